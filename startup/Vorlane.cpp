@@ -1,0 +1,10 @@
+// The program's entry point: everything else lives in the core library so
+// that the tests drive the same code.
+#include <windows.h>
+
+#include "startup/unitProgram.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    return VorlaneMain();
+}

@@ -1,0 +1,6 @@
+#include "startup/unitProgram.h"
+
+int VorlaneMain()
+{
+    return 0;
+}

@@ -1,0 +1,11 @@
+#include <windows.h>
+#include <gtest/gtest.h>
+
+// The build runs as a 32-bit process under WOW64, as the program assumes.
+TEST(Platform, RunsAs32BitProcessUnderWow64)
+{
+    BOOL wow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+    EXPECT_TRUE(wow64);
+    EXPECT_EQ(sizeof(void*), 4u);
+}
