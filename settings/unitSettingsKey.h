@@ -4,12 +4,14 @@
 // Storage failures are silent by design: callers keep their defaults.
 #include "settings/unitStreams.h"
 #include "startup/unitRegistry.h"
+#include "startup/unitStartup.h"
 
 #include <windows.h>
 
 #include <string>
 
-inline constexpr const wchar_t* SettingsKeyName = L"Software\\D101Vorlane";
+// "Software\D101Vorlane" below HKEY_CURRENT_USER.
+inline constexpr const wchar_t* SettingsKeyName = VorlaneKey;
 
 // Opens the settings key for reading; false when it does not exist.
 bool OpenSettingsKey(TRegKey& Key);
