@@ -55,6 +55,9 @@ void TBoxAnswerer::Answer(HWND box)
     seen.Caption = WindowText(box);
     seen.Text = DialogItemText(box, 0xFFFF);
     GetWindowRect(box, &seen.Rect);
+    for (int id = IDOK; id <= IDCONTINUE; ++id)
+        if (GetDlgItem(box, id))
+            seen.Buttons.push_back(id);
     size_t index = FSeen.size() < FAnswers.size() ? FSeen.size() : FAnswers.size() - 1;
     seen.Answer = FAnswers.empty() ? IDOK : FAnswers[index];
     FSeen.push_back(seen);

@@ -16,6 +16,7 @@ struct TSeenBox {
     std::wstring Caption;
     std::wstring Text; // the message text (static control 65535), if any
     RECT Rect{};
+    std::vector<int> Buttons; // ids of its buttons from IDOK to IDCONTINUE
     UINT Answer = 0;
 };
 
