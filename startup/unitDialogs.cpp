@@ -1,0 +1,132 @@
+#include "startup/unitDialogs.h"
+
+HWND (*ApplicationMainWindow)() = nullptr;
+bool ApplicationRightToLeft = false;
+
+namespace {
+
+// The layer's state for the one box shown at a time.
+HWND BoxOwner = nullptr;
+HWND BoxWindow = nullptr;
+HHOOK BoxHook = nullptr;
+
+void CenterBoxOverOwner()
+{
+    if (!BoxOwner || !BoxWindow)
+        return;
+    RECT owner{};
+    RECT box{};
+    if (!GetWindowRect(BoxOwner, &owner) || !GetWindowRect(BoxWindow, &box))
+        return;
+    POINT position = CenteredPosition(owner, box);
+    SetWindowPos(BoxWindow, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void RemoveBoxHook()
+{
+    if (BoxHook) {
+        UnhookWindowsHookEx(BoxHook);
+        BoxHook = nullptr;
+    }
+}
+
+// Acts on the box's first activation only: records and centres it, then
+// removes itself. Other notifications are answered 0 without passing them on.
+LRESULT CALLBACK BoxHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code != HCBT_ACTIVATE)
+        return 0;
+    BoxWindow = reinterpret_cast<HWND>(wParam);
+    CenterBoxOverOwner();
+    LRESULT result = CallNextHookEx(BoxHook, code, wParam, lParam);
+    RemoveBoxHook();
+    return result;
+}
+
+HWND ChooseOwner()
+{
+    HWND owner = GetActiveWindow();
+    if (!owner && ApplicationMainWindow) {
+        HWND mainWindow = ApplicationMainWindow();
+        if (mainWindow)
+            owner = GetLastActivePopup(mainWindow);
+    }
+    if (owner && !IsWindowVisible(owner))
+        owner = nullptr;
+    return owner;
+}
+
+// The keyboard focus and the active window to give back after the box.
+struct TFocusState {
+    HWND Focus = GetFocus();
+};
+
+int ShowWithOwner(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags)
+{
+    TFocusState focusState;
+    int result;
+    {
+        TTaskWindowsDisabler disabler(owner);
+        result = MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+    }
+    SetActiveWindow(owner);
+    if (focusState.Focus && IsWindow(focusState.Focus))
+        SetFocus(focusState.Focus);
+    return result;
+}
+
+} // namespace
+
+POINT CenteredPosition(const RECT& owner, const RECT& box)
+{
+    // C++ integer division truncates toward zero, as the placement requires
+    // for boxes larger than their owner.
+    LONG left = owner.left + ((owner.right - owner.left) - (box.right - box.left)) / 2;
+    LONG top = owner.top + ((owner.bottom - owner.top) - (box.bottom - box.top)) / 2;
+    return POINT{left, top};
+}
+
+HWND MessageBoxWindow()
+{
+    return BoxWindow;
+}
+
+int ShowCenteredMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags)
+{
+    BoxOwner = ChooseOwner();
+    BoxWindow = nullptr;
+    BoxHook = SetWindowsHookExW(WH_CBT, BoxHookProc, nullptr, GetCurrentThreadId());
+    if (ApplicationRightToLeft)
+        flags |= MB_RTLREADING;
+    int result;
+    if (BoxOwner)
+        result = ShowWithOwner(BoxOwner, text, caption, flags);
+    else
+        result = MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
+    BoxOwner = nullptr;
+    BoxWindow = nullptr;
+    RemoveBoxHook();
+    return result;
+}
+
+TTaskWindowsDisabler::TTaskWindowsDisabler(HWND except) : FExcept(except)
+{
+    EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(this));
+}
+
+TTaskWindowsDisabler::~TTaskWindowsDisabler()
+{
+    for (HWND window : FDisabled)
+        if (IsWindow(window))
+            EnableWindow(window, TRUE);
+}
+
+BOOL CALLBACK TTaskWindowsDisabler::DisableProc(HWND window, LPARAM data)
+{
+    auto* self = reinterpret_cast<TTaskWindowsDisabler*>(data);
+    if (window != self->FExcept && IsWindowVisible(window) && IsWindowEnabled(window)) {
+        self->FDisabled.push_back(window);
+        EnableWindow(window, FALSE);
+    }
+    return TRUE;
+}
