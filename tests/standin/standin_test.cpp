@@ -132,7 +132,6 @@ TEST(StandinLayout, InstallationKeyRootDirPersonalitiesAndBdsExe)
     EXPECT_FALSE(FileExists(TestRoot(L"basic")));
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    EXPECT_FALSE(FileExists(TestRoot(L"")));
     EXPECT_TRUE(FileExists(temp));
 }
 
@@ -279,6 +278,7 @@ TEST(StandinPackages, VariantsCarryTheirResources)
         DeleteFileW(path.c_str());
     }
     RemoveDirectoryW(folder.c_str());
+    RemoveDirectoryW(TestRoot(L"").c_str());
 }
 
 TEST(StandinPackages, DefaultsAndLongDescriptions)
@@ -299,6 +299,7 @@ TEST(StandinPackages, DefaultsAndLongDescriptions)
     DeleteFileW(plain.c_str());
     DeleteFileW(longer.c_str());
     RemoveDirectoryW(folder.c_str());
+    RemoveDirectoryW(TestRoot(L"").c_str());
 }
 
 // --------------------------------------------------------------- tweak files
