@@ -189,6 +189,8 @@ std::wstring GetFileDescription(const std::wstring& FileName)
 
 void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Description)
 {
+    if (Plugin == nullptr)
+        return;
     std::wstring path;
     std::wstring key;
     std::optional<TFoundFile> found;
