@@ -93,6 +93,10 @@ HWND MessageBoxWindow()
 
 int ShowCenteredMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags)
 {
+    // A box requested while another is shown (from a message handled in the
+    // first box's loop) must not make the first one's handles forgotten.
+    const HWND outerOwner = BoxOwner;
+    const HWND outerWindow = BoxWindow;
     BoxOwner = ChooseOwner();
     BoxWindow = nullptr;
     BoxHook = SetWindowsHookExW(WH_CBT, BoxHookProc, nullptr, GetCurrentThreadId());
@@ -103,9 +107,9 @@ int ShowCenteredMessageBox(const std::wstring& text, const std::wstring& caption
         result = ShowWithOwner(BoxOwner, text, caption, flags);
     else
         result = MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
-    BoxOwner = nullptr;
-    BoxWindow = nullptr;
     RemoveBoxHook();
+    BoxOwner = outerOwner;
+    BoxWindow = outerWindow;
     return result;
 }
 
