@@ -56,22 +56,19 @@ HWND ChooseOwner()
     return owner;
 }
 
-// The keyboard focus and the active window to give back after the box.
-struct TFocusState {
-    HWND Focus = GetFocus();
-};
-
+// The other windows are disabled while the box is shown; afterwards the
+// owner is active again with the keyboard focus where it was.
 int ShowWithOwner(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags)
 {
-    TFocusState focusState;
+    const HWND focus = GetFocus();
     int result;
     {
         TTaskWindowsDisabler disabler(owner);
         result = MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
     }
     SetActiveWindow(owner);
-    if (focusState.Focus && IsWindow(focusState.Focus))
-        SetFocus(focusState.Focus);
+    if (focus && IsWindow(focus))
+        SetFocus(focus);
     return result;
 }
 
@@ -99,6 +96,7 @@ int ShowCenteredMessageBox(const std::wstring& text, const std::wstring& caption
     const HWND outerWindow = BoxWindow;
     BoxOwner = ChooseOwner();
     BoxWindow = nullptr;
+    RemoveBoxHook(); // never leave a hook behind that no one removes
     BoxHook = SetWindowsHookExW(WH_CBT, BoxHookProc, nullptr, GetCurrentThreadId());
     if (ApplicationRightToLeft)
         flags |= MB_RTLREADING;
