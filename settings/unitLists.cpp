@@ -116,7 +116,7 @@ std::wstring BarePluginName(const std::wstring& S)
     return delimiter == std::wstring::npos ? trimmed : trimmed.substr(delimiter + 1);
 }
 
-// Sized by its names: a missing or extra name does not compile.
+// Each table is sized by its names: a missing or extra name does not compile.
 const std::array<const wchar_t*, DefaultRequiredCount> DefaultRequiredList = std::to_array<const wchar_t*>({
     L"bcbent240.bpl",
     L"bcbide240.bpl",
@@ -135,7 +135,6 @@ const std::array<const wchar_t*, DefaultRequiredCount> DefaultRequiredList = std
     L"win32debugproide240.bpl",
 });
 
-// Sized by its names: a missing or extra name does not compile.
 const std::array<const wchar_t*, DefaultFavoriteCount> DefaultFavoriteList = std::to_array<const wchar_t*>({
     L"bcbent240.bpl",
     L"bcbide240.bpl",
@@ -158,7 +157,6 @@ const std::array<const wchar_t*, DefaultFavoriteCount> DefaultFavoriteList = std
     L"win32debugproide240.bpl",
 });
 
-// Sized by its names: a missing or extra name does not compile.
 const std::array<const wchar_t*, DefaultPackageCount> DefaultPackageTable = std::to_array<const wchar_t*>({
     L"adortl240.bpl",
     L"androiddebugide240.bpl",
