@@ -1,6 +1,7 @@
 #include "plugins/unitMacros.h"
 
 #include "common/unitUtils.h"
+#include "settings/unitOptions.h"
 #include "startup/unitStudio.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool SameAsciiText(const std::wstring& A, const std::wstring& B)
 
 bool ExpandFileNamesOption()
 {
-    return false;
+    return Options != nullptr && Options->ExpandFileNames();
 }
 
 std::wstring CollapseMacrosAt(const std::wstring& Path, int Depth)

@@ -2,6 +2,7 @@
 
 #include "common/unitUtils.h"
 #include "plugins/unitMacros.h"
+#include "settings/unitOptions.h"
 
 #include <windows.h>
 
@@ -116,22 +117,11 @@ std::wstring VersionText(const std::vector<BYTE>& Block, const void* Value, UINT
     return BoundedText(reinterpret_cast<const wchar_t*>(at), units);
 }
 
-// The program options' view of a plugin, until the options object exists.
+// Without the program options nothing tells that the program is the one
+// that wrote the cache, so every text is read again.
 bool VersionChanged()
 {
-    return false;
-}
-bool IsDefaultPlugin(const std::wstring&)
-{
-    return false;
-}
-bool IsRequiredPlugin(const std::wstring&)
-{
-    return false;
-}
-bool IsFavoritePlugin(const std::wstring&)
-{
-    return false;
+    return Options == nullptr || Options->VersionChanged();
 }
 
 } // namespace
@@ -189,6 +179,8 @@ std::wstring GetFileDescription(const std::wstring& FileName)
 
 void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Description)
 {
+    if (Plugin == nullptr)
+        return;
     std::wstring path;
     std::wstring key;
     std::optional<TFoundFile> found;
@@ -217,9 +209,9 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     }
 
     Plugin->Exists = item != nullptr;
-    Plugin->Default = IsDefaultPlugin(key);
-    Plugin->Required = IsRequiredPlugin(key);
-    Plugin->Favorite = IsFavoritePlugin(key);
+    Plugin->Default = Options != nullptr && Options->IsDefaultPlugin(key);
+    Plugin->Required = Options != nullptr && Options->IsRequiredPlugin(key);
+    Plugin->Favorite = Options != nullptr && Options->IsFavoritePlugin(key);
 
     if (Plugin->GroupType == pgtExpert) {
         Plugin->Description = Description;

@@ -51,10 +51,12 @@ void CacheTest::SetUp()
     StudioCommonDir = FRoot + L"\\Common";
     ProgramFilesFolder = L"C:\\Program Files (x86)";
     DeleteCacheValue();
+    FOptions = std::make_unique<testsupport::TTestOptions>();
 }
 
 void CacheTest::TearDown()
 {
+    FOptions.reset();
     DeleteCacheValue();
     RemoveTree(FRoot);
     StudioRootDir = FSavedEnvironment[0];

@@ -1,12 +1,15 @@
 #pragma once
 // A scratch installation folder for the description cache tests, the IDE
-// environment pointing at it, and the stored "Cache" value removed before
-// and after each test.
+// environment pointing at it, the program options (saved once, so the
+// program's version counts as seen), and the stored "Cache" value removed
+// before and after each test.
 #include "settings/unitCache.h"
+#include "support/testOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +32,8 @@ protected:
     // The cache as TPlugins creates it: loaded from the settings.
     static TStreamOptionsPtr<TPluginsCache> LoadCache();
     static bool CacheValueExists();
+
+    std::unique_ptr<testsupport::TTestOptions> FOptions;
 
 private:
     std::wstring FRoot;

@@ -142,3 +142,64 @@ TEST_F(CacheTest, SameNameInTwoFoldersSharesOneRecord)
     EXPECT_EQ(again.Caption, L"A again");
     EXPECT_EQ(cache->Item(0).FileSize, 10u);
 }
+
+// The marks come from the program's lists, looked up by the bare, lower-cased
+// file name.
+TEST_F(CacheTest, MarksFromTheLists)
+{
+    struct Case {
+        const wchar_t* File;
+        bool Default, Required, Favorite;
+    } cases[] = {
+        {L"RTL240.BPL", true, false, false},
+        {L"AzureCloud240.bpl", true, false, false},
+        {L"DelphIDE240.bpl", true, true, true},
+        {L"dclstd240.bpl", true, false, true},
+        {L"mine.bpl", false, false, false},
+    };
+    auto cache = LoadCache();
+    for (const Case& c : cases) {
+        MakeFile(BinFile(c.File), 4);
+        TPlugin plugin = Plugin(pgtDesign, std::wstring(L"$(BDSBIN)\\") + c.File);
+        cache->ProcessPlugin(&plugin, L"x");
+        EXPECT_TRUE(plugin.Exists) << c.File;
+        EXPECT_EQ(plugin.Default, c.Default) << c.File;
+        EXPECT_EQ(plugin.Required, c.Required) << c.File;
+        EXPECT_EQ(plugin.Favorite, c.Favorite) << c.File;
+    }
+    // A missing file is still marked by its name.
+    TPlugin missing = Plugin(pgtIDE, L"$(BDSBIN)\\vcl240.bpl");
+    cache->ProcessPlugin(&missing, L"x");
+    EXPECT_FALSE(missing.Exists);
+    EXPECT_TRUE(missing.Default);
+}
+
+// After an update of the program (its version differs from the stored one)
+// every record is read again, until the options have been saved.
+TEST_F(CacheTest, NewProgramVersionReadsEverythingAgain)
+{
+    MakeFile(BinFile(L"one.bpl"), 10);
+    {
+        auto cold = LoadCache();
+        TPlugin one = Plugin(pgtIDE, L"$(BDSBIN)\\one.bpl");
+        cold->ProcessPlugin(&one, L"First");
+    }
+    FOptions->Restart(true);
+    ASSERT_TRUE(Options->VersionChanged());
+    auto cache = LoadCache();
+    EXPECT_FALSE(cache->Changed());
+    const int opens = PackageFileOpenCount();
+    TPlugin one = Plugin(pgtIDE, L"$(BDSBIN)\\one.bpl");
+    cache->ProcessPlugin(&one, L"Second");
+    EXPECT_GT(PackageFileOpenCount(), opens);
+    EXPECT_EQ(one.Caption, L"Second");
+    EXPECT_TRUE(cache->Changed());
+
+    Options->Save(false);
+    ASSERT_FALSE(Options->VersionChanged());
+    const int saved = PackageFileOpenCount();
+    TPlugin again = Plugin(pgtIDE, L"$(BDSBIN)\\one.bpl");
+    cache->ProcessPlugin(&again, L"Third");
+    EXPECT_EQ(PackageFileOpenCount(), saved);
+    EXPECT_EQ(again.Caption, L"Second");
+}

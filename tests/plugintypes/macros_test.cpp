@@ -2,6 +2,7 @@
 
 #include "common/unitUtils.h"
 #include "startup/unitStudio.h"
+#include "support/testOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,17 @@ TEST_F(MacrosTest, ShownFileName)
     EXPECT_EQ(GetShownFileName(nested, false), nested);
     EXPECT_EQ(GetShownFileName(L"", true), L"");
     EXPECT_EQ(GetShownFileName(nullptr), L"");
+}
+
+// A record's shown name follows the program's option.
+TEST_F(MacrosTest, ShownFileNameFollowsTheOption)
+{
+    TPlugin plugin;
+    plugin.FileName = L"C:\\Users\\Public\\Documents\\RAD Studio\\20.0\\Bpl\\x.bpl";
+    testsupport::TTestOptions options;
+    EXPECT_EQ(GetShownFileName(&plugin), L"$(BDSCOMMONDIR)\\Bpl\\x.bpl");
+    options.Get().SetExpandFileNames(true);
+    EXPECT_EQ(GetShownFileName(&plugin), plugin.FileName);
 }
 
 // Without an installation every environment value is empty: nothing is

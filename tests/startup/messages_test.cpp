@@ -215,3 +215,43 @@ TEST(MessageBoxes, WithoutAnActiveWindowTheMainWindowsLastPopupOwns)
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].Owner, mainWindow.Get());
 }
+
+namespace {
+
+// What the busy check did, seen from a timer that runs inside the box's loop.
+struct TBusyProbe {
+    HWND Box = nullptr;
+    bool Busy = false;
+    HWND Foreground = nullptr;
+};
+TBusyProbe BusyProbe;
+
+void CALLBACK BusyProbeTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    // Another window comes to the front; then the tray or a second start
+    // asks the program to show itself.
+    TTestWindow other(10, 10, 200, 100);
+    other.Activate();
+    BusyProbe.Busy = CheckBusy(true);
+    BusyProbe.Foreground = GetForegroundWindow();
+    PostMessageW(GetDlgItem(BusyProbe.Box, IDOK), BM_CLICK, 0, 0);
+}
+
+} // namespace
+
+TEST(MessageBoxes, BusyCheckRaisesTheBoxNotTheMainWindow)
+{
+    TTestWindow owner(200, 150, 500, 300);
+    owner.Activate();
+    BusyProbe = TBusyProbe{};
+    TBoxAnswerer answerer(0);
+    answerer.OnShow = [](HWND box) {
+        BusyProbe.Box = box;
+        SetTimer(nullptr, 0, 10, BusyProbeTimer);
+    };
+    ShowMessageBox(L"Busy", MB_ICONINFORMATION);
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_TRUE(BusyProbe.Busy);
+    EXPECT_EQ(BusyProbe.Foreground, answerer.Seen()[0].Window);
+}

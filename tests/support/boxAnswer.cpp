@@ -63,6 +63,8 @@ void TBoxAnswerer::Answer(HWND box)
     FSeen.push_back(seen);
     if (OnShow)
         OnShow(box);
+    if (seen.Answer == 0)
+        return;
     HWND button = GetDlgItem(box, static_cast<int>(seen.Answer));
     if (button)
         PostMessageW(button, BM_CLICK, 0, 0);

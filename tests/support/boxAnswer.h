@@ -22,7 +22,8 @@ struct TSeenBox {
 
 class TBoxAnswerer {
 public:
-    // Answers every box with the given button id (IDOK, IDCANCEL, IDYES, ...).
+    // Answers every box with the given button id (IDOK, IDCANCEL, IDYES, ...);
+    // 0 leaves the box to the test (OnShow must arrange its end).
     explicit TBoxAnswerer(UINT answer = IDOK);
     // Answers the boxes in turn; after the list the last answer repeats.
     explicit TBoxAnswerer(std::vector<UINT> answers);
