@@ -3,6 +3,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cwchar>
+
 #include "startup/unitDialogs.h"
 #include "startup/unitMessages.h"
 #include "startup/unitStudio.h"
@@ -33,7 +35,7 @@ BOOL CALLBACK FindAutoSuggestProc(HWND window, LPARAM data)
 {
     wchar_t className[256];
     if (GetClassNameW(window, className, 256) > 0 &&
-        lstrcmpW(className, L"Auto-Suggest Dropdown") == 0) {
+        wcscmp(className, L"Auto-Suggest Dropdown") == 0) {
         *reinterpret_cast<HWND*>(data) = window;
         return FALSE;
     }

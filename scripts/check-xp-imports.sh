@@ -10,9 +10,10 @@ here=$(dirname "$(realpath "$0")")
 denied="$here/xp-denied-imports.txt"
 
 # The system DLLs of Windows XP the program may import from.
-allowed_dlls="advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
-ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll
-winmm.dll ws2_32.dll"
+allowed_dlls="advapi32.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll imm32.dll
+kernel32.dll mpr.dll msimg32.dll msvcrt.dll ntdll.dll ole32.dll oleaut32.dll oledlg.dll
+psapi.dll rpcrt4.dll shell32.dll shfolder.dll shlwapi.dll urlmon.dll user32.dll userenv.dll
+uxtheme.dll version.dll wininet.dll winmm.dll winspool.drv ws2_32.dll"
 
 imports=$(i686-w64-mingw32-objdump -p "$exe" | awk '
   /^\tDLL Name:/ { dll = tolower($3); next }

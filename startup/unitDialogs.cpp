@@ -56,22 +56,19 @@ HWND ChooseOwner()
     return owner;
 }
 
-// The keyboard focus and the active window to give back after the box.
-struct TFocusState {
-    HWND Focus = GetFocus();
-};
-
+// The other windows are disabled while the box is shown; afterwards the
+// owner is active again with the keyboard focus where it was.
 int ShowWithOwner(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags)
 {
-    TFocusState focusState;
+    const HWND focus = GetFocus();
     int result;
     {
         TTaskWindowsDisabler disabler(owner);
         result = MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
     }
     SetActiveWindow(owner);
-    if (focusState.Focus && IsWindow(focusState.Focus))
-        SetFocus(focusState.Focus);
+    if (focus && IsWindow(focus))
+        SetFocus(focus);
     return result;
 }
 
@@ -93,8 +90,13 @@ HWND MessageBoxWindow()
 
 int ShowCenteredMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags)
 {
+    // A box requested while another is shown (from a message handled in the
+    // first box's loop) must not make the first one's handles forgotten.
+    const HWND outerOwner = BoxOwner;
+    const HWND outerWindow = BoxWindow;
     BoxOwner = ChooseOwner();
     BoxWindow = nullptr;
+    RemoveBoxHook(); // never leave a hook behind that no one removes
     BoxHook = SetWindowsHookExW(WH_CBT, BoxHookProc, nullptr, GetCurrentThreadId());
     if (ApplicationRightToLeft)
         flags |= MB_RTLREADING;
@@ -103,9 +105,9 @@ int ShowCenteredMessageBox(const std::wstring& text, const std::wstring& caption
         result = ShowWithOwner(BoxOwner, text, caption, flags);
     else
         result = MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
-    BoxOwner = nullptr;
-    BoxWindow = nullptr;
     RemoveBoxHook();
+    BoxOwner = outerOwner;
+    BoxWindow = outerWindow;
     return result;
 }
 

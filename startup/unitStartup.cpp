@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <cwchar>
+
 #include "startup/unitRegistry.h"
 
 TStartupSettings StartupSettings;
@@ -69,7 +71,8 @@ bool IsProgramWindow(HWND window)
 {
     wchar_t className[256];
     int length = GetClassNameW(window, className, 256);
-    if (length <= 0 || lstrcmpW(className, MainFormClassName) != 0)
+    // Exact comparison: the locale-aware lstrcmpW is not.
+    if (length <= 0 || wcscmp(className, MainFormClassName) != 0)
         return false;
     return GetPropW(window, ProgramWindowProperty) != nullptr;
 }

@@ -115,25 +115,9 @@ LRESULT CALLBACK HelperWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     ExitProcess(0);
 }
 
-[[noreturn]] void RunStandInStudio()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecW(path);
-    std::wstring log = std::wstring(path) + L"\\bds.log";
-    WriteTextFile(log + L".tmp", ToUtf8(GetCommandLineW()));
-    // Appears complete or not at all for the waiting test.
-    MoveFileW((log + L".tmp").c_str(), log.c_str());
-    ExitProcess(0);
-}
-
 // Runs before the tests: this exe in one of its helper roles never returns.
 bool RunHelperRole()
 {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (lstrcmpiW(PathFindFileNameW(path), L"bds.exe") == 0)
-        RunStandInStudio();
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (arguments && count > 1 && lstrcmpW(arguments[1], MainFormHelperSwitch) == 0)

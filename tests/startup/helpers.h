@@ -125,7 +125,6 @@ std::wstring Quote(const std::wstring& argument);
 // "--helper=mainform REPLY RECORD": a "TMainForm" window with the program's
 // window property that answers WM_COPYDATA with REPLY and appends what it got
 // to the file RECORD (one line: dwData cbData wParam hasData text).
-// A copy of this exe named bds.exe writes its command line to bds.log beside it.
 constexpr const wchar_t* MainFormHelperSwitch = L"--helper=mainform";
 
 } // namespace startuptest

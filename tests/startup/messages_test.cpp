@@ -255,3 +255,37 @@ TEST(MessageBoxes, BusyCheckRaisesTheBoxNotTheMainWindow)
     EXPECT_TRUE(BusyProbe.Busy);
     EXPECT_EQ(BusyProbe.Foreground, answerer.Seen()[0].Window);
 }
+
+namespace {
+
+struct TNestedProbe {
+    HWND Outer = nullptr;
+    HWND AfterInner = nullptr;
+};
+TNestedProbe NestedProbe;
+
+void CALLBACK NestedBoxTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    ShowMessageBox(L"Inner", MB_ICONINFORMATION);
+    NestedProbe.AfterInner = MessageBoxWindow();
+    PostMessageW(GetDlgItem(NestedProbe.Outer, IDOK), BM_CLICK, 0, 0);
+}
+
+} // namespace
+
+TEST(MessageBoxes, BoxShownDuringAnotherKeepsTheOuterBoxKnown)
+{
+    NestedProbe = TNestedProbe{};
+    TBoxAnswerer answerer(std::vector<UINT>{0, IDOK});
+    answerer.OnShow = [&](HWND box) {
+        if (answerer.Seen().size() == 1) {
+            NestedProbe.Outer = box;
+            SetTimer(nullptr, 0, 10, NestedBoxTimer);
+        }
+    };
+    ShowMessageBox(L"Outer", MB_ICONINFORMATION);
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_EQ(NestedProbe.AfterInner, NestedProbe.Outer);
+    EXPECT_EQ(MessageBoxWindow(), nullptr);
+}

@@ -5,6 +5,7 @@
 
 #include "support/boxAnswer.h"
 #include "helpers.h"
+#include "standin/layout.h"
 #include "startup/unitMessages.h"
 #include "startup/unitStudio.h"
 
@@ -255,28 +256,32 @@ TEST(StudioLaunching, RunsTheStudioWithThePersonality)
 {
     struct TCase {
         void (*Run)();
-        const char* Parameter;
+        const wchar_t* Parameter;
     };
-    for (const TCase& c : {TCase{RunDelphi, "-pDelphi"}, TCase{RunCBuilder, "-pCBuilder"}}) {
+    for (const TCase& c : {TCase{RunDelphi, L"-pDelphi"}, TCase{RunCBuilder, L"-pCBuilder"}}) {
         TTempFolder folder;
-        MakeFolder(folder.File(L"Bin"));
-        // A copy of this test exe named bds.exe records how it was started.
-        ASSERT_TRUE(CopyFileW(TestExePath().c_str(), folder.File(L"Bin\\bds.exe").c_str(), FALSE));
-        StudioBinPath = folder.File(L"Bin\\");
+        const std::wstring binDir = folder.File(L"Bin");
+        ASSERT_TRUE(standin::WriteBdsExe(binDir));
+        StudioBinPath = binDir + L"\\";
         {
             TBoxAnswerer answerer;
             c.Run();
             EXPECT_TRUE(answerer.Seen().empty());
         }
-        const std::wstring log = folder.File(L"Bin\\bds.log");
-        for (int i = 0; i < 500 && GetFileAttributesW(log.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
-            Sleep(20);
-        std::string commandLine = ReadTextFile(log);
-        EXPECT_NE(commandLine.find("bds.exe"), std::string::npos) << commandLine;
-        EXPECT_EQ(commandLine.substr(commandLine.rfind(' ') + 1), c.Parameter) << commandLine;
-        // The stand-in may still be ending; its folder goes once it has.
-        for (int i = 0; i < 100 && !DeleteFileW(folder.File(L"Bin\\bds.exe").c_str()); ++i)
-            Sleep(20);
+        HWND studio = nullptr;
+        for (int i = 0; i < 1000 && !studio; ++i) {
+            PumpMessages(10);
+            studio = FindWindowW(StudioWindowClass, nullptr);
+        }
+        ASSERT_NE(studio, nullptr);
+        std::vector<standin::BdsStart> starts = standin::ReadBdsStarts(binDir);
+        ASSERT_EQ(starts.size(), 1u);
+        const std::wstring& line = starts[0].CommandLine;
+        EXPECT_EQ(line.substr(0, line.find(L' ')), Quote(binDir + L"\\bds.exe"));
+        EXPECT_EQ(line.substr(line.rfind(L' ') + 1), c.Parameter);
+        PostMessageW(studio, WM_CLOSE, 0, 0);
+        for (int i = 0; i < 1000 && IsWindow(studio); ++i)
+            Sleep(10);
     }
     StudioBinPath.clear();
 }
