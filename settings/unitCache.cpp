@@ -14,8 +14,7 @@ namespace {
 
 int PackageFileOpens = 0;
 
-// Always described by their version resource: their "DESCRIPTION" texts
-// say less than it does.
+// These two IDE packages always take their version resource's text.
 constexpr const wchar_t* VersionTextPackages[] = {
     L"moderntheme240.bpl",
     L"delphicoreproide240.bpl",

@@ -205,15 +205,21 @@ std::wstring DefaultRootDir()
     return std::wstring(folder) + L"\\Embarcadero\\Studio\\20.0";
 }
 
-bool LayOut(const InstallOptions& options, Layout& layout)
+Layout LayoutFor(const InstallOptions& options)
 {
-    layout = Layout();
+    Layout layout;
     layout.RootDir = WithoutTrailingDelimiter(options.RootDir.empty() ? DefaultRootDir()
                                                                       : options.RootDir);
     layout.BinDir = layout.RootDir + L"\\Bin";
     layout.ThirdPartyDir = WithoutTrailingDelimiter(
         options.ThirdPartyDir.empty() ? detail::ParentFolder(layout.RootDir) + L"\\ThirdParty"
                                       : options.ThirdPartyDir);
+    return layout;
+}
+
+bool LayOut(const InstallOptions& options, Layout& layout)
+{
+    layout = LayoutFor(options);
     if (!RemoveStudioKeys() || !PrepareFolder(layout.RootDir) ||
         !PrepareFolder(layout.ThirdPartyDir) || !detail::EnsureFolder(layout.BinDir))
         return false;

@@ -84,7 +84,7 @@ struct PackageFile {
     // The version resource's "FileDescription" (all but NoVersion).
     // Empty: "Stand-in package file".
     std::wstring FileDescription;
-    // The fixed file version (all but NoVersion).
+    // The fixed file version and the "FileVersion" string (all but NoVersion).
     FileVersion Version;
 };
 
@@ -163,6 +163,9 @@ struct Layout {
     int Entries = 0;            // registry values written into plugin lists
     int Files = 0;              // package files written
 };
+
+// The folders an installation with these options gets (nothing is made).
+Layout LayoutFor(const InstallOptions& options);
 
 // Lays out an installation. Removes an earlier one first (the IDE's keys
 // and the folders named in options, when they were made by this generator).

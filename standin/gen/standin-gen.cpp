@@ -65,11 +65,7 @@ int wmain(int argc, wchar_t* argv[])
     }
     standin::Layout layout;
     if (remove) {
-        layout.RootDir = options.RootDir.empty() ? standin::DefaultRootDir() : options.RootDir;
-        layout.ThirdPartyDir = options.ThirdPartyDir.empty()
-                                   ? layout.RootDir.substr(0, layout.RootDir.find_last_of(L'\\')) +
-                                         L"\\ThirdParty"
-                                   : options.ThirdPartyDir;
+        layout = standin::LayoutFor(options);
         bool ok = standin::RemoveLayout(layout);
         std::fwprintf(stderr, ok ? L"Removed.\n" : L"Could not remove everything.\n");
         return ok ? 0 : 1;

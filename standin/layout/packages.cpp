@@ -85,6 +85,13 @@ bool ReplaceDescription(const std::wstring& path, const std::wstring& text)
 
 const wchar_t* DescriptionMarker = L"#STANDIN-DESCRIPTION#";
 const wchar_t* FileDescriptionMarker = L"#STANDIN-FILEDESCRIPTION#";
+const wchar_t* FileVersionMarker = L"#STANDIN-FILEVERSION#";
+
+std::wstring VersionText(const FileVersion& version)
+{
+    return std::to_wstring(version.MajorHi) + L'.' + std::to_wstring(version.MajorLo) + L'.' +
+           std::to_wstring(version.MinorHi) + L'.' + std::to_wstring(version.MinorLo);
+}
 
 } // namespace
 
@@ -106,7 +113,9 @@ bool WritePackageFile(const std::wstring& path, const PackageFile& file)
     if (hasVersion) {
         std::wstring text =
             file.FileDescription.empty() ? L"Stand-in package file" : file.FileDescription;
-        if (!FillSlot(bytes, FileDescriptionMarker, text) || !SetFixedVersion(bytes, file.Version))
+        if (!FillSlot(bytes, FileDescriptionMarker, text) ||
+            !FillSlot(bytes, FileVersionMarker, VersionText(file.Version)) ||
+            !SetFixedVersion(bytes, file.Version))
             return false;
     }
     if (!detail::WriteWholeFile(path, bytes))

@@ -80,7 +80,8 @@ std::wstring ResourceDescription(const std::wstring& path)
 
 struct VersionInfo {
     std::wstring FileDescription = L"<no version>";
-    std::wstring Version;
+    std::wstring Version;       // fixed file information
+    std::wstring VersionString; // "FileVersion"
 };
 
 VersionInfo ReadVersionInfo(const std::wstring& path)
@@ -98,6 +99,9 @@ VersionInfo ReadVersionInfo(const std::wstring& path)
     if (VerQueryValueW(block.data(), L"\\StringFileInfo\\040904E4\\FileDescription",
                        reinterpret_cast<void**>(&text), &length))
         info.FileDescription = text;
+    if (VerQueryValueW(block.data(), L"\\StringFileInfo\\040904E4\\FileVersion",
+                       reinterpret_cast<void**>(&text), &length))
+        info.VersionString = text;
     VS_FIXEDFILEINFO* fixed = nullptr;
     if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length)) {
         wchar_t version[64];
@@ -274,6 +278,7 @@ TEST(StandinPackages, VariantsCarryTheirResources)
         EXPECT_EQ(info.FileDescription, item.FileDescription);
         if (item.Variant != PackageVariant::NoVersion) {
             EXPECT_EQ(info.Version, L"7.8.9.10");
+            EXPECT_EQ(info.VersionString, L"7.8.9.10");
         }
         DeleteFileW(path.c_str());
     }
@@ -331,6 +336,7 @@ TEST(StandinTweaks, SixFilesWithExactVersionSizeAndBytes)
         CloseHandle(handle);
         // Read after the bytes were written: the version resource is intact.
         EXPECT_EQ(ReadVersionInfo(path).Version, file.Version);
+        EXPECT_EQ(ReadVersionInfo(path).VersionString, file.Version);
     }
 }
 
