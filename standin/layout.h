@@ -89,8 +89,9 @@ struct PackageFile {
 };
 
 // Writes a real PE resource module at path (folders created as needed).
-// Texts of up to 220 characters are written into the template's slots;
-// longer ones replace the resource through the system's resource updater.
+// Texts are written into the template's slots (up to 220 characters) with
+// their exact sizes; a longer Description goes in through the system's
+// resource updater (slower), a longer FileDescription fails.
 bool WritePackageFile(const std::wstring& path, const PackageFile& file = {});
 
 // ------------------------------------------------------------------ bds.exe

@@ -72,8 +72,12 @@ std::wstring ResourceDescription(const std::wstring& path)
     if (!module)
         return L"<no module>";
     std::wstring text = L"<no resource>";
-    if (HRSRC resource = FindResourceW(module, L"DESCRIPTION", RT_RCDATA))
+    if (HRSRC resource = FindResourceW(module, L"DESCRIPTION", RT_RCDATA)) {
         text = static_cast<const wchar_t*>(LockResource(LoadResource(module, resource)));
+        // Exactly the text and its terminating null, as in a real package.
+        if (SizeofResource(module, resource) != (text.size() + 1) * sizeof(wchar_t))
+            text = L"<size " + std::to_wstring(SizeofResource(module, resource)) + L">";
+    }
     FreeLibrary(module);
     return text;
 }
@@ -98,7 +102,7 @@ VersionInfo ReadVersionInfo(const std::wstring& path)
     UINT length = 0;
     if (VerQueryValueW(block.data(), L"\\StringFileInfo\\040904E4\\FileDescription",
                        reinterpret_cast<void**>(&text), &length))
-        info.FileDescription = text;
+        info.FileDescription = length == wcslen(text) + 1 ? text : L"<length mismatch>";
     if (VerQueryValueW(block.data(), L"\\StringFileInfo\\040904E4\\FileVersion",
                        reinterpret_cast<void**>(&text), &length))
         info.VersionString = text;
