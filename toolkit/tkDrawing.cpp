@@ -86,11 +86,13 @@ void TPixelCanvas::DrawLine(TPointF From, TPointF To, double Width, TArgb Color)
                  {To.X + ex - nx, To.Y + ey - ny}, {From.X - ex - nx, From.Y - ey - ny}}, Color);
 }
 
-void TPixelCanvas::Desaturate(double Opacity)
+void TPixelCanvas::Desaturate(double Opacity, double Saturation)
 {
     for (TPixel& p : FPixels) {
         double grey = 0.30 * p.R + 0.59 * p.G + 0.11 * p.B;
-        p.R = p.G = p.B = grey;
+        p.R = grey + (p.R - grey) * Saturation;
+        p.G = grey + (p.G - grey) * Saturation;
+        p.B = grey + (p.B - grey) * Saturation;
         p.A *= Opacity;
     }
 }

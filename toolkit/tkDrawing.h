@@ -33,8 +33,9 @@ public:
     // Any shape given by an inside test in design units.
     void FillShape(const std::function<bool(double X, double Y)>& Inside, TArgb Color);
 
-    // Turns every pixel grey by its luminance and scales its opacity.
-    void Desaturate(double Opacity);
+    // Moves every pixel toward grey of its luminance, keeping Saturation
+    // (0..1) of its colour, and scales its opacity.
+    void Desaturate(double Opacity, double Saturation = 0);
     // Draws another canvas of the same size over this one.
     void Draw(const TPixelCanvas& Other);
 

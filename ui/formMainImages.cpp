@@ -105,7 +105,7 @@ TPixelCanvas DrawPluginImage(int Index, int Size)
     default: DrawExpert(canvas); break;
     }
     if (!(offset & OffsetEnabled))
-        canvas.Desaturate(0.5);
+        canvas.Desaturate(0.55, 0.25); // a trace of the group's colour stays
     if (offset & OffsetFavorite)
         DrawFavoriteMark(canvas);
     if (offset & OffsetMissing)

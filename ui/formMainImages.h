@@ -3,7 +3,7 @@
 // block per plugin group in group order (0 IDE packages: an amber package,
 // 1 design time packages: a blue package with a component mark, 2 experts:
 // a green gear). Within a block the offset is the sum of
-//   4  switched on (otherwise the picture is grey and faded),
+//   4  switched on (otherwise the picture is greyed and faded),
 //   2  favourite (a gold star at the top left),
 //   1  file missing (a red disc with a white cross at the bottom right),
 // so index = 8 * group + offset.
