@@ -3,8 +3,10 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SMOKE_SECONDS ?= 5
+FUZZ_SECONDS ?= 120
 
-.PHONY: all deps build test run fuzz bench clean
+.PHONY: all deps build test run fuzz fuzz-smoke bench clean
 
 all: build
 
@@ -15,8 +17,15 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+test: build fuzz-smoke
 	scripts/run-tests.sh $(BUILD)
+
+# The byte readers, natively under libFuzzer with ASan/UBSan (fuzz/README.md).
+fuzz-smoke: deps
+	scripts/fuzz.sh $(BUILD)/fuzz $(FUZZ_SMOKE_SECONDS)
+
+fuzz: deps
+	scripts/fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 run: build
 	scripts/run-demo.sh $(BUILD)

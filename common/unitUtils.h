@@ -1,8 +1,116 @@
 #pragma once
-// Small utilities shared by every subsystem.
+// Small utilities shared by every subsystem: file versions, window helpers,
+// the busy check, the system font, WOW64, launching through the shell and
+// the reports of missing files and keys.
+#include <windows.h>
+
+#include <compare>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // True when the 32-bit program runs on 64-bit Windows (WOW64); set once at start.
 extern bool IsWow64Flag;
 // The Program Files folder (CSIDL_PROGRAM_FILES) without trailing delimiter.
 extern std::wstring ProgramFilesFolder;
+// The utilities unit's initialisation: computes the two values above.
+void InitUtils();
+
+// The parts a.b.c.d of a file version from the fixed file information.
+struct TFileVersion {
+    uint16_t MajorHi = 0;
+    uint16_t MajorLo = 0;
+    uint16_t MinorHi = 0;
+    uint16_t MinorLo = 0;
+    auto operator<=>(const TFileVersion&) const = default;
+};
+
+// The file's version resource block; empty when it has none.
+std::vector<BYTE> LoadVersionInfo(const std::wstring& FileName);
+// Fills Version and answers true when the file has a version resource;
+// otherwise leaves Version untouched and answers false.
+bool GetFileVersion(const std::wstring& FileName, TFileVersion& Version);
+
+// Folder paths are held without trailing delimiter, except paths shorter than
+// 4 characters (a drive root such as C:\ keeps it).
+std::wstring ExcludeTrailingDelimiter(const std::wstring& path);
+std::wstring IncludeTrailingDelimiter(const std::wstring& path);
+bool FileExists(const std::wstring& fileName);
+bool DirectoryExists(const std::wstring& path);
+
+// Windows and forms.
+HWND GetRootOwner(HWND Wnd);
+HWND ActivateWindow(HWND Wnd);
+HWND ForceActivateWindow(HWND Wnd, bool Force);
+void FlashAttention(HWND Wnd);
+// True while the program shows a message box or a modal window; with
+// Activate that window is raised and flashed.
+bool CheckBusy(bool Activate);
+// Seam for the forms layer: answers the window that makes the program busy
+// (a modal form, or a visible form whose window is disabled), or null.
+extern HWND (*BusyFormWindow)();
+
+// The system's message font as a new font handle, or null.
+HFONT CreateSystemMessageFont();
+
+// Owns a font handle; deletes it when replaced or destroyed.
+class TFontHandle {
+public:
+    TFontHandle() = default;
+    explicit TFontHandle(HFONT font) : FFont(font) {}
+    TFontHandle(const TFontHandle&) = delete;
+    TFontHandle& operator=(const TFontHandle&) = delete;
+    ~TFontHandle() { Reset(nullptr); }
+    HFONT Get() const { return FFont; }
+    void Reset(HFONT font);
+
+private:
+    HFONT FFont = nullptr;
+};
+// Gives a form's font the system's message font; on failure the font stays.
+void SetSystemFont(TFontHandle& Font);
+
+// True when a visible "Auto-Suggest Dropdown" window of the calling thread exists.
+bool IsAutoSuggestVisible();
+
+// WOW64.
+bool IsWow64();
+void DisableFsRedirection(PVOID& OldValue);
+void RevertFsRedirection(PVOID OldValue);
+// File-system redirection off for the lifetime of the object (one thread).
+class TFsRedirectionOff {
+public:
+    TFsRedirectionOff() { DisableFsRedirection(FOldValue); }
+    TFsRedirectionOff(const TFsRedirectionOff&) = delete;
+    TFsRedirectionOff& operator=(const TFsRedirectionOff&) = delete;
+    ~TFsRedirectionOff() { RevertFsRedirection(FOldValue); }
+
+private:
+    PVOID FOldValue = nullptr;
+};
+
+// The program-wide cursor: what the windows show while an operation runs.
+// The windows of the program answer WM_SETCURSOR with it when it is not null.
+HCURSOR ScreenCursor();
+// Shows a cursor (IDC_WAIT, IDC_APPSTARTING, ...) until destroyed, then the
+// cursor that was set before.
+class TScreenCursor {
+public:
+    explicit TScreenCursor(LPCWSTR cursor);
+    TScreenCursor(const TScreenCursor&) = delete;
+    TScreenCursor& operator=(const TScreenCursor&) = delete;
+    ~TScreenCursor();
+
+private:
+    HCURSOR FPrevious;
+};
+
+// Opens FileName through the shell with the verb "open"; failures are
+// reported (see the implementation) and answered false.
+bool RunProgram(const std::wstring& FileName, const std::wstring& Parameters,
+                bool NoAssociationOnly);
+
+// Reports of missing things (callers pass non-empty lists).
+void ShowFilesNotFound(const std::vector<std::wstring>& FileNames);
+void ShowKeyNotFound(const std::wstring& Key);
+void ShowKeysNotFound(const std::vector<std::wstring>& Keys);

@@ -1,6 +1,65 @@
 #include "startup/unitProgram.h"
 
+#include <windows.h>
+
+#include "common/unitUtils.h"
+#include "startup/unitStartup.h"
+#include "startup/unitStudio.h"
+
+TProgramSteps ProgramSteps;
+
+namespace {
+
+// Runs the studio unit's finalisation when the main block ends.
+struct TStudioUnit {
+    TStudioUnit() { InitStudio(); }
+    ~TStudioUnit() { DoneStudio(); }
+    TStudioUnit(const TStudioUnit&) = delete;
+    TStudioUnit& operator=(const TStudioUnit&) = delete;
+};
+
+template <typename TStep>
+void RunStep(TStep step)
+{
+    if (step)
+        step();
+}
+
+} // namespace
+
+bool SetTaskbarIdentity()
+{
+    if (!IsWin7OrLater())
+        return false;
+    using TSetAppID = HRESULT(WINAPI*)(PCWSTR);
+    HMODULE shell = GetModuleHandleW(L"shell32.dll");
+    if (!shell)
+        shell = LoadLibraryW(L"shell32.dll");
+    if (!shell)
+        return false;
+    auto setAppID = reinterpret_cast<TSetAppID>(
+        reinterpret_cast<void*>(GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")));
+    return setAppID && SUCCEEDED(setAppID(AppUserModelID));
+}
+
 int VorlaneMain()
 {
+    // Unit initialisation, in this order: start-up check, utilities, studio.
+    TInstanceMarker instanceMarker;
+    if (!StartupCheck(instanceMarker))
+        return 0;
+    InitUtils();
+    TStudioUnit studioUnit;
+
+    // A failed gate has shown its message; no window was created.
+    if (!CheckWindowsVersion() || !CheckStudioInstalled())
+        return 0;
+    RunStep(ProgramSteps.InstallHintWindow);
+    RunStep(ProgramSteps.InitializeApplication);
+    if (StartupSettings.ShowSplashScreen != 0)
+        RunStep(ProgramSteps.ShowSplashScreen);
+    SetTaskbarIdentity();
+    if (ProgramSteps.RunMainWindow)
+        return ProgramSteps.RunMainWindow();
     return 0;
 }

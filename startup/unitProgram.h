@@ -1,5 +1,25 @@
 #pragma once
-
 // The main block: unit initialisation in order, the start gates, then the
 // main window and the message loop. Returns the process exit code.
+
+// Steps that later subsystems fill in; a null step is skipped.
+struct TProgramSteps {
+    // Makes the program's own hint window class the application's.
+    void (*InstallHintWindow)() = nullptr;
+    // Prepares the application object (main window's button on the taskbar).
+    void (*InitializeApplication)() = nullptr;
+    // Shows the splash screen; called only when the start-up switch asks for it.
+    void (*ShowSplashScreen)() = nullptr;
+    // Creates the main window and runs the message loop until the application
+    // ends; answers the exit code.
+    int (*RunMainWindow)() = nullptr;
+};
+extern TProgramSteps ProgramSteps;
+
+// The taskbar identity, also used for recent documents and jump lists.
+inline constexpr const wchar_t* AppUserModelID = L"D101Vorlane";
+// Sets the taskbar identity on Windows 7 and later (looked up at run time,
+// the program must start on XP); true when it was set.
+bool SetTaskbarIdentity();
+
 int VorlaneMain();

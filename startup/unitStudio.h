@@ -1,7 +1,10 @@
 #pragma once
 // Where the served IDE (registry version "20.0") is installed and which of
-// its personalities are present. Written once during start-up, read-only
-// afterwards (tests may set them directly).
+// its personalities are present, the platform predicates, the two start
+// gates, and starting or waiting for the IDE. The environment values are
+// written once during start-up and read-only afterwards (tests may set them).
+#include <windows.h>
+
 #include <string>
 
 extern std::wstring StudioRootDir;   // without trailing delimiter; empty when not installed
@@ -13,3 +16,47 @@ extern bool CBuilderPersonality;
 
 // The IDE's own registry key below HKEY_CURRENT_USER / HKEY_LOCAL_MACHINE.
 inline constexpr const wchar_t* StudioKey = L"Software\\Embarcadero\\BDS\\20.0";
+inline constexpr const wchar_t* StudioVersion = L"20.0";
+inline constexpr const wchar_t* StudioExeName = L"bds.exe";
+// The IDE main window's class, by which a running IDE is recognised.
+inline constexpr const wchar_t* StudioWindowClass = L"TAppBuilder";
+
+// The Windows version the predicates judge. Read from the system on first
+// use; tests may overwrite it.
+struct TWin32Version {
+    DWORD Platform = 0; // VER_PLATFORM_WIN32_NT = 2
+    DWORD Major = 0;
+    DWORD Minor = 0;
+};
+TWin32Version& Win32Version();
+
+bool IsWinXPOrLater();
+bool IsWinVistaOrLater();
+bool IsWin7OrLater();
+
+// The path of a shell special folder (CSIDL), created if missing, without
+// trailing delimiter; empty when it cannot be determined.
+std::wstring GetSpecialFolder(int folder);
+
+// Reads "RootDir" and checks for "Bin\bds.exe" below it; fills StudioRootDir.
+bool LoadStudioRootDir();
+// Fills DelphiPersonality and CBuilderPersonality from "Personalities".
+void LoadPersonalities();
+// The studio unit's initialisation: clears the values, then LoadStudioRootDir
+// and, when found, LoadPersonalities and the derived paths.
+void InitStudio();
+// The studio unit's finalisation: clears the values.
+void DoneStudio();
+
+// The start gates: each shows its own message when it answers false.
+bool CheckWindowsVersion();
+bool CheckStudioInstalled();
+
+// IDE launching.
+bool IsStudioRunning();
+// True when the user cancelled while an IDE still runs; false when none runs
+// (any more).
+bool WaitForStudioClosed();
+void RunStudio(const std::wstring& Personality);
+void RunDelphi();
+void RunCBuilder();

@@ -1,0 +1,325 @@
+#include "common/unitUtils.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cwchar>
+
+#include "startup/unitDialogs.h"
+#include "startup/unitMessages.h"
+#include "startup/unitStudio.h"
+
+bool IsWow64Flag = false;
+std::wstring ProgramFilesFolder;
+HWND (*BusyFormWindow)() = nullptr;
+
+namespace {
+
+HCURSOR CurrentScreenCursor = nullptr;
+
+template <typename TFunction>
+TFunction Kernel32Function(const char* name)
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (!kernel)
+        return nullptr;
+    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+}
+
+bool IsDelimiter(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+BOOL CALLBACK FindAutoSuggestProc(HWND window, LPARAM data)
+{
+    wchar_t className[256];
+    if (GetClassNameW(window, className, 256) > 0 &&
+        wcscmp(className, L"Auto-Suggest Dropdown") == 0) {
+        *reinterpret_cast<HWND*>(data) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void ShowNotFound(const std::vector<std::wstring>& names, const wchar_t* single,
+                  const wchar_t* several)
+{
+    std::wstring text;
+    for (const std::wstring& name : names) {
+        if (!text.empty())
+            text += L"\r\n";
+        text += name;
+    }
+    ShowDetailedMessage(text, names.size() == 1 ? single : several, MB_ICONINFORMATION);
+}
+
+// The error code behind a shell result, for when the shell left none.
+DWORD ShellResultError(INT_PTR result)
+{
+    switch (result) {
+    case SE_ERR_NOASSOC:
+        return ERROR_NO_ASSOCIATION;
+    case 0:
+        return ERROR_OUTOFMEMORY;
+    default:
+        // The low results (file or path not found, access denied, ...) are
+        // the system's error codes themselves.
+        return static_cast<DWORD>(result);
+    }
+}
+
+} // namespace
+
+void InitUtils()
+{
+    IsWow64Flag = IsWow64();
+    ProgramFilesFolder = GetSpecialFolder(CSIDL_PROGRAM_FILES);
+}
+
+std::vector<BYTE> LoadVersionInfo(const std::wstring& FileName)
+{
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(FileName.c_str(), &handle);
+    if (size == 0)
+        return {};
+    std::vector<BYTE> block(size);
+    if (!GetFileVersionInfoW(FileName.c_str(), 0, size, block.data()))
+        return {};
+    return block;
+}
+
+bool GetFileVersion(const std::wstring& FileName, TFileVersion& Version)
+{
+    std::vector<BYTE> block = LoadVersionInfo(FileName);
+    if (block.empty())
+        return false;
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
+        length < sizeof(VS_FIXEDFILEINFO))
+        return false;
+    Version.MajorHi = HIWORD(info->dwFileVersionMS);
+    Version.MajorLo = LOWORD(info->dwFileVersionMS);
+    Version.MinorHi = HIWORD(info->dwFileVersionLS);
+    Version.MinorLo = LOWORD(info->dwFileVersionLS);
+    return true;
+}
+
+std::wstring ExcludeTrailingDelimiter(const std::wstring& path)
+{
+    if (path.size() < 4 || !IsDelimiter(path.back()))
+        return path;
+    return path.substr(0, path.size() - 1);
+}
+
+std::wstring IncludeTrailingDelimiter(const std::wstring& path)
+{
+    if (!path.empty() && IsDelimiter(path.back()))
+        return path;
+    return path + L"\\";
+}
+
+bool FileExists(const std::wstring& fileName)
+{
+    DWORD attributes = GetFileAttributesW(fileName.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+HWND GetRootOwner(HWND Wnd)
+{
+    HWND root = Wnd;
+    for (HWND owner = Wnd; owner;
+         owner = reinterpret_cast<HWND>(GetWindowLongPtrW(owner, GWLP_HWNDPARENT)))
+        root = owner;
+    return root;
+}
+
+HWND ActivateWindow(HWND Wnd)
+{
+    if (!Wnd || Wnd == GetForegroundWindow())
+        return Wnd;
+    HWND top = GetRootOwner(Wnd);
+    HWND result;
+    if (IsIconic(top)) {
+        ShowWindow(top, SW_RESTORE);
+        result = Wnd;
+    } else {
+        result = GetLastActivePopup(top);
+        if (result == top) {
+            ShowWindow(top, SW_SHOW);
+            SetForegroundWindow(top);
+        } else {
+            SetForegroundWindow(result);
+        }
+    }
+    UpdateWindow(result);
+    return result;
+}
+
+HWND ForceActivateWindow(HWND Wnd, bool Force)
+{
+    if (!Wnd || Wnd == GetForegroundWindow())
+        return Wnd;
+    Wnd = ActivateWindow(Wnd);
+    if (Force && Wnd != GetForegroundWindow()) {
+        // Any input of our own makes Windows allow the foreground change.
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        SendInput(1, &input, sizeof(input));
+        Wnd = ActivateWindow(Wnd);
+    }
+    return Wnd;
+}
+
+void FlashAttention(HWND Wnd)
+{
+    if (!Wnd)
+        return;
+    FLASHWINFO info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = Wnd;
+    info.dwFlags = FLASHW_CAPTION;
+    info.uCount = 3;
+    info.dwTimeout = 25;
+    FlashWindowEx(&info);
+    MessageBeep(MB_OK);
+}
+
+bool CheckBusy(bool Activate)
+{
+    HWND busy = MessageBoxWindow();
+    if (!busy && BusyFormWindow)
+        busy = BusyFormWindow();
+    if (!busy)
+        return false;
+    if (Activate)
+        FlashAttention(ForceActivateWindow(busy, true));
+    return true;
+}
+
+HFONT CreateSystemMessageFont()
+{
+    NONCLIENTMETRICSW metrics{};
+    // Before Vista the record ends before its last field.
+    metrics.cbSize = IsWinVistaOrLater() ? sizeof(NONCLIENTMETRICSW)
+                                         : sizeof(NONCLIENTMETRICSW) - sizeof(int);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0))
+        return nullptr;
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+void TFontHandle::Reset(HFONT font)
+{
+    if (FFont && FFont != font)
+        DeleteObject(FFont);
+    FFont = font;
+}
+
+void SetSystemFont(TFontHandle& Font)
+{
+    if (HFONT font = CreateSystemMessageFont())
+        Font.Reset(font);
+}
+
+bool IsAutoSuggestVisible()
+{
+    HWND dropdown = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindAutoSuggestProc,
+                      reinterpret_cast<LPARAM>(&dropdown));
+    return dropdown && IsWindowVisible(dropdown);
+}
+
+bool IsWow64()
+{
+    using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
+    auto isWow64Process = Kernel32Function<TIsWow64Process>("IsWow64Process");
+    BOOL wow64 = FALSE;
+    if (!isWow64Process || !isWow64Process(GetCurrentProcess(), &wow64))
+        return false;
+    return wow64 != FALSE;
+}
+
+void DisableFsRedirection(PVOID& OldValue)
+{
+    using TDisable = BOOL(WINAPI*)(PVOID*);
+    if (!IsWow64Flag)
+        return;
+    auto disable = Kernel32Function<TDisable>("Wow64DisableWow64FsRedirection");
+    if (!disable)
+        return;
+    OldValue = nullptr;
+    disable(&OldValue);
+}
+
+void RevertFsRedirection(PVOID OldValue)
+{
+    using TRevert = BOOL(WINAPI*)(PVOID);
+    if (!IsWow64Flag)
+        return;
+    if (auto revert = Kernel32Function<TRevert>("Wow64RevertWow64FsRedirection"))
+        revert(OldValue);
+}
+
+HCURSOR ScreenCursor()
+{
+    return CurrentScreenCursor;
+}
+
+TScreenCursor::TScreenCursor(LPCWSTR cursor) : FPrevious(CurrentScreenCursor)
+{
+    CurrentScreenCursor = LoadCursorW(nullptr, cursor);
+    SetCursor(CurrentScreenCursor);
+}
+
+TScreenCursor::~TScreenCursor()
+{
+    CurrentScreenCursor = FPrevious;
+    SetCursor(CurrentScreenCursor ? CurrentScreenCursor : LoadCursorW(nullptr, IDC_ARROW));
+}
+
+bool RunProgram(const std::wstring& FileName, const std::wstring& Parameters,
+                bool NoAssociationOnly)
+{
+    INT_PTR result;
+    DWORD error;
+    {
+        TScreenCursor cursor(IDC_APPSTARTING);
+        result = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, L"open", FileName.c_str(),
+                          Parameters.empty() ? nullptr : Parameters.c_str(), nullptr,
+                          SW_SHOWNORMAL));
+        error = GetLastError();
+    }
+    if (result > 32)
+        return true;
+    if (result != SE_ERR_NOASSOC && NoAssociationOnly)
+        return false;
+    SetLastError(error ? error : ShellResultError(result));
+    ShowLastError(FileName, result == SE_ERR_NOASSOC ? MB_ICONINFORMATION : MB_ICONERROR);
+    return false;
+}
+
+void ShowFilesNotFound(const std::vector<std::wstring>& FileNames)
+{
+    ShowNotFound(FileNames, L"Cannot find the file specified.", L"Cannot find the files specified.");
+}
+
+void ShowKeyNotFound(const std::wstring& Key)
+{
+    ShowInformation(Key, L"Cannot find the key specified.");
+}
+
+void ShowKeysNotFound(const std::vector<std::wstring>& Keys)
+{
+    if (Keys.size() == 1)
+        ShowKeyNotFound(Keys.front());
+    else
+        ShowNotFound(Keys, L"Cannot find the key specified.", L"Cannot find the keys specified.");
+}

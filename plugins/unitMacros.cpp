@@ -1,0 +1,134 @@
+#include "plugins/unitMacros.h"
+
+#include "common/unitUtils.h"
+#include "settings/unitOptions.h"
+#include "startup/unitStudio.h"
+
+namespace {
+
+const std::wstring MacroBDS = L"$(BDS)";
+const std::wstring MacroBDSBIN = L"$(BDSBIN)";
+const std::wstring MacroBDSCOMMONDIR = L"$(BDSCOMMONDIR)";
+const std::wstring MacroPROGRAMFILES = L"$(PROGRAMFILES)";
+
+// Macro paths nest only through the environment values; a value that itself
+// holds a macro must not send the folding round in circles.
+constexpr int MaxCollapseDepth = 4;
+
+bool StartsWithMacro(const std::wstring& S)
+{
+    return !S.empty() && S.front() == L'$';
+}
+
+std::wstring UpperText(std::wstring S)
+{
+    if (!S.empty())
+        CharUpperBuffW(S.data(), static_cast<DWORD>(S.size()));
+    return S;
+}
+
+wchar_t AsciiUpper(wchar_t C)
+{
+    return (C >= L'a' && C <= L'z') ? static_cast<wchar_t>(C - (L'a' - L'A')) : C;
+}
+
+bool SameAsciiText(const std::wstring& A, const std::wstring& B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (AsciiUpper(A[i]) != AsciiUpper(B[i]))
+            return false;
+    return true;
+}
+
+bool ExpandFileNamesOption()
+{
+    return Options != nullptr && Options->ExpandFileNames();
+}
+
+std::wstring CollapseMacrosAt(const std::wstring& Path, int Depth)
+{
+    if (Path.empty())
+        return Path;
+    if (StartsWithMacro(Path)) {
+        const bool folds = Path.find(MacroBDS) != std::wstring::npos ||
+                           Path.find(MacroBDSCOMMONDIR) != std::wstring::npos;
+        if (!folds || Depth >= MaxCollapseDepth)
+            return Path;
+        const std::wstring expanded = ExpandMacros(Path);
+        return expanded == Path ? Path : CollapseMacrosAt(expanded, Depth + 1);
+    }
+    std::wstring result = ReplaceFirstText(Path, StudioBinDir, MacroBDSBIN);
+    if (!StartsWithMacro(result))
+        result = ReplaceFirstText(result, StudioRootDir, MacroBDS);
+    if (!StartsWithMacro(result))
+        result = ReplaceFirstText(result, ProgramFilesFolder, MacroPROGRAMFILES);
+    return result;
+}
+
+} // namespace
+
+std::wstring ReplaceFirstText(const std::wstring& S, const std::wstring& Find,
+                              const std::wstring& Replacement)
+{
+    if (Find.empty() || Find.size() > S.size())
+        return S;
+    // Upper-casing maps one code unit to one, so positions carry over.
+    const std::size_t at = UpperText(S).find(UpperText(Find));
+    if (at == std::wstring::npos)
+        return S;
+    std::wstring result = S;
+    result.replace(at, Find.size(), Replacement);
+    return result;
+}
+
+std::wstring ExpandMacros(const std::wstring& Path)
+{
+    if (!StartsWithMacro(Path))
+        return Path;
+    std::wstring result = ReplaceFirstText(Path, MacroBDSBIN, StudioBinDir);
+    if (StartsWithMacro(result))
+        result = ReplaceFirstText(result, MacroBDS, StudioRootDir);
+    if (StartsWithMacro(result))
+        result = ReplaceFirstText(result, MacroPROGRAMFILES, ProgramFilesFolder);
+    if (StartsWithMacro(result))
+        result = ReplaceFirstText(result, MacroBDSCOMMONDIR, StudioCommonDir);
+    return result;
+}
+
+std::wstring CollapseMacros(const std::wstring& Path)
+{
+    return CollapseMacrosAt(Path, 0);
+}
+
+std::wstring GetShownFileName(const std::wstring& FileName, bool ExpandFileNames)
+{
+    if (FileName.empty())
+        return FileName;
+    if (ExpandFileNames)
+        return ExpandMacros(FileName);
+    const std::wstring shown = ReplaceFirstText(FileName, StudioCommonDir, MacroBDSCOMMONDIR);
+    return StartsWithMacro(shown) ? shown : FileName;
+}
+
+std::wstring GetShownFileName(const TPlugin* Plugin)
+{
+    if (Plugin == nullptr)
+        return {};
+    return GetShownFileName(Plugin->FileName, ExpandFileNamesOption());
+}
+
+std::wstring NormalizePersonality(const std::wstring& Name)
+{
+    if (SameAsciiText(Name, L"Delphi"))
+        return L"Delphi";
+    if (SameAsciiText(Name, L"CBuilder"))
+        return L"CBuilder";
+    return Name;
+}
+
+std::wstring PersonalityCaption(const std::wstring& Name)
+{
+    return Name == L"CBuilder" ? L"C++Builder" : Name;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// File names are held with the IDE's path macros "$(BDS)", "$(BDSBIN)",
+// "$(BDSCOMMONDIR)" and "$(PROGRAMFILES)" folded in where possible and
+// expanded again when a real path is needed. The functions read the IDE
+// environment (startup/unitStudio.h) and the Program Files folder
+// (common/unitUtils.h), all held without trailing delimiter.
+#include "plugins/unitTypes.h"
+
+#include <string>
+
+// Replaces the first occurrence of Find in S, compared without regard to
+// case, by Replacement. An empty Find replaces nothing.
+std::wstring ReplaceFirstText(const std::wstring& S, const std::wstring& Find,
+                              const std::wstring& Replacement);
+
+std::wstring ExpandMacros(const std::wstring& Path);
+std::wstring CollapseMacros(const std::wstring& Path);
+
+// The text of the "File Name" column, of copied file names and of the sort's
+// second key; follows the option ExpandFileNames.
+std::wstring GetShownFileName(const TPlugin* Plugin);
+// The same for a file name and an explicit ExpandFileNames value.
+std::wstring GetShownFileName(const std::wstring& FileName, bool ExpandFileNames);
+
+// "Delphi" and "CBuilder" in any ASCII case become exactly those; any other
+// personality name stays as it is.
+std::wstring NormalizePersonality(const std::wstring& Name);
+// "C++Builder" for "CBuilder", otherwise the name itself.
+std::wstring PersonalityCaption(const std::wstring& Name);

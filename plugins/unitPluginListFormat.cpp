@@ -1,0 +1,153 @@
+#include "plugins/unitPluginListFormat.h"
+
+#include "settings/unitCRC32.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t ChecksumOffset = 4;
+constexpr std::size_t VersionOffset = 8;
+constexpr std::size_t CountOffset = 12;
+
+std::uint32_t ByteLength(const std::wstring& Text)
+{
+    return static_cast<std::uint32_t>(Text.size() * 2);
+}
+
+void WriteText(TMemoryStream& Stream, const std::wstring& Text)
+{
+    TBytes bytes(Text.size() * 2);
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const auto unit = static_cast<std::uint16_t>(Text[i]);
+        bytes[2 * i] = std::uint8_t(unit);
+        bytes[2 * i + 1] = std::uint8_t(unit >> 8);
+    }
+    Stream.Write(bytes.data(), bytes.size());
+}
+
+// One wchar_t per UTF-16 code unit, whatever the platform's wchar_t width.
+bool ReadText(TMemoryStream& Stream, std::uint32_t Length, std::wstring& Text)
+{
+    if (Length % 2 != 0 || Length > Stream.Remaining()) {
+        Stream.Fail();
+        return false;
+    }
+    const std::size_t start = Stream.Position();
+    const std::uint8_t* bytes = Stream.Bytes().data() + start;
+    std::wstring text(Length / 2, L'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<wchar_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    Stream.SetPosition(start + Length);
+    Text = std::move(text);
+    return true;
+}
+
+bool ReadRecord(TMemoryStream& Stream, TPluginListRecord& Record)
+{
+    std::uint8_t group = 0;
+    std::uint8_t enabled = 0;
+    std::uint32_t fileLength = 0;
+    std::uint32_t descriptionLength = 0;
+    std::uint32_t personalityLength = 0;
+    if (!Stream.ReadByte(group) || !Stream.ReadByte(enabled) || !Stream.ReadUInt32(fileLength) ||
+        !Stream.ReadUInt32(descriptionLength) || !Stream.ReadUInt32(personalityLength))
+        return false;
+    if (group >= PluginListGroupCount)
+        return false;
+    Record.GroupType = group;
+    Record.Enabled = enabled != 0;
+    return ReadText(Stream, fileLength, Record.FileName) &&
+           ReadText(Stream, descriptionLength, Record.Description) &&
+           ReadText(Stream, personalityLength, Record.Personality);
+}
+
+std::uint32_t LoadUInt32(const std::uint8_t* Bytes)
+{
+    return std::uint32_t(Bytes[0]) | std::uint32_t(Bytes[1]) << 8 | std::uint32_t(Bytes[2]) << 16 |
+           std::uint32_t(Bytes[3]) << 24;
+}
+
+std::uint32_t ContentCRC32(const std::uint8_t* Bytes, std::size_t Size)
+{
+    return CalcCRC32(Bytes + VersionOffset, Size - VersionOffset);
+}
+
+} // namespace
+
+TMemoryStream NewPluginListStream()
+{
+    TMemoryStream stream;
+    stream.Write(PluginListMagic, sizeof PluginListMagic);
+    stream.WriteUInt32(0); // checksum, stored once the records are there
+    stream.WriteUInt32(PluginListVersion);
+    stream.WriteUInt32(0); // record count, likewise
+    return stream;
+}
+
+void WritePluginListRecord(TMemoryStream& Stream, const TPluginListRecord& Record)
+{
+    Stream.WriteByte(Record.GroupType);
+    Stream.WriteByte(Record.Enabled ? 1 : 0);
+    Stream.WriteUInt32(ByteLength(Record.FileName));
+    Stream.WriteUInt32(ByteLength(Record.Description));
+    Stream.WriteUInt32(ByteLength(Record.Personality));
+    WriteText(Stream, Record.FileName);
+    WriteText(Stream, Record.Description);
+    WriteText(Stream, Record.Personality);
+}
+
+void FinishPluginListStream(TMemoryStream& Stream, std::uint32_t RecordCount)
+{
+    const std::size_t end = Stream.Position();
+    Stream.SetPosition(CountOffset);
+    Stream.WriteUInt32(RecordCount);
+    Stream.SetPosition(ChecksumOffset);
+    Stream.WriteUInt32(ContentCRC32(Stream.Bytes().data(), Stream.Size()));
+    Stream.SetPosition(end);
+}
+
+TBytes BuildPluginList(const TPluginListRecords& Records)
+{
+    TMemoryStream stream = NewPluginListStream();
+    for (const TPluginListRecord& record : Records)
+        WritePluginListRecord(stream, record);
+    FinishPluginListStream(stream, static_cast<std::uint32_t>(Records.size()));
+    return std::move(stream.Bytes());
+}
+
+bool IsPluginListHeader(const void* Data, std::size_t Size)
+{
+    if (!Data || Size < PluginListHeaderSize)
+        return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(Data);
+    return std::memcmp(bytes, PluginListMagic, sizeof PluginListMagic) == 0 &&
+           LoadUInt32(bytes + VersionOffset) == PluginListVersion;
+}
+
+bool ParsePluginList(const void* Data, std::size_t Size, TPluginListRecords& Records)
+{
+    if (!IsPluginListHeader(Data, Size))
+        return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(Data);
+    if (LoadUInt32(bytes + ChecksumOffset) != ContentCRC32(bytes, Size))
+        return false;
+    const std::uint32_t count = LoadUInt32(bytes + CountOffset);
+    // Every record takes at least its head: a larger count cannot be right
+    // and must not drive a huge allocation.
+    if (count > (Size - PluginListHeaderSize) / PluginListRecordHeadSize)
+        return false;
+
+    TMemoryStream stream(Data, Size);
+    stream.SetPosition(PluginListHeaderSize);
+    TPluginListRecords read;
+    read.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TPluginListRecord record;
+        if (!ReadRecord(stream, record) || stream.Failed())
+            return false;
+        read.push_back(std::move(record));
+    }
+    Records = std::move(read);
+    return true;
+}

@@ -1,0 +1,191 @@
+#include "plugins/unitPlugins.h"
+
+#include "plugins/unitMacros.h"
+#include "settings/unitOptions.h"
+
+#include <algorithm>
+
+TPlugins* Plugins = nullptr;
+
+namespace {
+
+// The system's lower-casing, as file names are compared.
+std::wstring LowerText(std::wstring Text)
+{
+    if (!Text.empty())
+        CharLowerBuffW(Text.data(), static_cast<DWORD>(Text.size()));
+    return Text;
+}
+
+// The user locale's case-sensitive comparison, as -1, 0 or 1.
+int CompareLocaleText(const std::wstring& Left, const std::wstring& Right)
+{
+    const int result = CompareStringW(LOCALE_USER_DEFAULT, 0, Left.c_str(), static_cast<int>(Left.size()),
+                                      Right.c_str(), static_cast<int>(Right.size()));
+    return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
+}
+
+int ComparePlugins(const TPlugin& Left, const TPlugin& Right)
+{
+    if (&Left == &Right)
+        return 0;
+    if (!Left.Personality.empty() && Right.Personality.empty())
+        return 1;
+    if (Left.Personality.empty() && !Right.Personality.empty())
+        return -1;
+    const int result = CompareLocaleText(Left.Caption, Right.Caption);
+    if (result != 0)
+        return result;
+    return CompareLocaleText(GetShownFileName(&Left), GetShownFileName(&Right));
+}
+
+TPluginGroupTypes ShownGroups()
+{
+    return Options ? Options->PluginGroups() : TPluginGroupTypes::All();
+}
+
+} // namespace
+
+// ---- TPluginGroup ----------------------------------------------------------
+
+TPluginGroup::TPluginGroup(TPlugins* Plugins, TPluginGroupType GroupType)
+    : FGroupType(GroupType), FPlugins(Plugins)
+{
+    FList.reserve(64);
+}
+
+TPluginGroup::~TPluginGroup()
+{
+    Clear();
+}
+
+void TPluginGroup::Clear()
+{
+    FList.clear();
+    FIndex.clear();
+}
+
+std::wstring TPluginGroup::IndexKey(const std::wstring& Personality, const std::wstring& FileName) const
+{
+    // A personality is a registry key name and never holds a null character.
+    std::wstring key = Personality;
+    key.push_back(L'\0');
+    key += LowerText(FileName);
+    return key;
+}
+
+PPlugin TPluginGroup::CreatePlugin(const std::wstring& Personality, const std::wstring& Description,
+                                   const std::wstring& FileName, bool Enabled, HKEY Root,
+                                   TRegistrySource Source, bool RegistryEnabled)
+{
+    auto plugin = std::make_unique<TPlugin>();
+    plugin->GroupType = FGroupType;
+    plugin->Personality = Personality;
+    plugin->FileName = FileName;
+    plugin->Deleted = false;
+    plugin->RegistryRoot = Root;
+    plugin->RegistrySource = Source;
+    plugin->RegistryEnabled = RegistryEnabled;
+    // The IDE's own way of parking a package: a description starting "__".
+    if (FGroupType != pgtExpert && Description.starts_with(L"__"))
+        Enabled = false;
+    plugin->Enabled = Enabled;
+    plugin->EnabledInitial = Enabled;
+    FPlugins->Cache().ProcessPlugin(plugin.get(), Description);
+    if (plugin->Caption.empty() || plugin->Caption.find(L"(Untitled)") != std::wstring::npos)
+        plugin->Caption = L"(N/A)";
+    if (!plugin->Personality.empty())
+        plugin->Caption = L"[" + PersonalityCaption(plugin->Personality) + L"] " + plugin->Caption;
+    ++FIndex[IndexKey(plugin->Personality, plugin->FileName)];
+    FList.push_back(std::move(plugin));
+    return FList.back().get();
+}
+
+bool TPluginGroup::PluginExists(const std::wstring& Personality, const std::wstring& FileName) const
+{
+    return FIndex.contains(IndexKey(Personality, FileName));
+}
+
+int TPluginGroup::GetEnabledCount() const
+{
+    return static_cast<int>(std::count_if(FList.begin(), FList.end(), [](const auto& plugin) {
+        return plugin->Enabled && !plugin->Deleted;
+    }));
+}
+
+void TPluginGroup::Enable(PPlugin Plugin, bool Value)
+{
+    FChanged = true;
+    Plugin->Enabled = Value;
+}
+
+void TPluginGroup::Delete(PPlugin Plugin, bool DeleteFile)
+{
+    ++FDeleted;
+    FChanged = true;
+    Plugin->Deleted = true;
+    Plugin->DeleteFile = DeleteFile;
+    const int item = FPlugins->FindListItem(Plugin);
+    if (item >= 0) {
+        TPlugins::TUpdate update(*FPlugins);
+        SendMessageW(FPlugins->ListView(), LVM_DELETEITEM, static_cast<WPARAM>(item), 0);
+    }
+    Plugin->ListItem = NoListItem;
+}
+
+void TPluginGroup::Sort()
+{
+    std::sort(FList.begin(), FList.end(), [](const auto& left, const auto& right) {
+        return ComparePlugins(*left, *right) < 0;
+    });
+}
+
+bool TPluginGroup::Changed() const
+{
+    if (!FChanged)
+        return false;
+    if (!FPlugins->FileName().empty() || FDeleted != 0)
+        return true;
+    return std::any_of(FList.begin(), FList.end(), [](const auto& plugin) {
+        return plugin->Enabled != plugin->EnabledInitial;
+    });
+}
+
+bool TPluginGroup::Visible() const
+{
+    if (!ShownGroups().Contains(FGroupType))
+        return false;
+    return std::any_of(FList.begin(), FList.end(), [](const auto& plugin) { return !plugin->Deleted; });
+}
+
+// ---- TPlugins --------------------------------------------------------------
+
+TPlugins::TPlugins(HWND ListView) : FListView(ListView)
+{
+    FCache = CreateStreamOptions<TPluginsCache>();
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        FGroups[type] = std::make_unique<TPluginGroup>(this, type);
+}
+
+TPlugins::~TPlugins()
+{
+    // The items point at the records about to be freed.
+    if (IsWindow(FListView))
+        SendMessageW(FListView, LVM_DELETEALLITEMS, 0, 0);
+    FCache.reset();
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        FGroups[type].reset();
+}
+
+bool TPlugins::Changed() const
+{
+    return std::any_of(FGroups.begin(), FGroups.end(), [](const auto& group) { return group->Changed(); });
+}
+
+int TPlugins::Count() const
+{
+    int count = 0;
+    for (const auto& group : FGroups)
+        count += group->Count() - group->DeletedCount();
+    return count;
+}

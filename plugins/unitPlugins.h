@@ -1,0 +1,214 @@
+#pragma once
+// The plugin model: three groups of plugin records (IDE packages, design-time
+// packages, experts) and the one object that owns them, the description
+// cache and the list view that shows them. Loading from and saving to the
+// IDE's registry lists, plugin list files and the list view side live here
+// too (unitPluginsRegistry.cpp, unitPluginsFile.cpp, unitPluginsView.cpp).
+#include "plugins/unitPluginListFormat.h"
+#include "plugins/unitTypes.h"
+#include "settings/unitCache.h"
+#include "settings/unitStreamOptions.h"
+#include "common/unitUtils.h"
+#include "startup/unitRegistry.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TPlugins;
+
+// What the model asks of the main window and the splash screen. The main
+// window fills them; an empty hook is skipped.
+struct TPluginsHooks {
+    std::function<void()> UpdateCaption;
+    std::function<void()> UpdateButtons;
+    std::function<void()> ResetSortSettings;
+    // Only called while the start-up load runs.
+    std::function<void(const std::wstring& Text)> SplashStatus;
+};
+
+// One group of records, kept in sorted order; owns its records.
+class TPluginGroup {
+public:
+    TPluginGroup(TPlugins* Plugins, TPluginGroupType GroupType);
+    ~TPluginGroup();
+    TPluginGroup(const TPluginGroup&) = delete;
+    TPluginGroup& operator=(const TPluginGroup&) = delete;
+
+    TPluginGroupType GroupType() const { return FGroupType; }
+    // Records in list order, removed ones included until the next save.
+    int Count() const { return static_cast<int>(FList.size()); }
+    PPlugin Items(int Index) const { return FList[static_cast<std::size_t>(Index)].get(); }
+    int DeletedCount() const { return FDeleted; }
+
+    // Frees every record; leaves the list view, FChanged and FDeleted alone.
+    void Clear();
+    PPlugin CreatePlugin(const std::wstring& Personality, const std::wstring& Description,
+                         const std::wstring& FileName, bool Enabled, HKEY Root,
+                         TRegistrySource Source, bool RegistryEnabled);
+    // Exactly this personality and the same file name, ignoring case.
+    bool PluginExists(const std::wstring& Personality, const std::wstring& FileName) const;
+    int GetEnabledCount() const;
+    void Enable(PPlugin Plugin, bool Value);
+    // Marks the record removed (kept until the next save) and drops its item.
+    void Delete(PPlugin Plugin, bool DeleteFile);
+    void Sort();
+    // Something to save: a pending removal, a loaded file, or an entry whose
+    // state differs from the loaded one.
+    bool Changed() const;
+    // Shown in the list: its type is selected and it has a record left.
+    bool Visible() const;
+
+    // Registry (unitPluginsRegistry.cpp).
+    void LoadFromRegistry();
+    std::wstring GetKeyPath(TRegistrySource Source, bool Enabled, bool Wow64) const;
+    // The entry's key for the registry editor, for example
+    // HKEY_LOCAL_MACHINE\Software\Wow6432Node\Embarcadero\BDS\20.0\Known Packages\CBuilder.
+    std::wstring RegistryKey(const TPlugin* Plugin) const;
+    void SaveToRegistry();
+
+    // Plugin list files (unitPluginsFile.cpp).
+    // Appends the records not removed; answers how many were written.
+    int SaveToStream(TMemoryStream& Stream) const;
+    // Replaces the records by those of the file that belong to this group.
+    void LoadFromStream(const TPluginListRecords& Records);
+
+    // List view (unitPluginsView.cpp).
+    std::wstring HeaderText() const;
+    void UpdateView();
+    void CreateHeader();
+    void UpdateHeader();
+    void DeleteHeader();
+    void Reindex();
+    void ExpandFileNames();
+    void ScrollToFirst();
+
+private:
+    // Loading.
+    void ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TRegistrySource Source,
+                 bool RegistryEnabled);
+    void ReadValues(HKEY Key, const std::wstring& Personality, bool Enabled, HKEY Root,
+                    TRegistrySource Source, bool RegistryEnabled);
+    // Saving.
+    bool WriteUserKey(bool State, TRegKey& Key, std::vector<const TPlugin*>& Written);
+    void RemoveStaleUserValues(bool State, HKEY Key, const std::vector<const TPlugin*>& Written);
+    void PruneParkedKey(bool State);
+    void DeleteRemovedFiles();
+    void CommitChanges();
+
+    std::wstring IndexKey(const std::wstring& Personality, const std::wstring& FileName) const;
+
+    bool FChanged = false;
+    TPluginGroupType FGroupType;
+    std::vector<std::unique_ptr<TPlugin>> FList;
+    TPlugins* FPlugins;
+    int FDeleted = 0;
+    // PluginExists without a walk over the list: how many records carry
+    // each (personality, lower-cased file name).
+    std::unordered_map<std::wstring, int> FIndex;
+};
+
+using TPluginGroups = std::array<std::unique_ptr<TPluginGroup>, PluginGroupTypeCount>;
+
+// The single plugin model of the program.
+class TPlugins {
+public:
+    // ListView: the main window's plugin list (report view with check boxes);
+    // not owned. Its parent forwards the list's WM_NOTIFY to ListViewNotify.
+    explicit TPlugins(HWND ListView);
+    ~TPlugins();
+    TPlugins(const TPlugins&) = delete;
+    TPlugins& operator=(const TPlugins&) = delete;
+
+    TPluginsHooks Hooks;
+
+    HWND ListView() const { return FListView; }
+    TPluginGroup& Groups(TPluginGroupType GroupType) const { return *FGroups[GroupType]; }
+    TPluginsCache& Cache() const { return *FCache; }
+    const std::wstring& FileName() const { return FFileName; }
+    bool Loading() const { return FLoading; }
+    bool Changed() const;
+    // Entries not removed, all groups together.
+    int Count() const;
+
+    // Registry.
+    void Load();
+    void LoadAllFromRegistry();
+    void RevertToRegistry();
+    void SaveToRegistry();
+
+    // Plugin list files; errors are shown to the user.
+    void SaveToFile(const std::wstring& FileName);
+    bool LoadFromFile(const std::wstring& FileName);
+
+    // The update bracket: every programmatic change of the list runs inside
+    // it, so the list repaints once and the item-checked handler only sees
+    // the user's clicks. Nestable.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
+    class TUpdate {
+    public:
+        explicit TUpdate(TPlugins& Plugins) : FPlugins(Plugins) { FPlugins.BeginUpdate(); }
+        ~TUpdate() { FPlugins.EndUpdate(); }
+        TUpdate(const TUpdate&) = delete;
+        TUpdate& operator=(const TUpdate&) = delete;
+
+    private:
+        TPlugins& FPlugins;
+    };
+
+    void UpdateView(TPluginGroupType ScrollTo);
+    void ClearListView();
+    void UpdateHeaders();
+    void Reindex();
+    void ExpandFileNames();
+
+    // The list's notifications, forwarded by its parent: check box changes
+    // (outside the bracket) go to ListViewItemChecked, image requests to
+    // ListViewGetImageIndex, custom draw to ListViewCustomDrawItem. True when
+    // handled; Result is then the answer for WM_NOTIFY.
+    bool ListViewNotify(const NMHDR* Header, LRESULT& Result);
+    LRESULT ListViewCustomDrawItem(NMLVCUSTOMDRAW& Draw);
+    void ListViewGetImageIndex(LVITEMW& Item);
+    void ListViewItemChecked(int Item);
+
+    // The record an item shows (its lParam), or null.
+    PPlugin ItemPlugin(int Item) const;
+    // The current index of a record's item (the stored one, or found again by
+    // lParam after items moved); -1 when it has none.
+    int FindListItem(TPlugin* Plugin) const;
+
+private:
+    HFONT BoldFont();
+
+    HWND FListView;
+    TPluginGroups FGroups;
+    TStreamOptionsPtr<TPluginsCache> FCache;
+    bool FLoading = false;
+    std::wstring FFileName;
+    int FUpdateCount = 0;
+    HFONT FBoldBase = nullptr; // the list font the bold font was made from
+    TFontHandle FBoldFont;
+};
+
+// The program's plugin model (null until the main window creates it).
+extern TPlugins* Plugins;
+
+// The message for a plugin list file that cannot be read.
+void ShowCorruptedFile(const std::wstring& FileName);
+
+// A colour with Delta added to each of red, green and blue, clamped to
+// 0..255. A system colour (high bit set, the low byte its index) is
+// resolved first.
+COLORREF AdjustColor(DWORD Color, int Delta);
+// The image of an entry: 8 x group + 4 (switched on) + 2 (favourite, when
+// marked) + 1 (missing file, when marked).
+int PluginImageIndex(const TPlugin& Plugin, bool MarkFavorites, bool MarkNonexistent);

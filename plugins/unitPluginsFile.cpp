@@ -1,0 +1,182 @@
+// Plugin list files: the whole state of the three groups saved to and
+// loaded from a ".vorpl" file (bytes in unitPluginListFormat.cpp).
+#include "plugins/unitPlugins.h"
+
+#include "settings/unitOptions.h"
+#include "startup/unitMessages.h"
+
+namespace {
+
+constexpr const wchar_t* CorruptedFileText = L"This file is corrupted or has a wrong format.";
+
+class TFileHandle {
+public:
+    explicit TFileHandle(HANDLE Handle) : FHandle(Handle) {}
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+    ~TFileHandle()
+    {
+        if (Valid())
+            CloseHandle(FHandle);
+    }
+    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE && FHandle != nullptr; }
+    HANDLE Get() const { return FHandle; }
+
+private:
+    HANDLE FHandle;
+};
+
+// The folder of a file, without trailing delimiter (a drive root keeps it).
+std::wstring ExtractFileDir(const std::wstring& FileName)
+{
+    const std::size_t at = FileName.find_last_of(L"\\:");
+    if (at == std::wstring::npos)
+        return {};
+    return ExcludeTrailingDelimiter(FileName.substr(0, at + 1));
+}
+
+std::wstring ExtractFileName(const std::wstring& FileName)
+{
+    const std::size_t at = FileName.find_last_of(L"\\:");
+    return at == std::wstring::npos ? FileName : FileName.substr(at + 1);
+}
+
+// False on a failed read (the last error tells why); Read says how much came.
+bool ReadBytes(HANDLE File, void* Buffer, DWORD Size, DWORD& Read)
+{
+    Read = 0;
+    return ReadFile(File, Buffer, Size, &Read, nullptr) != FALSE;
+}
+
+} // namespace
+
+void ShowCorruptedFile(const std::wstring& FileName)
+{
+    ShowDetailedMessage(FileName, CorruptedFileText, MB_ICONERROR);
+}
+
+int TPluginGroup::SaveToStream(TMemoryStream& Stream) const
+{
+    int written = 0;
+    for (const auto& plugin : FList) {
+        if (plugin->Deleted)
+            continue;
+        TPluginListRecord record;
+        record.GroupType = static_cast<std::uint8_t>(FGroupType);
+        record.Enabled = plugin->Enabled;
+        record.FileName = plugin->FileName;
+        record.Description = plugin->Description;
+        record.Personality = plugin->Personality;
+        WritePluginListRecord(Stream, record);
+        ++written;
+    }
+    return written;
+}
+
+void TPluginGroup::LoadFromStream(const TPluginListRecords& Records)
+{
+    Clear();
+    // Taken as stored: no folding and no duplicate test.
+    for (const TPluginListRecord& record : Records)
+        if (record.GroupType == FGroupType)
+            CreatePlugin(record.Personality, record.Description, record.FileName, record.Enabled,
+                         HKEY_CURRENT_USER, rsStudio, record.Enabled);
+    Sort();
+    UpdateView();
+    FChanged = true;
+    FDeleted = 0;
+}
+
+void TPlugins::SaveToFile(const std::wstring& FileName)
+{
+    TScreenCursor cursor(IDC_WAIT);
+    const TFileHandle file(CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        ShowLastError(FileName, MB_ICONERROR);
+        return;
+    }
+    TMemoryStream stream = NewPluginListStream();
+    std::uint32_t count = 0;
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        count += static_cast<std::uint32_t>(Groups(type).SaveToStream(stream));
+    FinishPluginListStream(stream, count);
+
+    DWORD written = 0;
+    const DWORD size = static_cast<DWORD>(stream.Size());
+    if (!WriteFile(file.Get(), stream.Bytes().data(), size, &written, nullptr) || written != size) {
+        ShowLastError(FileName, MB_ICONERROR);
+        return;
+    }
+    FFileName = FileName;
+    if (Hooks.UpdateCaption)
+        Hooks.UpdateCaption();
+    if (Options) {
+        Options->SetRecentSavePath(ExtractFileDir(FileName));
+        Options->RecentFile(FileName);
+    }
+}
+
+bool TPlugins::LoadFromFile(const std::wstring& FileName)
+{
+    if (FLoading && Hooks.SplashStatus)
+        Hooks.SplashStatus(ExtractFileName(FileName));
+    TScreenCursor cursor(IDC_WAIT);
+    const TFileHandle file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        ShowLastError(FileName, MB_ICONERROR);
+        return false;
+    }
+    SetLastError(NO_ERROR);
+    const DWORD size = GetFileSize(file.Get(), nullptr);
+    if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        ShowLastError(FileName, MB_ICONERROR);
+        return false;
+    }
+    if (size < PluginListHeaderSize) {
+        ShowCorruptedFile(FileName);
+        return false;
+    }
+    std::uint8_t header[PluginListHeaderSize] = {};
+    DWORD read = 0;
+    if (!ReadBytes(file.Get(), header, sizeof header, read)) {
+        ShowLastError(FileName, MB_ICONERROR);
+        return false;
+    }
+    if (!IsPluginListHeader(header, read)) {
+        ShowCorruptedFile(FileName);
+        return false;
+    }
+    TBytes data(size);
+    if (SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !ReadBytes(file.Get(), data.data(), size, read)) {
+        ShowLastError(FileName, MB_ICONERROR);
+        return false;
+    }
+    data.resize(read); // a file that shrank meanwhile fails its checksum
+    // The whole file is checked before anything changes.
+    TPluginListRecords records;
+    if (!ParsePluginList(data.data(), data.size(), records)) {
+        ShowCorruptedFile(FileName);
+        return false;
+    }
+    {
+        TUpdate update(*this);
+        ClearListView();
+        for (TPluginGroupType type : AllPluginGroupTypes)
+            Groups(type).LoadFromStream(records);
+    }
+    FFileName = FileName;
+    if (Options) {
+        Options->RecentFile(FileName);
+        Options->SetRecentOpenPath(ExtractFileDir(FileName));
+    }
+    if (Hooks.UpdateCaption)
+        Hooks.UpdateCaption();
+    if (Hooks.UpdateButtons)
+        Hooks.UpdateButtons();
+    if (Hooks.ResetSortSettings)
+        Hooks.ResetSortSettings();
+    return true;
+}

@@ -1,0 +1,409 @@
+// The plugin model and the IDE's registry lists: loading the six keys of
+// each group, the key of an entry, and saving (parking the machine lists,
+// rewriting the user's lists, pruning the parked values, deleting files).
+#include "plugins/unitPlugins.h"
+
+#include "common/unitUtils.h"
+#include "plugins/unitMacros.h"
+#include "startup/unitStartup.h"
+#include "startup/unitStudio.h"
+
+#include <cwchar>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+// Group key names per group: switched off, switched on.
+constexpr const wchar_t* GroupKeyNames[PluginGroupTypeCount][2] = {
+    {L"Disabled IDE Packages", L"Known IDE Packages"},
+    {L"Disabled Packages", L"Known Packages"},
+    {L"Disabled Experts", L"Experts"},
+};
+
+constexpr const wchar_t* SoftwarePrefix = L"Software\\";
+constexpr const wchar_t* Wow64Node = L"Wow6432Node\\";
+
+std::wstring LowerText(std::wstring Text)
+{
+    if (!Text.empty())
+        CharLowerBuffW(Text.data(), static_cast<DWORD>(Text.size()));
+    return Text;
+}
+
+// The base of a key path in the program's own view, or as a 64-bit tool
+// names the same key ("Software\Wow6432Node\...").
+std::wstring BasePath(TRegistrySource Source, bool Wow64)
+{
+    std::wstring path = Source == rsStudio ? StudioKey : VorlaneKey;
+    if (Wow64)
+        path.insert(std::wcslen(SoftwarePrefix), Wow64Node);
+    return path + L"\\";
+}
+
+// The text of REG_SZ data: the data less its terminating null character.
+std::wstring DataText(const std::vector<wchar_t>& Buffer, DWORD Size)
+{
+    std::size_t length = Size / sizeof(wchar_t);
+    if (length > Buffer.size())
+        length = Buffer.size();
+    if (length > 0 && Buffer[length - 1] == L'\0')
+        --length;
+    return std::wstring(Buffer.data(), length);
+}
+
+std::vector<std::wstring> ValueNames(HKEY Key)
+{
+    std::vector<std::wstring> names;
+    DWORD count = 0;
+    DWORD longest = 0;
+    if (RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    std::vector<wchar_t> buffer(longest + 1);
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        if (RegEnumValueW(Key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
+            ERROR_SUCCESS)
+            names.emplace_back(buffer.data(), length);
+    }
+    return names;
+}
+
+std::vector<std::wstring> SubKeyNames(HKEY Key)
+{
+    std::vector<std::wstring> names;
+    DWORD count = 0;
+    DWORD longest = 0;
+    if (RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    std::vector<wchar_t> buffer(longest + 1);
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        if (RegEnumKeyExW(Key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
+            ERROR_SUCCESS)
+            names.emplace_back(buffer.data(), length);
+    }
+    return names;
+}
+
+// Packages: the file is the value name, the description its data; experts
+// the other way round.
+const std::wstring& ValueName(const TPlugin& Plugin)
+{
+    return Plugin.GroupType == pgtExpert ? Plugin.Description : Plugin.FileName;
+}
+
+const std::wstring& ValueData(const TPlugin& Plugin)
+{
+    return Plugin.GroupType == pgtExpert ? Plugin.FileName : Plugin.Description;
+}
+
+// The value names a key should hold, per personality, lower-cased as the
+// registry compares names.
+using TWantedValues = std::unordered_map<std::wstring, std::unordered_set<std::wstring>>;
+
+void DeleteValuesExcept(HKEY Key, const std::unordered_set<std::wstring>* Wanted)
+{
+    for (const std::wstring& name : ValueNames(Key))
+        if (!Wanted || !Wanted->contains(LowerText(name)))
+            RegDeleteValueW(Key, name.c_str());
+}
+
+} // namespace
+
+// ---- Loading ---------------------------------------------------------------
+
+std::wstring TPluginGroup::GetKeyPath(TRegistrySource Source, bool Enabled, bool Wow64) const
+{
+    return BasePath(Source, Wow64) + GroupKeyNames[FGroupType][Enabled ? 1 : 0];
+}
+
+std::wstring TPluginGroup::RegistryKey(const TPlugin* Plugin) const
+{
+    const bool machine = Plugin->RegistryRoot != HKEY_CURRENT_USER;
+    std::wstring key = machine ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\";
+    key += GetKeyPath(Plugin->RegistrySource, Plugin->RegistryEnabled, machine && IsWow64Flag);
+    if (!Plugin->Personality.empty())
+        key += L"\\" + Plugin->Personality;
+    return key;
+}
+
+void TPluginGroup::LoadFromRegistry()
+{
+    Clear();
+    for (bool state : {false, true})
+        ReadKey(HKEY_CURRENT_USER, GetKeyPath(rsStudio, state, false), state, rsStudio, state);
+    // Machine-wide entries the user's lists do not name are shown switched off.
+    for (bool state : {false, true}) {
+        ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), false, rsStudio, state);
+        ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsVorlane, state, false), false, rsVorlane, state);
+    }
+    Sort();
+    UpdateView();
+    FChanged = false;
+    FDeleted = 0;
+}
+
+void TPluginGroup::ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TRegistrySource Source,
+                           bool RegistryEnabled)
+{
+    TRegKey key;
+    if (!RegOpenKeyRead(Root, Path, key))
+        return;
+    ReadValues(key, L"", Enabled, Root, Source, RegistryEnabled);
+    DWORD count = 0;
+    DWORD longest = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    // One level of personality sub-keys; anything deeper is not the IDE's.
+    std::vector<wchar_t> buffer(longest + 1);
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        if (RegEnumKeyExW(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            continue;
+        const std::wstring name(buffer.data(), length);
+        TRegKey sub;
+        if (RegOpenKeyRead(key, name, sub))
+            ReadValues(sub, NormalizePersonality(name), Enabled, Root, Source, RegistryEnabled);
+    }
+}
+
+void TPluginGroup::ReadValues(HKEY Key, const std::wstring& Personality, bool Enabled, HKEY Root,
+                              TRegistrySource Source, bool RegistryEnabled)
+{
+    DWORD count = 0;
+    DWORD longestName = 0;
+    DWORD longestData = 0;
+    if (RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
+                         &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<wchar_t> name(longestName + 1);
+    std::vector<wchar_t> data(longestData / sizeof(wchar_t) + 1);
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        if (RegEnumValueW(Key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            continue;
+        DWORD size = longestData;
+        if (RegQueryValueExW(Key, name.data(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
+                             &size) != ERROR_SUCCESS)
+            continue;
+        const std::wstring valueName(name.data(), nameLength);
+        const std::wstring valueText = DataText(data, size);
+        const bool expert = FGroupType == pgtExpert;
+        const std::wstring fileName = CollapseMacros(expert ? valueText : valueName);
+        if (PluginExists(Personality, fileName))
+            continue;
+        CreatePlugin(Personality, expert ? valueName : valueText, fileName, Enabled, Root, Source,
+                     RegistryEnabled);
+    }
+}
+
+void TPlugins::LoadAllFromRegistry()
+{
+    for (TPluginGroupType type : AllPluginGroupTypes) {
+        if (FLoading && Hooks.SplashStatus)
+            Hooks.SplashStatus(PluginGroupName(type));
+        Groups(type).LoadFromRegistry();
+    }
+    FFileName.clear();
+    if (Hooks.UpdateCaption)
+        Hooks.UpdateCaption();
+    if (Hooks.ResetSortSettings)
+        Hooks.ResetSortSettings();
+}
+
+void TPlugins::Load()
+{
+    struct TLoading {
+        bool& Flag;
+        explicit TLoading(bool& flag) : Flag(flag) { Flag = true; }
+        ~TLoading() { Flag = false; }
+    } loading(FLoading);
+
+    if (CmdLineFile && *CmdLineFile) {
+        wchar_t full[MAX_PATH * 2] = {};
+        const DWORD length = GetFullPathNameW(CmdLineFile, MAX_PATH * 2, full, nullptr);
+        const std::wstring fileName = length > 0 && length < MAX_PATH * 2 ? full : CmdLineFile;
+        if (LoadFromFile(fileName))
+            return;
+    }
+    TUpdate update(*this);
+    LoadAllFromRegistry();
+}
+
+void TPlugins::RevertToRegistry()
+{
+    TScreenCursor cursor(IDC_WAIT);
+    TUpdate update(*this);
+    ClearListView();
+    LoadAllFromRegistry();
+    if (Hooks.UpdateButtons)
+        Hooks.UpdateButtons();
+}
+
+// ---- Saving ----------------------------------------------------------------
+
+void TPlugins::SaveToRegistry()
+{
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        Groups(type).SaveToRegistry();
+    FFileName.clear();
+}
+
+// The user's key of a state is never deleted and re-created: it is opened
+// (or created) first, the new values are written over the old ones, and only
+// then are the values and personality sub-keys that are no longer wanted
+// removed. A key that cannot be opened keeps everything it held, and an entry
+// whose value could not be written to its new key keeps its old value in the
+// other key, so a failure part-way never loses an entry.
+void TPluginGroup::SaveToRegistry()
+{
+    if (!Changed())
+        return;
+    const bool prune = FDeleted > 0 || !FPlugins->FileName().empty();
+    std::array<TRegKey, 2> keys;
+    std::array<bool, 2> opened{};
+    std::vector<const TPlugin*> written;
+    for (bool state : {false, true}) {
+        RegMoveKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), HKEY_LOCAL_MACHINE,
+                   GetKeyPath(rsVorlane, state, false));
+        opened[state] = WriteUserKey(state, keys[state], written);
+    }
+    for (bool state : {false, true})
+        if (opened[state])
+            RemoveStaleUserValues(state, keys[state], written);
+    for (TRegKey& key : keys)
+        key.Close();
+    if (prune)
+        for (bool state : {false, true})
+            PruneParkedKey(state);
+    if (FDeleted > 0)
+        DeleteRemovedFiles();
+    CommitChanges();
+}
+
+bool TPluginGroup::WriteUserKey(bool State, TRegKey& Key, std::vector<const TPlugin*>& Written)
+{
+    if (!RegCreateKeyWrite(HKEY_CURRENT_USER, GetKeyPath(rsStudio, State, false), Key))
+        return false;
+    TRegKey sub;
+    bool subOpen = false;
+    bool hadPersonality = false;
+    std::wstring previous;
+    for (const auto& plugin : FList) {
+        if (plugin->Deleted || plugin->Enabled != State)
+            continue;
+        HKEY target = Key;
+        if (!plugin->Personality.empty()) {
+            // Entries of one personality need not be adjacent: the sub-key is
+            // simply opened again.
+            if (!hadPersonality || plugin->Personality != previous) {
+                sub.Close();
+                subOpen = RegCreateKeyWrite(Key, plugin->Personality, sub);
+                previous = plugin->Personality;
+                hadPersonality = true;
+            }
+            if (!subOpen)
+                continue;
+            target = sub;
+        }
+        if (RegWriteString(target, ValueName(*plugin), ValueData(*plugin)))
+            Written.push_back(plugin.get());
+    }
+    return true;
+}
+
+void TPluginGroup::RemoveStaleUserValues(bool State, HKEY Key, const std::vector<const TPlugin*>& Written)
+{
+    const std::unordered_set<const TPlugin*> landed(Written.begin(), Written.end());
+    TWantedValues wanted;
+    for (const auto& plugin : FList) {
+        if (plugin->Deleted)
+            continue;
+        // An entry of the other state stays here until it has landed there.
+        if (plugin->Enabled != State && landed.contains(plugin.get()))
+            continue;
+        wanted[LowerText(plugin->Personality)].insert(LowerText(ValueName(*plugin)));
+    }
+    const auto own = wanted.find(L"");
+    DeleteValuesExcept(Key, own == wanted.end() ? nullptr : &own->second);
+    for (const std::wstring& name : SubKeyNames(Key)) {
+        if (name.empty())
+            continue; // never the key itself
+        const auto values = wanted.find(LowerText(name));
+        if (values == wanted.end()) {
+            RegDeleteKeyTree(Key, name);
+            continue;
+        }
+        TRegKey sub;
+        if (!RegCreateKeyWrite(Key, name, sub))
+            continue;
+        DeleteValuesExcept(sub, &values->second);
+        for (const std::wstring& deeper : SubKeyNames(sub))
+            RegDeleteKeyTree(sub, deeper);
+    }
+}
+
+void TPluginGroup::PruneParkedKey(bool State)
+{
+    const std::wstring path = GetKeyPath(rsVorlane, State, false);
+    {
+        TRegKey probe;
+        if (!RegOpenKeyRead(HKEY_LOCAL_MACHINE, path, probe))
+            return;
+    }
+    TRegKey key;
+    if (!RegCreateKeyWrite(HKEY_LOCAL_MACHINE, path, key))
+        return;
+    // A parked value is still wanted while an entry that is not removed names
+    // it, whatever its state: experts by name, packages by folded file name.
+    const bool expert = FGroupType == pgtExpert;
+    TWantedValues wanted;
+    for (const auto& plugin : FList)
+        if (!plugin->Deleted)
+            wanted[plugin->Personality].insert(LowerText(expert ? plugin->Description : plugin->FileName));
+    const auto prune = [&](HKEY target, const std::wstring& personality) {
+        const auto values = wanted.find(personality);
+        for (const std::wstring& name : ValueNames(target)) {
+            const bool kept = values != wanted.end() &&
+                              values->second.contains(LowerText(expert ? name : CollapseMacros(name)));
+            if (!kept)
+                RegDeleteValueW(target, name.c_str());
+        }
+    };
+    prune(key, L"");
+    for (const std::wstring& name : SubKeyNames(key)) {
+        TRegKey sub;
+        if (!name.empty() && RegCreateKeyWrite(key, name, sub))
+            prune(sub, NormalizePersonality(name));
+    }
+}
+
+void TPluginGroup::DeleteRemovedFiles()
+{
+    for (const auto& plugin : FList)
+        if (plugin->Deleted && plugin->DeleteFile)
+            ::DeleteFileW(ExpandMacros(plugin->FileName).c_str());
+}
+
+void TPluginGroup::CommitChanges()
+{
+    FDeleted = 0;
+    FChanged = false;
+    for (std::size_t index = FList.size(); index-- > 0;) {
+        TPlugin& plugin = *FList[index];
+        if (plugin.Deleted) {
+            const auto counted = FIndex.find(IndexKey(plugin.Personality, plugin.FileName));
+            if (counted != FIndex.end() && --counted->second == 0)
+                FIndex.erase(counted);
+            FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(index));
+        } else {
+            plugin.EnabledInitial = plugin.Enabled;
+        }
+    }
+}

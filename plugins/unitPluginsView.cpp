@@ -1,0 +1,405 @@
+// The plugin model in the main window's list view: one list view group per
+// shown plugin group, one item per entry (check mark, caption, shown file
+// name, the record as lParam), the update bracket, and the answers to the
+// list's notifications (check boxes, image indexes, custom draw).
+#include "plugins/unitPlugins.h"
+
+#include "plugins/unitMacros.h"
+#include "settings/unitOptions.h"
+#include "startup/unitStudio.h"
+
+#include <cstdio>
+
+namespace {
+
+// The group identifier a header is moved to and back, so the list view
+// repaints it with its new text.
+constexpr int SpareGroupId = 0x7FFFFFFF;
+constexpr int ImagesPerGroup = 8;
+constexpr UINT CheckedState = INDEXTOSTATEIMAGEMASK(2);
+constexpr UINT UncheckedState = INDEXTOSTATEIMAGEMASK(1);
+
+// The options as the list shows them; their defaults before the options exist.
+TPluginGroupTypes ShownGroups()
+{
+    return Options ? Options->PluginGroups() : TPluginGroupTypes::All();
+}
+
+bool Shown(TPluginGroupType Type)
+{
+    return ShownGroups().Contains(Type);
+}
+
+bool OptionMarkFavorites()
+{
+    return Options ? Options->MarkFavoritePlugins() : TOptionsData().MarkFavoritePlugins != 0;
+}
+
+bool OptionMarkNonexistent()
+{
+    return Options ? Options->MarkNonexistentFiles() : TOptionsData().MarkNonexistentFiles != 0;
+}
+
+bool OptionAlternateBackground()
+{
+    return Options ? Options->AlternateBackgroundColor() : TOptionsData().AlternateBackgroundColor != 0;
+}
+
+TPluginHighlightType OptionHighlight()
+{
+    return Options ? Options->HighlightType() : phtNone;
+}
+
+bool Bold(const TPlugin& Plugin)
+{
+    switch (OptionHighlight()) {
+    case phtDefault:
+        return Plugin.Default;
+    case phtRequired:
+        return Plugin.Required;
+    case phtFavorite:
+        return Plugin.Favorite;
+    case phtUser:
+        return !Plugin.Default;
+    default:
+        return false;
+    }
+}
+
+LRESULT Send(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+{
+    return SendMessageW(Window, Message, WParam, LParam);
+}
+
+void SetItemText(HWND ListView, int Item, int SubItem, const std::wstring& Text)
+{
+    LVITEMW item{};
+    item.iSubItem = SubItem;
+    item.pszText = const_cast<wchar_t*>(Text.c_str());
+    Send(ListView, LVM_SETITEMTEXTW, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&item));
+}
+
+void SetCheck(HWND ListView, int Item, bool Checked)
+{
+    LVITEMW item{};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = Checked ? CheckedState : UncheckedState;
+    Send(ListView, LVM_SETITEMSTATE, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&item));
+}
+
+} // namespace
+
+COLORREF AdjustColor(DWORD Color, int Delta)
+{
+    if (Color & 0x80000000u)
+        Color = GetSysColor(static_cast<int>(Color & 0xFF));
+    const auto adjust = [Delta](int part) {
+        part += Delta;
+        return static_cast<BYTE>(part < 0 ? 0 : part > 255 ? 255 : part);
+    };
+    return RGB(adjust(GetRValue(Color)), adjust(GetGValue(Color)), adjust(GetBValue(Color)));
+}
+
+int PluginImageIndex(const TPlugin& Plugin, bool MarkFavorites, bool MarkNonexistent)
+{
+    int offset = 0;
+    if (Plugin.Enabled)
+        offset += 4;
+    if (Plugin.Favorite && MarkFavorites)
+        offset += 2;
+    if (!Plugin.Exists && MarkNonexistent)
+        offset += 1;
+    return ImagesPerGroup * static_cast<int>(Plugin.GroupType) + offset;
+}
+
+// ---- TPluginGroup ----------------------------------------------------------
+
+std::wstring TPluginGroup::HeaderText() const
+{
+    wchar_t text[128];
+    std::swprintf(text, std::size(text), L"%ls (%d/%d)", PluginGroupName(FGroupType), GetEnabledCount(),
+                  Count() - FDeleted);
+    return text;
+}
+
+void TPluginGroup::UpdateView()
+{
+    if (!Shown(FGroupType))
+        return;
+    CreateHeader();
+    const HWND listView = FPlugins->ListView();
+    int index = 0;
+    for (const auto& plugin : FList) {
+        if (plugin->Deleted)
+            continue;
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE | LVIF_GROUPID;
+        item.iItem = static_cast<int>(Send(listView, LVM_GETITEMCOUNT, 0, 0));
+        item.pszText = plugin->Caption.data();
+        item.iImage = I_IMAGECALLBACK;
+        item.lParam = reinterpret_cast<LPARAM>(plugin.get());
+        item.iGroupId = static_cast<int>(FGroupType);
+        const int inserted = static_cast<int>(Send(listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        plugin->ListItem = inserted;
+        plugin->ListIndex = index++;
+        if (inserted < 0)
+            continue;
+        SetCheck(listView, inserted, plugin->Enabled);
+        SetItemText(listView, inserted, 1, GetShownFileName(plugin.get()));
+    }
+}
+
+void TPluginGroup::CreateHeader()
+{
+    std::wstring header = HeaderText();
+    LVGROUP group{};
+    group.cbSize = sizeof(LVGROUP);
+    group.mask = LVGF_HEADER | LVGF_GROUPID;
+    group.pszHeader = header.data();
+    group.cchHeader = static_cast<int>(header.size());
+    group.iGroupId = static_cast<int>(FGroupType);
+    if (IsWinVistaOrLater()) {
+        group.mask |= LVGF_STATE;
+        group.stateMask = LVGS_COLLAPSIBLE;
+        group.state = LVGS_COLLAPSIBLE;
+    }
+    Send(FPlugins->ListView(), LVM_INSERTGROUP, static_cast<WPARAM>(FGroupType),
+         reinterpret_cast<LPARAM>(&group));
+}
+
+void TPluginGroup::UpdateHeader()
+{
+    if (!Shown(FGroupType))
+        return;
+    const HWND listView = FPlugins->ListView();
+    std::wstring header = HeaderText();
+    LVGROUP group{};
+    group.cbSize = sizeof(LVGROUP);
+    group.mask = LVGF_HEADER | LVGF_GROUPID;
+    group.pszHeader = header.data();
+    group.cchHeader = static_cast<int>(header.size());
+    group.iGroupId = SpareGroupId;
+    Send(listView, LVM_SETGROUPINFO, static_cast<WPARAM>(FGroupType), reinterpret_cast<LPARAM>(&group));
+    LVGROUP back{};
+    back.cbSize = sizeof(LVGROUP);
+    back.mask = LVGF_GROUPID;
+    back.iGroupId = static_cast<int>(FGroupType);
+    Send(listView, LVM_SETGROUPINFO, static_cast<WPARAM>(SpareGroupId), reinterpret_cast<LPARAM>(&back));
+}
+
+void TPluginGroup::DeleteHeader()
+{
+    Send(FPlugins->ListView(), LVM_REMOVEGROUP, static_cast<WPARAM>(FGroupType), 0);
+}
+
+void TPluginGroup::Reindex()
+{
+    const HWND listView = FPlugins->ListView();
+    const int count = static_cast<int>(Send(listView, LVM_GETITEMCOUNT, 0, 0));
+    int index = 0;
+    for (int item = 0; item < count; ++item) {
+        const PPlugin plugin = FPlugins->ItemPlugin(item);
+        if (plugin && plugin->GroupType == FGroupType) {
+            plugin->ListItem = item;
+            plugin->ListIndex = index++;
+        }
+    }
+}
+
+void TPluginGroup::ExpandFileNames()
+{
+    if (!Shown(FGroupType))
+        return;
+    for (const auto& plugin : FList) {
+        if (plugin->Deleted)
+            continue;
+        const int item = FPlugins->FindListItem(plugin.get());
+        if (item >= 0)
+            SetItemText(FPlugins->ListView(), item, 1, GetShownFileName(plugin.get()));
+    }
+}
+
+void TPluginGroup::ScrollToFirst()
+{
+    if (!Shown(FGroupType))
+        return;
+    for (const auto& plugin : FList) {
+        if (plugin->Deleted)
+            continue;
+        const int item = FPlugins->FindListItem(plugin.get());
+        if (item >= 0)
+            Send(FPlugins->ListView(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), FALSE);
+        return;
+    }
+}
+
+// ---- TPlugins --------------------------------------------------------------
+
+void TPlugins::BeginUpdate()
+{
+    if (FUpdateCount++ == 0)
+        Send(FListView, WM_SETREDRAW, FALSE, 0);
+}
+
+void TPlugins::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0) {
+        Send(FListView, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(FListView, nullptr, TRUE);
+    }
+}
+
+void TPlugins::UpdateView(TPluginGroupType ScrollTo)
+{
+    {
+        TUpdate update(*this);
+        ClearListView();
+        for (TPluginGroupType type : AllPluginGroupTypes)
+            Groups(type).UpdateView();
+    }
+    Groups(ScrollTo).ScrollToFirst();
+}
+
+void TPlugins::ClearListView()
+{
+    Send(FListView, LVM_DELETEALLITEMS, 0, 0);
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        Groups(type).DeleteHeader();
+}
+
+void TPlugins::UpdateHeaders()
+{
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        Groups(type).UpdateHeader();
+}
+
+void TPlugins::Reindex()
+{
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        Groups(type).Reindex();
+}
+
+void TPlugins::ExpandFileNames()
+{
+    TUpdate update(*this);
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        Groups(type).ExpandFileNames();
+}
+
+PPlugin TPlugins::ItemPlugin(int Item) const
+{
+    if (Item < 0)
+        return nullptr;
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = Item;
+    if (!Send(FListView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<PPlugin>(item.lParam);
+}
+
+int TPlugins::FindListItem(TPlugin* Plugin) const
+{
+    if (Plugin->ListItem != NoListItem && ItemPlugin(Plugin->ListItem) == Plugin)
+        return Plugin->ListItem;
+    // Items before it were removed or the list was sorted: find it by lParam.
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(Plugin);
+    const int item = static_cast<int>(Send(FListView, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(&find)));
+    Plugin->ListItem = item < 0 ? NoListItem : item;
+    return item;
+}
+
+bool TPlugins::ListViewNotify(const NMHDR* Header, LRESULT& Result)
+{
+    if (!Header || Header->hwndFrom != FListView)
+        return false;
+    switch (Header->code) {
+    case LVN_ITEMCHANGED: {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(Header);
+        const UINT oldImage = change->uOldState & LVIS_STATEIMAGEMASK;
+        const UINT newImage = change->uNewState & LVIS_STATEIMAGEMASK;
+        // Only a check box that already had a state: the first state image
+        // an item gets is the list's own doing.
+        if (!Updating() && (change->uChanged & LVIF_STATE) && oldImage != 0 && newImage != oldImage)
+            ListViewItemChecked(change->iItem);
+        Result = 0;
+        return true;
+    }
+    case LVN_GETDISPINFOW: {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(Header));
+        if (info->item.mask & LVIF_IMAGE)
+            ListViewGetImageIndex(info->item);
+        Result = 0;
+        return true;
+    }
+    case NM_CUSTOMDRAW:
+        Result = ListViewCustomDrawItem(*reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(Header)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TPlugins::ListViewGetImageIndex(LVITEMW& Item)
+{
+    const auto* plugin = Item.lParam ? reinterpret_cast<const TPlugin*>(Item.lParam) : ItemPlugin(Item.iItem);
+    if (plugin)
+        Item.iImage = PluginImageIndex(*plugin, OptionMarkFavorites(), OptionMarkNonexistent());
+}
+
+LRESULT TPlugins::ListViewCustomDrawItem(NMLVCUSTOMDRAW& Draw)
+{
+    if (Draw.nmcd.dwDrawStage == CDDS_PREPAINT)
+        return CDRF_NOTIFYITEMDRAW;
+    if (Draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT)
+        return CDRF_DODEFAULT;
+    const auto* plugin = reinterpret_cast<const TPlugin*>(Draw.nmcd.lItemlParam);
+    if (!plugin)
+        return CDRF_DODEFAULT;
+    if (OptionAlternateBackground() && (plugin->ListIndex & 1))
+        Draw.clrTextBk = AdjustColor(0x80000000u | COLOR_WINDOW, -10);
+    if (!plugin->Enabled)
+        Draw.clrText = GetSysColor(COLOR_GRAYTEXT);
+    // Every item names its font, so a bold one never leaks into the next.
+    const HFONT font = Bold(*plugin) ? BoldFont() : reinterpret_cast<HFONT>(Send(FListView, WM_GETFONT, 0, 0));
+    if (!font)
+        return CDRF_DODEFAULT;
+    SelectObject(Draw.nmcd.hdc, font);
+    return CDRF_NEWFONT;
+}
+
+HFONT TPlugins::BoldFont()
+{
+    HFONT base = reinterpret_cast<HFONT>(Send(FListView, WM_GETFONT, 0, 0));
+    if (!base)
+        base = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    if (!FBoldFont.Get() || base != FBoldBase) {
+        LOGFONTW font{};
+        if (!GetObjectW(base, sizeof font, &font))
+            return nullptr;
+        font.lfWeight = FW_BOLD;
+        FBoldFont.Reset(CreateFontIndirectW(&font));
+        FBoldBase = base;
+    }
+    return FBoldFont.Get();
+}
+
+void TPlugins::ListViewItemChecked(int Item)
+{
+    const PPlugin plugin = ItemPlugin(Item);
+    if (!plugin)
+        return;
+    {
+        TUpdate update(*this);
+        const UINT state = static_cast<UINT>(Send(FListView, LVM_GETITEMSTATE, static_cast<WPARAM>(Item),
+                                                  LVIS_STATEIMAGEMASK));
+        TPluginGroup& group = Groups(plugin->GroupType);
+        group.Enable(plugin, (state & LVIS_STATEIMAGEMASK) == CheckedState);
+        group.UpdateHeader();
+        if (Hooks.UpdateButtons)
+            Hooks.UpdateButtons();
+    }
+}

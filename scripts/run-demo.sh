@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Starts the program under Wine in a demo prefix of the build's own, with a
+# stand-in installation of the IDE of realistic size (laid out on first use
+# only, so changes made in the demo stay until the prefix is deleted).
+#   run-demo.sh BUILD
+# Uses the user's display; without DISPLAY it falls back to Xvfb.
+set -euo pipefail
+build=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+prefix="$build/demo-prefix"
+
+if [[ -n "${DISPLAY:-}" ]]; then
+  export VORLANE_USE_DISPLAY=1
+else
+  echo "DISPLAY is not set: starting under Xvfb instead, nothing will be visible." >&2
+fi
+
+export VORLANE_DEMO_BUILD="$build" VORLANE_DEMO_PREFIX="$prefix"
+exec "$here/wine-session.sh" "$prefix" bash -c '
+  set -euo pipefail
+  marker="$VORLANE_DEMO_PREFIX/standin-laid-out"
+  if [[ ! -f "$marker" ]]; then
+    echo "Laying out the stand-in IDE installation in $VORLANE_DEMO_PREFIX ..."
+    wine "$VORLANE_DEMO_BUILD/standin/standin-gen.exe" --tweaks </dev/null
+    touch "$marker"
+  fi
+  cd "$VORLANE_DEMO_BUILD"
+  wine "$VORLANE_DEMO_BUILD/Vorlane.exe"
+'

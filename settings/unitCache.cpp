@@ -1,0 +1,244 @@
+#include "settings/unitCache.h"
+
+#include "common/unitUtils.h"
+#include "plugins/unitMacros.h"
+#include "settings/unitOptions.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+int PackageFileOpens = 0;
+
+// These two IDE packages always take their version resource's text.
+constexpr const wchar_t* VersionTextPackages[] = {
+    L"moderntheme240.bpl",
+    L"delphicoreproide240.bpl",
+};
+
+struct TFoundFile {
+    std::uint32_t Size = 0;
+    TCacheFileTime Time;
+};
+
+class TDataModule {
+public:
+    explicit TDataModule(const std::wstring& FileName)
+        : FModule(LoadLibraryExW(FileName.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+    TDataModule(const TDataModule&) = delete;
+    TDataModule& operator=(const TDataModule&) = delete;
+    ~TDataModule()
+    {
+        if (FModule)
+            FreeLibrary(FModule);
+    }
+    HMODULE Get() const { return FModule; }
+
+private:
+    HMODULE FModule;
+};
+
+wchar_t AsciiLower(wchar_t C)
+{
+    return (C >= L'A' && C <= L'Z') ? static_cast<wchar_t>(C + (L'a' - L'A')) : C;
+}
+
+std::wstring AsciiLowerText(std::wstring S)
+{
+    for (wchar_t& c : S)
+        c = AsciiLower(c);
+    return S;
+}
+
+// The part after the last folder or drive delimiter.
+std::wstring ExtractFileName(const std::wstring& Path)
+{
+    const std::size_t at = Path.find_last_of(L"\\:");
+    return at == std::wstring::npos ? Path : Path.substr(at + 1);
+}
+
+std::optional<TFoundFile> FindFile(const std::wstring& Path)
+{
+    WIN32_FIND_DATAW data{};
+    const HANDLE search = FindFirstFileW(Path.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    FindClose(search);
+    TFoundFile found;
+    found.Size = data.nFileSizeLow;
+    found.Time.LowDateTime = data.ftLastWriteTime.dwLowDateTime;
+    found.Time.HighDateTime = data.ftLastWriteTime.dwHighDateTime;
+    return found;
+}
+
+// Text of at most MaxUnits code units, ending at the first zero: stored
+// resources are not trusted to carry their terminator.
+std::wstring BoundedText(const wchar_t* Text, std::size_t MaxUnits)
+{
+    if (Text == nullptr)
+        return {};
+    std::size_t length = 0;
+    while (length < MaxUnits && Text[length] != L'\0')
+        ++length;
+    return std::wstring(Text, length);
+}
+
+bool TakesVersionText(const std::wstring& Key)
+{
+    for (const wchar_t* name : VersionTextPackages)
+        if (Key == name)
+            return true;
+    return false;
+}
+
+std::wstring HexDigits(unsigned Value, int Digits)
+{
+    static constexpr wchar_t Hex[] = L"0123456789ABCDEF";
+    std::wstring text(static_cast<std::size_t>(Digits), L'0');
+    for (int i = Digits - 1; i >= 0; --i, Value >>= 4)
+        text[static_cast<std::size_t>(i)] = Hex[Value & 0xF];
+    return text;
+}
+
+// Units of the value VerQueryValueW found, never beyond the block.
+std::wstring VersionText(const std::vector<BYTE>& Block, const void* Value, UINT Length)
+{
+    const auto* begin = Block.data();
+    const auto* at = static_cast<const BYTE*>(Value);
+    if (at < begin || at >= begin + Block.size())
+        return {};
+    const std::size_t room = static_cast<std::size_t>(begin + Block.size() - at) / sizeof(wchar_t);
+    const std::size_t units = Length < room ? Length : room;
+    return BoundedText(reinterpret_cast<const wchar_t*>(at), units);
+}
+
+// Without the program options nothing tells that the program is the one
+// that wrote the cache, so every text is read again.
+bool VersionChanged()
+{
+    return Options == nullptr || Options->VersionChanged();
+}
+
+} // namespace
+
+int PackageFileOpenCount()
+{
+    return PackageFileOpens;
+}
+
+std::wstring CleanDescription(const std::wstring& Description)
+{
+    std::wstring result = Description.starts_with(L"__") ? Description.substr(2) : Description;
+    return result.empty() ? L"(Untitled)" : result;
+}
+
+std::wstring GetPackageDescription(const std::wstring& FileName)
+{
+    ++PackageFileOpens;
+    const TDataModule module(FileName);
+    if (!module.Get())
+        return {};
+    const HRSRC info = FindResourceW(module.Get(), L"DESCRIPTION", MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    if (!info)
+        return {};
+    const DWORD size = SizeofResource(module.Get(), info);
+    const HGLOBAL resource = LoadResource(module.Get(), info);
+    if (!resource)
+        return {};
+    const auto* text = static_cast<const wchar_t*>(LockResource(resource));
+    std::wstring result = BoundedText(text, size / sizeof(wchar_t));
+    FreeResource(resource);
+    return result;
+}
+
+std::wstring GetFileDescription(const std::wstring& FileName)
+{
+    ++PackageFileOpens;
+    std::vector<BYTE> block = LoadVersionInfo(FileName);
+    if (block.empty())
+        return {};
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length) ||
+        value == nullptr || length < sizeof(DWORD))
+        return {};
+    DWORD translation = 0;
+    std::memcpy(&translation, value, sizeof(translation));
+    // Language first, then code page, as the string table is named: 040904B0.
+    const std::wstring table = HexDigits(LOWORD(translation), 4) + HexDigits(HIWORD(translation), 4);
+    const std::wstring query = L"\\StringFileInfo\\" + table + L"\\FileDescription";
+    if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || value == nullptr)
+        return {};
+    return VersionText(block, value, length);
+}
+
+void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Description)
+{
+    if (Plugin == nullptr)
+        return;
+    std::wstring path;
+    std::wstring key;
+    std::optional<TFoundFile> found;
+    if (!Plugin->FileName.empty()) {
+        path = ExpandMacros(Plugin->FileName);
+        key = AsciiLowerText(ExtractFileName(Plugin->FileName));
+        found = FindFile(path);
+    }
+
+    bool upToDate = false;
+    TCacheItem* item = nullptr;
+    if (found) {
+        int index = 0;
+        if (FindItem(key, index)) {
+            item = &ItemAt(index);
+            upToDate = !VersionChanged() && item->FileSize == found->Size &&
+                       item->FileTime == found->Time;
+        } else {
+            item = &InsertItem(index, key);
+        }
+        if (!upToDate) {
+            FChanged = true;
+            item->FileSize = found->Size;
+            item->FileTime = found->Time;
+        }
+    }
+
+    Plugin->Exists = item != nullptr;
+    Plugin->Default = Options != nullptr && Options->IsDefaultPlugin(key);
+    Plugin->Required = Options != nullptr && Options->IsRequiredPlugin(key);
+    Plugin->Favorite = Options != nullptr && Options->IsFavoritePlugin(key);
+
+    if (Plugin->GroupType == pgtExpert) {
+        Plugin->Description = Description;
+        if (upToDate) {
+            Plugin->Caption = item->Description;
+        } else if (item) {
+            const std::wstring text = GetFileDescription(path);
+            Plugin->Caption = text.empty() ? Description : text;
+            item->Description = Plugin->Caption;
+        } else {
+            Plugin->Caption = Description;
+        }
+        return;
+    }
+
+    if (upToDate) {
+        Plugin->Description = item->Description;
+    } else if (item) {
+        // The version text wins for some packages, so their resource is not read.
+        std::wstring text = TakesVersionText(key) ? std::wstring() : GetPackageDescription(path);
+        if (text.empty())
+            text = GetFileDescription(path);
+        if (text.empty())
+            text = CleanDescription(Description);
+        Plugin->Description = text;
+        item->Description = text;
+    } else {
+        Plugin->Description = CleanDescription(Description);
+    }
+    Plugin->Caption = Plugin->Description;
+}

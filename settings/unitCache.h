@@ -1,0 +1,33 @@
+#pragma once
+// The description cache: decides for every plugin whether its file exists,
+// marks it default, required or favourite, and gives it the text the list
+// shows, read from the package file itself ("DESCRIPTION" resource, else the
+// version resource's "FileDescription", else the registry text). Texts are
+// cached per file name and checked against the file's size and last write
+// time, so a package file is opened only when it is new or has changed.
+#include "plugins/unitTypes.h"
+#include "settings/unitCacheItems.h"
+
+#include <string>
+
+class TPluginsCache : public TCacheItems {
+public:
+    // Completes a plugin whose GroupType and FileName are set. Description is
+    // the registry's text: an expert's value name, a package's value data.
+    void ProcessPlugin(TPlugin* Plugin, const std::wstring& Description);
+};
+
+// The package's "DESCRIPTION" resource (RT_RCDATA), read with the file loaded
+// as data only; empty when the file cannot be loaded or has none.
+std::wstring GetPackageDescription(const std::wstring& FileName);
+// The "FileDescription" of the file's version resource in its first
+// translation; empty when there is none.
+std::wstring GetFileDescription(const std::wstring& FileName);
+// The registry text made presentable: a leading "__" dropped, "(Untitled)"
+// when nothing is left.
+std::wstring CleanDescription(const std::wstring& Description);
+
+// How many times a package file was opened to read a text (as a data module
+// or for its version resource) since the program started: lets tests see
+// that an unchanged installation is answered from the cache alone.
+int PackageFileOpenCount();

@@ -1,0 +1,521 @@
+#include "settings/unitOptions.h"
+
+#include "settings/unitSettingsKey.h"
+#include "startup/unitStartup.h"
+
+#include <cstring>
+
+TOptions* Options = nullptr;
+
+namespace {
+
+constexpr const wchar_t* OptionsValue = L"Options";
+constexpr const wchar_t* PositionValue = L"Position";
+constexpr const wchar_t* RecentValue = L"Recent";
+constexpr const wchar_t* FavoritesValue = L"Favorites";
+constexpr const wchar_t* RequiredValue = L"Required";
+constexpr const wchar_t* VersionValue = L"Version";
+constexpr std::size_t MaxRecentFiles = 15;
+
+TFileVersion OwnFileVersion()
+{
+    TFileVersion version;
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        GetFileVersion(path, version);
+    return version;
+}
+
+TScreenSettings CurrentScreen()
+{
+    TScreenSettings screen{};
+    screen.Width = GetSystemMetrics(SM_CXSCREEN);
+    screen.Height = GetSystemMetrics(SM_CYSCREEN);
+    if (HDC dc = GetDC(nullptr)) {
+        screen.Resolution = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(nullptr, dc);
+    }
+    return screen;
+}
+
+// File names compare without case, lower-cased by the system's rules.
+std::wstring LowerFileName(std::wstring S)
+{
+    if (!S.empty())
+        CharLowerBuffW(S.data(), DWORD(S.size()));
+    return S;
+}
+
+bool SameFileName(const std::wstring& A, const std::wstring& B)
+{
+    return A.size() == B.size() && LowerFileName(A) == LowerFileName(B);
+}
+
+// Stored lists are kept in name order and free of duplicates whatever the
+// value holds, so the binary searches stay right.
+void AddSortedNames(TNameList& List, const TNameList& Names)
+{
+    for (const auto& name : Names)
+        AddSortedString(List, name);
+}
+
+bool ReadNameList(HKEY Key, const wchar_t* ValueName, TNameList& List)
+{
+    return LoadCheckedValue(Key, ValueName, [&List](TMemoryStream& Stream) {
+        TNameList read;
+        if (!ReadStreamStrings(Stream, read) || Stream.Failed())
+            return false;
+        AddSortedNames(List, read);
+        return true;
+    });
+}
+
+void WriteNameList(HKEY Key, const wchar_t* ValueName, const TNameList& List)
+{
+    SaveCheckedValue(Key, ValueName, [&List](TMemoryStream& Stream) { WriteStreamStrings(Stream, List); });
+}
+
+} // namespace
+
+TOptions::TOptions()
+{
+    FCurrentVersion = OwnFileVersion();
+    LoadSettings();
+    if (FRequiredChanged)
+        FRequiredPlugins = NameList(DefaultRequiredList);
+    if (FFavoritesChanged)
+        FFavoritePlugins = NameList(DefaultFavoriteList);
+}
+
+TOptions::~TOptions()
+{
+    Save(true);
+}
+
+void TOptions::LoadSettings()
+{
+    TRegKey key;
+    if (!OpenSettingsKey(key))
+        return;
+    if (ReadBinaryValue(key, OptionsValue, &FOptions, sizeof FOptions))
+        FOptionsChanged = false;
+    if (FOptions.HighlightType >= PluginHighlightTypeCount)
+        FOptions.HighlightType = phtNone;
+    if (ReadBinaryValue(key, PositionValue, &FPosition, sizeof FPosition))
+        FPositionChanged = false;
+    if (LoadCheckedValue(key, RecentValue, [this](TMemoryStream& s) { return ReadRecent(s); }))
+        FRecentChanged = false;
+    if (ReadNameList(key, FavoritesValue, FFavoritePlugins))
+        FFavoritesChanged = false;
+    if (ReadNameList(key, RequiredValue, FRequiredPlugins))
+        FRequiredChanged = false;
+    if (ReadBinaryValue(key, VersionValue, &FSavedVersion, sizeof FSavedVersion))
+        FSavedVersionValid = true;
+}
+
+bool TOptions::ReadRecent(TMemoryStream& Stream)
+{
+    std::wstring paths[6];
+    for (auto& path : paths)
+        if (!ReadStreamString(Stream, path))
+            return false;
+    TNameList files;
+    if (!ReadStreamStrings(Stream, files) || Stream.Failed())
+        return false;
+    FRecentOpenPath = std::move(paths[0]);
+    FRecentSavePath = std::move(paths[1]);
+    FRecentToolPath = std::move(paths[2]);
+    FRecentReserved1 = std::move(paths[3]);
+    FRecentReserved2 = std::move(paths[4]);
+    FRecentReserved3 = std::move(paths[5]);
+    FRecentFiles.insert(FRecentFiles.end(), files.begin(), files.end());
+    return true;
+}
+
+void TOptions::WriteRecent(TMemoryStream& Stream) const
+{
+    for (const auto* path : {&FRecentOpenPath, &FRecentSavePath, &FRecentToolPath,
+                             &FRecentReserved1, &FRecentReserved2, &FRecentReserved3})
+        WriteStreamString(Stream, *path);
+    WriteStreamStrings(Stream, FRecentFiles);
+}
+
+void TOptions::TakeMainFormPosition()
+{
+    HWND window = Hooks.MainWindow ? Hooks.MainWindow() : nullptr;
+    if (window) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (GetWindowPlacement(window, &placement)) {
+            const RECT& normal = placement.rcNormalPosition;
+            SetMainFormWidth(normal.right - normal.left);
+            SetMainFormHeight(normal.bottom - normal.top);
+        }
+        SetMainFormMaximized(IsZoomed(window) != FALSE);
+    }
+    if (Hooks.DescriptionColumnWidth)
+        SetDescriptionColumnWidth(Hooks.DescriptionColumnWidth());
+}
+
+void TOptions::Save(bool SavePosition)
+{
+    if (SavePosition)
+        TakeMainFormPosition();
+    const bool versionChanged = VersionChanged();
+    const bool writePosition = SavePosition && FPositionChanged;
+    if (!versionChanged && !FOptionsChanged && !FRecentChanged && !FRequiredChanged &&
+        !FFavoritesChanged && !writePosition)
+        return;
+    TRegKey key;
+    if (!CreateSettingsKey(key))
+        return;
+    if (writePosition) {
+        FPositionChanged = false;
+        FPosition.ScreenSettings = CurrentScreen();
+        WriteBinaryValue(key, PositionValue, &FPosition, sizeof FPosition);
+    }
+    if (FOptionsChanged) {
+        FOptionsChanged = false;
+        WriteBinaryValue(key, OptionsValue, &FOptions, sizeof FOptions);
+    }
+    if (FRecentChanged) {
+        FRecentChanged = false;
+        SaveCheckedValue(key, RecentValue, [this](TMemoryStream& s) { WriteRecent(s); });
+    }
+    if (FFavoritesChanged) {
+        FFavoritesChanged = false;
+        WriteNameList(key, FavoritesValue, FFavoritePlugins);
+    }
+    if (FRequiredChanged) {
+        FRequiredChanged = false;
+        WriteNameList(key, RequiredValue, FRequiredPlugins);
+    }
+    if (versionChanged) {
+        FSavedVersionValid = true;
+        FSavedVersion = FCurrentVersion;
+        WriteBinaryValue(key, VersionValue, &FSavedVersion, sizeof FSavedVersion);
+    }
+}
+
+bool TOptions::ValidFormPosition() const
+{
+    const TScreenSettings screen = CurrentScreen();
+    const TScreenSettings& stored = FPosition.ScreenSettings;
+    return screen.Width == stored.Width && screen.Height == stored.Height &&
+           screen.Resolution == stored.Resolution;
+}
+
+bool TOptions::VersionChanged() const
+{
+    return !FSavedVersionValid || FSavedVersion != FCurrentVersion;
+}
+
+// Position: stored at the next save that includes the position.
+
+void TOptions::SetMainFormWidth(int Value)
+{
+    if (FPosition.MainFormPosition.Width != Value) {
+        FPosition.MainFormPosition.Width = Value;
+        FPositionChanged = true;
+    }
+}
+
+void TOptions::SetMainFormHeight(int Value)
+{
+    if (FPosition.MainFormPosition.Height != Value) {
+        FPosition.MainFormPosition.Height = Value;
+        FPositionChanged = true;
+    }
+}
+
+void TOptions::SetMainFormMaximized(bool Value)
+{
+    if (MainFormMaximized() != Value) {
+        FPosition.MainFormPosition.Maximized = Value ? 1 : 0;
+        FPositionChanged = true;
+    }
+}
+
+void TOptions::SetDescriptionColumnWidth(int Value)
+{
+    if (FPosition.DescriptionColumnWidth != Value) {
+        FPosition.DescriptionColumnWidth = Value;
+        FPositionChanged = true;
+    }
+}
+
+// Options.
+
+bool TOptions::ChangeOption(std::uint8_t& Field, bool Value)
+{
+    if ((Field != 0) == Value)
+        return false;
+    Field = Value ? 1 : 0;
+    FOptionsChanged = true;
+    return true;
+}
+
+TPluginGroupTypes TOptions::PluginGroups() const
+{
+    return TPluginGroupTypes::FromByte(FOptions.PluginGroups);
+}
+
+void TOptions::SetPluginGroups(TPluginGroupTypes Value)
+{
+    if (FOptions.PluginGroups == Value.ToByte())
+        return;
+    FOptions.PluginGroups = Value.ToByte();
+    FOptionsChanged = true;
+    Save(false);
+}
+
+TPluginHighlightType TOptions::HighlightType() const
+{
+    return static_cast<TPluginHighlightType>(FOptions.HighlightType);
+}
+
+void TOptions::SetHighlightType(TPluginHighlightType Value)
+{
+    if (FOptions.HighlightType == Value || Value >= PluginHighlightTypeCount)
+        return;
+    FOptions.HighlightType = Value;
+    FOptionsChanged = true;
+    Save(false);
+}
+
+void TOptions::SetAlternateBackgroundColor(bool Value)
+{
+    if (ChangeOption(FOptions.AlternateBackgroundColor, Value))
+        Save(false);
+}
+
+void TOptions::SetMarkNonexistentFiles(bool Value)
+{
+    if (ChangeOption(FOptions.MarkNonexistentFiles, Value))
+        Save(false);
+}
+
+void TOptions::SetExpandFileNames(bool Value)
+{
+    if (ChangeOption(FOptions.ExpandFileNames, Value))
+        Save(false);
+}
+
+void TOptions::SetMarkFavoritePlugins(bool Value)
+{
+    if (ChangeOption(FOptions.MarkFavoritePlugins, Value))
+        Save(false);
+}
+
+void TOptions::SetCloseOnApply(bool Value)
+{
+    ChangeOption(FOptions.CloseOnApply, Value);
+}
+
+void TOptions::SetStartToTray(bool Value)
+{
+    ChangeOption(FOptions.StartToTray, Value);
+}
+
+void TOptions::SetCloseToTray(bool Value)
+{
+    ChangeOption(FOptions.CloseToTray, Value);
+}
+
+void TOptions::SetMinimizeToTray(bool Value)
+{
+    ChangeOption(FOptions.MinimizeToTray, Value);
+}
+
+void TOptions::SetMonitorRegistry(bool Value)
+{
+    if (ChangeOption(FOptions.MonitorRegistry, Value) && Hooks.MonitorRegistry)
+        Hooks.MonitorRegistry(Value);
+}
+
+void TOptions::SetShowTrayIcon(bool Value)
+{
+    if (ChangeOption(FOptions.ShowTrayIcon, Value) && Hooks.ShowTrayIcon)
+        Hooks.ShowTrayIcon(Value);
+}
+
+// Recent paths and files.
+
+void TOptions::SetRecentOpenPath(const std::wstring& Value)
+{
+    if (FRecentOpenPath != Value) {
+        FRecentOpenPath = Value;
+        FRecentChanged = true;
+    }
+}
+
+void TOptions::SetRecentSavePath(const std::wstring& Value)
+{
+    if (FRecentSavePath != Value) {
+        FRecentSavePath = Value;
+        FRecentChanged = true;
+    }
+}
+
+void TOptions::SetRecentToolPath(const std::wstring& Value)
+{
+    if (FRecentToolPath != Value) {
+        FRecentToolPath = Value;
+        FRecentChanged = true;
+    }
+}
+
+void TOptions::RecentFile(const std::wstring& FileName)
+{
+    if (!FRecentFiles.empty() && SameFileName(FRecentFiles.front(), FileName))
+        return;
+    FRecentChanged = true;
+    FRecentFiles.insert(FRecentFiles.begin(), FileName);
+    if (Hooks.AddToRecentDocuments)
+        Hooks.AddToRecentDocuments(FileName);
+    // Index 1 is the former first entry, already known to differ.
+    std::size_t index = 1;
+    while (index < FRecentFiles.size()) {
+        if (index >= MaxRecentFiles || (index >= 2 && SameFileName(FRecentFiles[index], FileName)))
+            FRecentFiles.erase(FRecentFiles.begin() + std::ptrdiff_t(index));
+        else
+            ++index;
+    }
+}
+
+bool TOptions::RecentFilesVisible(const std::wstring& OpenFileName) const
+{
+    if (FRecentFiles.empty())
+        return false;
+    for (const auto& file : FRecentFiles)
+        if (SameFileName(file, OpenFileName))
+            return FRecentFiles.size() >= 2;
+    return true;
+}
+
+std::wstring TOptions::RecentCaption(int Index) const
+{
+    if (Index < 0 || std::size_t(Index) >= FRecentFiles.size())
+        return {};
+    std::wstring caption;
+    for (wchar_t c : FRecentFiles[std::size_t(Index)]) {
+        caption += c;
+        if (c == L'&')
+            caption += c;
+    }
+    return caption;
+}
+
+void TOptions::ClearRecentFiles()
+{
+    if (FRecentFiles.empty())
+        return;
+    FRecentChanged = true;
+    FRecentFiles.clear();
+    if (Hooks.ClearRecentDocuments)
+        Hooks.ClearRecentDocuments();
+}
+
+// Required and favourite lists.
+
+std::wstring TOptions::RequiredPlugins() const
+{
+    return NamesText(FRequiredPlugins);
+}
+
+void TOptions::SetRequiredPlugins(const std::wstring& Text)
+{
+    if (Text == RequiredPlugins())
+        return;
+    FRequiredChanged = true;
+    FRequiredPlugins.clear();
+    for (const auto& line : SplitLines(Text)) {
+        const std::wstring name = BarePluginName(line);
+        if (!name.empty())
+            AddSortedString(FRequiredPlugins, name);
+    }
+    Save(false);
+}
+
+std::wstring TOptions::DefaultRequiredPlugins() const
+{
+    return NamesText(NameList(DefaultRequiredList));
+}
+
+std::wstring TOptions::FavoritePlugins() const
+{
+    return NamesText(FFavoritePlugins);
+}
+
+void TOptions::SetFavoritePlugins(const std::wstring& Text)
+{
+    if (Text == FavoritePlugins())
+        return;
+    FFavoritesChanged = true;
+    FFavoritePlugins.clear();
+    AddFavoritePlugins(SplitLines(Text));
+    Save(false);
+}
+
+std::wstring TOptions::DefaultFavoritePlugins() const
+{
+    return NamesText(NameList(DefaultFavoriteList));
+}
+
+void TOptions::AddFavoritePlugins(const TNameList& Strings)
+{
+    for (const auto& s : Strings) {
+        const std::wstring name = BarePluginName(s);
+        if (!name.empty() && AddSortedString(FFavoritePlugins, name))
+            FFavoritesChanged = true;
+    }
+}
+
+void TOptions::DeleteFavoritePlugins(const TNameList& Strings)
+{
+    for (const auto& s : Strings) {
+        int index = 0;
+        if (FindSortedString(FFavoritePlugins, BarePluginName(s), index)) {
+            FFavoritePlugins.erase(FFavoritePlugins.begin() + index);
+            FFavoritesChanged = true;
+        }
+    }
+}
+
+bool TOptions::IsRequiredPlugin(const std::wstring& Value) const
+{
+    return SortedStringExists(FRequiredPlugins, Value);
+}
+
+bool TOptions::IsFavoritePlugin(const std::wstring& Value) const
+{
+    return SortedStringExists(FFavoritePlugins, Value);
+}
+
+bool TOptions::IsDefaultPlugin(const std::wstring& Value) const
+{
+    return IsDefaultPackage(Value);
+}
+
+// Start-up switches.
+
+bool TOptions::ShowSplashScreen() const
+{
+    return StartupSettings.ShowSplashScreen != 0;
+}
+
+void TOptions::SetShowSplashScreen(bool Value)
+{
+    StartupSettings.ShowSplashScreen = Value ? 1 : 0;
+}
+
+bool TOptions::MultipleInstances() const
+{
+    return StartupSettings.MultipleInstances != 0;
+}
+
+void TOptions::SetMultipleInstances(bool Value)
+{
+    StartupSettings.MultipleInstances = Value ? 1 : 0;
+}

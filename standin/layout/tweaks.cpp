@@ -1,0 +1,65 @@
+// The six IDE files that the tweaks patch: a version resource, zero padding
+// to the exact size, and the IDE's own bytes at every tweak offset.
+#include "standin/layout.h"
+#include "standin/layout/internal.h"
+
+#include <cstring>
+
+namespace standin {
+
+const TweakFileInfo TweakFiles[6] = {
+    {L"coreide240.bpl", L"26.0.32429.4364", 13875304},
+    {L"delphicoreide240.bpl", L"26.0.32429.4364", 4155400},
+    {L"DCC32240.dll", L"26.0.32429.4364", 1780232},
+    {L"DCC32.exe", L"26.0.32429.4364", 1667592},
+    {L"ilink32.exe", L"6.75.5919.35793", 376328},
+    {L"Borland.Studio.Refactoring.dll", L"26.0.32429.4364", 395272},
+};
+
+const TweakSpot TweakSpots[9] = {
+    {L"coreide240.bpl", 0x412FB1, {0xB2, 0x01, 0x8B, 0x06}, {0xB2, 0x00, 0x8B, 0x06}},
+    {L"coreide240.bpl", 0x19879C, {0x55, 0x8B, 0xEC, 0x83}, {0xC3, 0x8B, 0xEC, 0x83}},
+    {L"coreide240.bpl", 0x492990, {0x2E, 0x00, 0x73, 0x00}, {0x3F, 0x00, 0x73, 0x00}},
+    {L"delphicoreide240.bpl", 0x01E54E, {0x74, 0x37, 0x8B, 0xD3}, {0xEB, 0x37, 0x8B, 0xD3}},
+    {L"delphicoreide240.bpl", 0x0B73C4, {0x74, 0x24, 0x6A, 0xFF}, {0xEB, 0x24, 0x6A, 0xFF}},
+    {L"DCC32240.dll", 0x020FDB, {0x75, 0x07, 0x8B, 0xC7}, {0xEB, 0x07, 0x8B, 0xC7}},
+    {L"DCC32.exe", 0x020F1F, {0x75, 0x07, 0x8B, 0xC7}, {0xEB, 0x07, 0x8B, 0xC7}},
+    {L"ilink32.exe", 0x0156A3, {0x75, 0x0A, 0x8B, 0xC3}, {0xEB, 0x0A, 0x8B, 0xC3}},
+    {L"Borland.Studio.Refactoring.dll", 0x01A35F, {0x00, 0x69, 0x00, 0x64}, {0x00, 0x3F, 0x00, 0x64}},
+};
+
+bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName)
+{
+    for (const TweakFileInfo& info : TweakFiles) {
+        if (fileName != info.FileName)
+            continue;
+        bool linker = std::wstring(info.Version) == L"6.75.5919.35793";
+        const std::vector<char>* source =
+            detail::TemplateBytes(linker ? L"tweak-linker" : L"tweak-ide");
+        if (!source)
+            return false;
+        std::vector<char> bytes = *source;
+        bytes.resize(info.Size, 0);
+        for (const TweakSpot& spot : TweakSpots) {
+            if (fileName != spot.FileName)
+                continue;
+            // The bytes go into the padding, never into the module itself,
+            // or they would break its version resource.
+            if (spot.Offset < source->size() || spot.Offset + 4 > info.Size)
+                return false;
+            std::memcpy(bytes.data() + spot.Offset, spot.OldBytes, 4);
+        }
+        return detail::WriteWholeFile(binDir + L"\\" + fileName, bytes);
+    }
+    return false;
+}
+
+bool WriteTweakFiles(const std::wstring& binDir)
+{
+    for (const TweakFileInfo& info : TweakFiles)
+        if (!WriteTweakFile(binDir, info.FileName))
+            return false;
+    return true;
+}
+
+} // namespace standin

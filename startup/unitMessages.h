@@ -1,0 +1,27 @@
+#pragma once
+// The program's message boxes: every question, error and notice the user
+// sees goes through these, all captioned "D10.3 Vorlane" and centred over the
+// active window of the program.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The program's name as shown to the user and the caption of every box.
+inline constexpr const wchar_t* ProgramCaption = L"D10.3 Vorlane";
+
+// Shows Text with the given MessageBoxW flags; answers the button pressed.
+int ShowMessageBox(const std::wstring& Text, UINT Flags);
+// Text, an empty line, Details ending with a period.
+void ShowDetailedMessage(const std::wstring& Text, const std::wstring& Details, UINT Flags);
+// Text and the system's text for the calling thread's last error.
+void ShowLastError(const std::wstring& Text, UINT Flags);
+void ShowInformation(const std::wstring& Text, const std::wstring& Details);
+void ShowFileNotFound(const std::wstring& Text, UINT Flags);
+// Yes/No question; true on Yes.
+bool Confirm(const std::wstring& Text);
+
+// The text a detailed message shows (also used by the tests).
+std::wstring FormatDetailedMessage(const std::wstring& Text, const std::wstring& Details);
+// The system's message text for an error code, without trailing line breaks.
+std::wstring SystemErrorText(DWORD errorCode);

@@ -1,0 +1,141 @@
+#include "startup/unitStartup.h"
+
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "startup/unitRegistry.h"
+
+TStartupSettings StartupSettings;
+bool FirstInstance = true;
+wchar_t CmdLineFileBuffer[CmdLineFileBufferLength] = {};
+const wchar_t* CmdLineFile = nullptr;
+
+namespace {
+
+// The request carries the whole buffer so that the receiver never reads
+// past it, whatever the length of the name.
+constexpr DWORD HandOverDataSize = CmdLineFileBufferLength * sizeof(wchar_t); // 522
+
+bool IsSwitch(const wchar_t* argument)
+{
+    return argument[0] == L'-' || argument[0] == L'/';
+}
+
+struct THandOver {
+    COPYDATASTRUCT Request{};
+    bool Accepted = false;
+};
+
+BOOL CALLBACK HandOverProc(HWND window, LPARAM data)
+{
+    auto* handOver = reinterpret_cast<THandOver*>(data);
+    if (!IsProgramWindow(window))
+        return TRUE;
+    if (SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&handOver->Request)) != 0) {
+        handOver->Accepted = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void ReadStartupSettings()
+{
+    TRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, VorlaneKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS)
+        return;
+    // Read into a copy: a failed or short read must leave the record as it was.
+    TStartupSettings settings = StartupSettings;
+    DWORD size = sizeof(settings);
+    if (RegQueryValueExW(key, StartupValueName, nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(&settings), &size) == ERROR_SUCCESS)
+        StartupSettings = settings;
+}
+
+void WriteStartupSettings()
+{
+    TRegKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, VorlaneKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE, nullptr, key.Put(), nullptr) != ERROR_SUCCESS)
+        return;
+    TStartupSettings stored;
+    stored.ShowSplashScreen = StartupSettings.ShowSplashScreen ? 1 : 0;
+    stored.MultipleInstances = StartupSettings.MultipleInstances ? 1 : 0;
+    RegSetValueExW(key, StartupValueName, 0, REG_BINARY,
+                   reinterpret_cast<const BYTE*>(&stored), sizeof(stored));
+}
+
+bool IsProgramWindow(HWND window)
+{
+    wchar_t className[256];
+    int length = GetClassNameW(window, className, 256);
+    // Exact comparison: the locale-aware lstrcmpW is not.
+    if (length <= 0 || wcscmp(className, MainFormClassName) != 0)
+        return false;
+    return GetPropW(window, ProgramWindowProperty) != nullptr;
+}
+
+bool HandOverToInstance()
+{
+    THandOver handOver;
+    handOver.Request.dwData = 0;
+    if (CmdLineFile) {
+        handOver.Request.cbData = HandOverDataSize;
+        handOver.Request.lpData = CmdLineFileBuffer;
+    }
+    EnumWindows(HandOverProc, reinterpret_cast<LPARAM>(&handOver));
+    return handOver.Accepted;
+}
+
+void ParseCmdLineFile(const wchar_t* commandLine)
+{
+    CmdLineFile = nullptr;
+    CmdLineFileBuffer[0] = L'\0';
+    int count = 0;
+    // An empty command line would make the split list the program's own path.
+    if (!commandLine || !*commandLine)
+        return;
+    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+    if (!arguments)
+        return;
+    for (int i = 1; i < count; ++i) {
+        if (!IsSwitch(arguments[i])) {
+            lstrcpynW(CmdLineFileBuffer, arguments[i], CmdLineFileBufferLength - 1);
+            CmdLineFile = CmdLineFileBuffer;
+            break;
+        }
+    }
+    LocalFree(arguments);
+}
+
+bool TInstanceMarker::Create()
+{
+    Close();
+    FHandle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4,
+                                 InstanceMarkerName);
+    if (!FHandle)
+        return false;
+    FirstInstance = GetLastError() != ERROR_ALREADY_EXISTS;
+    return true;
+}
+
+void TInstanceMarker::Close()
+{
+    if (FHandle) {
+        CloseHandle(FHandle);
+        FHandle = nullptr;
+    }
+}
+
+bool StartupCheck(TInstanceMarker& marker)
+{
+    if (!marker.Create())
+        return false;
+    ParseCmdLineFile(GetCommandLineW());
+    ReadStartupSettings();
+    if (FirstInstance || StartupSettings.MultipleInstances != 0)
+        return true;
+    return !HandOverToInstance();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The first logic of a start: the instance marker, the plugin list file named
+// on the command line, the two start-up switches and the hand-over of the
+// start to a running instance.
+#include <windows.h>
+
+#include <cstdint>
+
+// The start-up switches, stored unchanged as the 8-byte REG_BINARY value
+// "Startup" under HKEY_CURRENT_USER "Software\D101Vorlane". Kept outside the
+// options because they are needed before the options exist.
+struct TStartupSettings {
+    uint32_t ShowSplashScreen = 0;  // non-zero: show the splash screen at start
+    uint32_t MultipleInstances = 0; // non-zero: never hand a start over
+};
+static_assert(sizeof(TStartupSettings) == 8, "stored byte for byte");
+
+// The program-wide record (the options read and set it in memory).
+extern TStartupSettings StartupSettings;
+
+// True when no other instance was running at start; fixed for the run.
+extern bool FirstInstance;
+
+// The plugin list file named on the command line: points into
+// CmdLineFileBuffer, or is null when none was named.
+constexpr int CmdLineFileBufferLength = 261; // 259 characters, the zero, one spare
+extern wchar_t CmdLineFileBuffer[CmdLineFileBufferLength];
+extern const wchar_t* CmdLineFile;
+
+// The program's key below HKEY_CURRENT_USER (and, for parked lists, below
+// HKEY_LOCAL_MACHINE).
+inline constexpr const wchar_t* VorlaneKey = L"Software\\D101Vorlane";
+inline constexpr const wchar_t* StartupValueName = L"Startup";
+// The instance marker: a named 4-byte paging-file mapping that exists as long
+// as any instance runs.
+inline constexpr const wchar_t* InstanceMarkerName = L"{1301A5D8-FA29-41BA-8DE9-D68914DD4E01}";
+// The window marker: the main window's class and its property (value 1).
+inline constexpr const wchar_t* MainFormClassName = L"TMainForm";
+inline constexpr const wchar_t* ProgramWindowProperty = L"D10.3 Vorlane";
+
+void ReadStartupSettings();
+void WriteStartupSettings();
+
+// The window marker test: class "TMainForm" and the property present.
+bool IsProgramWindow(HWND window);
+
+// Sends the hand-over request (WM_COPYDATA, see below) to every running main
+// window until one accepts; true when one did.
+bool HandOverToInstance();
+
+// Takes the first argument after the program's own name that begins with
+// neither '-' nor '/' as CmdLineFile (cut to 259 characters); none otherwise.
+void ParseCmdLineFile(const wchar_t* commandLine);
+
+// Owns the instance marker's handle for the whole run.
+class TInstanceMarker {
+public:
+    TInstanceMarker() = default;
+    TInstanceMarker(const TInstanceMarker&) = delete;
+    TInstanceMarker& operator=(const TInstanceMarker&) = delete;
+    ~TInstanceMarker() { Close(); }
+
+    // Creates (or opens) the marker; false when that failed. Sets
+    // FirstInstance from whether it already existed.
+    bool Create();
+    void Close();
+    HANDLE Get() const { return FHandle; }
+
+private:
+    HANDLE FHandle = nullptr;
+};
+
+// The start-up check: marker, command line, switches, hand-over. Answers
+// false when the program must end at once with exit code 0 (the marker could
+// not be created, or a running instance took the start over).
+bool StartupCheck(TInstanceMarker& marker);

@@ -1,0 +1,323 @@
+#include "pluginsFixture.h"
+
+#include "common/unitUtils.h"
+#include "settings/unitOptions.h"
+#include "startup/unitStartup.h"
+#include "startup/unitStudio.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <ostream>
+
+namespace {
+
+constexpr const wchar_t* ParentClass = L"VorlanePluginsTestParent";
+PluginsTest* Current = nullptr;
+
+constexpr const wchar_t* ListKeys[] = {
+    L"Disabled IDE Packages", L"Known IDE Packages", L"Disabled Packages",
+    L"Known Packages",        L"Disabled Experts",   L"Experts",
+};
+
+std::wstring TempFolder()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, buffer);
+    return std::wstring(buffer) + L"vorlane-plugins-" + std::to_wstring(GetCurrentProcessId());
+}
+
+void RemoveTree(const std::wstring& Folder)
+{
+    std::wstring from = Folder;
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+}
+
+std::string Narrow(const std::wstring& Text)
+{
+    std::string result;
+    for (wchar_t c : Text)
+        result.push_back(c < 128 ? static_cast<char>(c) : '?');
+    return result;
+}
+
+} // namespace
+
+void PrintTo(const TEntry& Entry, std::ostream* Out)
+{
+    *Out << "{" << int(Entry.Group) << ", \"" << Narrow(Entry.Caption) << "\", \"" << Narrow(Entry.FileName)
+         << "\", \"" << Narrow(Entry.Description) << "\", \"" << Narrow(Entry.Personality) << "\", "
+         << (Entry.Enabled ? "on" : "off") << "}";
+}
+
+void PluginsTest::SetUp()
+{
+    FSavedEnvironment = {StudioRootDir, StudioBinDir, StudioCommonDir, ProgramFilesFolder};
+    FSavedWow64 = IsWow64Flag;
+    FRoot = TempFolder();
+    RemoveTree(FRoot);
+    ASSERT_TRUE(CreateDirectoryW(FRoot.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((FRoot + L"\\Bin").c_str(), nullptr));
+    StudioRootDir = FRoot;
+    StudioBinDir = FRoot + L"\\Bin";
+    StudioBinPath = StudioBinDir + L"\\";
+    StudioCommonDir = FRoot + L"\\Common";
+    ProgramFilesFolder = L"C:\\Program Files (x86)";
+    IsWow64Flag = IsWow64();
+    CmdLineFile = nullptr;
+    ClearLists();
+
+    Options = new TOptions();
+    Options->Hooks.AddToRecentDocuments = nullptr;
+    Options->Hooks.ClearRecentDocuments = nullptr;
+    CreateWindows();
+    FPlugins = std::make_unique<TPlugins>(FListView);
+    Plugins = FPlugins.get();
+    Current = this;
+    FPlugins->Hooks.UpdateCaption = [this] { ++FCaptionUpdates; };
+    FPlugins->Hooks.UpdateButtons = [this] { ++FButtonUpdates; };
+    FPlugins->Hooks.ResetSortSettings = [this] { ++FSortResets; };
+    FPlugins->Hooks.SplashStatus = [this](const std::wstring& Text) { FSplash.push_back(Text); };
+}
+
+void PluginsTest::TearDown()
+{
+    Plugins = nullptr;
+    FPlugins.reset();
+    Current = nullptr;
+    if (FParent)
+        DestroyWindow(FParent);
+    delete Options;
+    Options = nullptr;
+    ClearLists();
+    RemoveTree(FRoot);
+    StudioRootDir = FSavedEnvironment[0];
+    StudioBinDir = FSavedEnvironment[1];
+    StudioBinPath = StudioBinDir.empty() ? std::wstring() : StudioBinDir + L"\\";
+    StudioCommonDir = FSavedEnvironment[2];
+    ProgramFilesFolder = FSavedEnvironment[3];
+    IsWow64Flag = FSavedWow64;
+}
+
+void PluginsTest::ClearLists()
+{
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        for (const wchar_t* key : ListKeys)
+            SHDeleteKeyW(root, (StudioPath + key).c_str());
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, VorlaneKey);
+    // The cache and the options the model and the tests write.
+    SHDeleteKeyW(HKEY_CURRENT_USER, VorlaneKey);
+}
+
+void PluginsTest::CreateWindows()
+{
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ParentProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = ParentClass;
+    RegisterClassW(&windowClass);
+    FParent = CreateWindowExW(0, ParentClass, L"Plugins", WS_OVERLAPPEDWINDOW, 0, 0, 800, 500, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(FParent, nullptr);
+    FListView = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS,
+                                0, 0, 780, 460, FParent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(FListView, nullptr);
+    SendMessageW(FListView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    SendMessageW(FListView, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    for (int column = 0; column < 2; ++column) {
+        LVCOLUMNW lvc{};
+        lvc.mask = LVCF_TEXT | LVCF_WIDTH;
+        lvc.cx = column == 0 ? 500 : 260;
+        lvc.pszText = const_cast<wchar_t*>(column == 0 ? L"Description" : L"File Name");
+        SendMessageW(FListView, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&lvc));
+    }
+    SendMessageW(FListView, LVM_ENABLEGROUPVIEW, TRUE, 0);
+    FListViewProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(FListView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListViewProc)));
+    ShowWindow(FParent, SW_SHOWNOACTIVATE);
+}
+
+LRESULT CALLBACK PluginsTest::ListViewProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+{
+    PluginsTest* self = Current;
+    if (self && (Message == LVM_INSERTGROUP || Message == LVM_SETGROUPINFO || Message == LVM_REMOVEGROUP)) {
+        TGroupMessage seen;
+        seen.Message = Message;
+        seen.Id = WParam;
+        if (Message != LVM_REMOVEGROUP && LParam) {
+            const auto* group = reinterpret_cast<const LVGROUP*>(LParam);
+            seen.Size = group->cbSize;
+            seen.Mask = group->mask;
+            seen.GroupId = group->iGroupId;
+            seen.State = group->state;
+            seen.StateMask = group->stateMask;
+            if ((group->mask & LVGF_HEADER) && group->pszHeader)
+                seen.Header.assign(group->pszHeader, static_cast<std::size_t>(group->cchHeader));
+        }
+        self->FGroupMessages.push_back(seen);
+    }
+    WNDPROC original = self ? self->FListViewProc : nullptr;
+    return original ? CallWindowProcW(original, Window, Message, WParam, LParam)
+                    : DefWindowProcW(Window, Message, WParam, LParam);
+}
+
+LRESULT CALLBACK PluginsTest::ParentProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+{
+    if (Message == WM_NOTIFY && Plugins) {
+        LRESULT result = 0;
+        if (Plugins->ListViewNotify(reinterpret_cast<const NMHDR*>(LParam), result))
+            return result;
+    }
+    return DefWindowProcW(Window, Message, WParam, LParam);
+}
+
+void PluginsTest::Put(HKEY Root, const std::wstring& Path, const std::wstring& Name, const std::wstring& Data)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(Root, Path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Data.c_str()),
+                   static_cast<DWORD>((Data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+TValues PluginsTest::Values(HKEY Root, const std::wstring& Path, REGSAM View)
+{
+    TValues values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(Root, Path.c_str(), 0, KEY_READ | View, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[1024];
+        wchar_t data[2048] = {};
+        DWORD nameLength = 1024;
+        DWORD size = sizeof data - sizeof(wchar_t);
+        if (RegEnumValueW(key, index, name, &nameLength, nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                          &size) != ERROR_SUCCESS)
+            break;
+        std::wstring text(data, size / sizeof(wchar_t));
+        if (!text.empty() && text.back() == L'\0')
+            text.pop_back();
+        values[std::wstring(name, nameLength)] = text;
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+std::vector<std::wstring> PluginsTest::SubKeys(HKEY Root, const std::wstring& Path)
+{
+    std::vector<std::wstring> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(Root, Path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, length);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+bool PluginsTest::KeyExists(HKEY Root, const std::wstring& Path, REGSAM View)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(Root, Path.c_str(), 0, KEY_READ | View, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void PluginsTest::MakeFile(const std::wstring& Path)
+{
+    const HANDLE file = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "MZ", 2, &written, nullptr);
+    CloseHandle(file);
+}
+
+void PluginsTest::Load()
+{
+    FPlugins->Load();
+}
+
+std::vector<TEntry> PluginsTest::Entries()
+{
+    std::vector<TEntry> entries;
+    for (TPluginGroupType type : AllPluginGroupTypes) {
+        const TPluginGroup& group = Group(type);
+        for (int index = 0; index < group.Count(); ++index) {
+            const TPlugin& plugin = *group.Items(index);
+            if (!plugin.Deleted)
+                entries.push_back({type, plugin.Caption, plugin.FileName, plugin.Description,
+                                   plugin.Personality, plugin.Enabled});
+        }
+    }
+    return entries;
+}
+
+PPlugin PluginsTest::Find(TPluginGroupType Type, const std::wstring& FileName)
+{
+    TPluginGroup& group = Group(Type);
+    for (int index = 0; index < group.Count(); ++index) {
+        const PPlugin plugin = group.Items(index);
+        if ((Type == pgtExpert ? plugin->Description : plugin->FileName) == FileName)
+            return plugin;
+    }
+    return nullptr;
+}
+
+int PluginsTest::ItemCount() const
+{
+    return static_cast<int>(SendMessageW(FListView, LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::wstring PluginsTest::ItemText(int Item, int SubItem) const
+{
+    wchar_t text[1024] = {};
+    LVITEMW item{};
+    item.iSubItem = SubItem;
+    item.pszText = text;
+    item.cchTextMax = 1024;
+    SendMessageW(FListView, LVM_GETITEMTEXTW, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+bool PluginsTest::ItemChecked(int Item) const
+{
+    const auto state = static_cast<UINT>(
+        SendMessageW(FListView, LVM_GETITEMSTATE, static_cast<WPARAM>(Item), LVIS_STATEIMAGEMASK));
+    return (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+}
+
+void PluginsTest::ToggleCheckByUser(int Item)
+{
+    // The check box sits at the left of the item's bounds.
+    RECT bounds{};
+    bounds.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(FListView, LVM_GETITEMRECT, static_cast<WPARAM>(Item),
+                             reinterpret_cast<LPARAM>(&bounds)));
+    SendMessageW(FListView, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Item), FALSE);
+    SendMessageW(FListView, LVM_GETITEMRECT, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&bounds));
+    const LPARAM at = MAKELPARAM(bounds.left + 8, (bounds.top + bounds.bottom) / 2);
+    LVHITTESTINFO hit{};
+    hit.pt = {bounds.left + 8, (bounds.top + bounds.bottom) / 2};
+    SendMessageW(FListView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    ASSERT_EQ(hit.iItem, Item);
+    ASSERT_EQ(hit.flags & LVHT_ONITEMSTATEICON, static_cast<UINT>(LVHT_ONITEMSTATEICON));
+    SendMessageW(FListView, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(FListView, WM_LBUTTONUP, 0, at);
+}

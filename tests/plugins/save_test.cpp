@@ -1,0 +1,320 @@
+// Saving to the registry, end to end: the user's keys, the parked machine
+// keys, pruning, deleting files, and what a failing key must not lose.
+#include "pluginsFixture.h"
+
+#include "settings/unitOptions.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlwapi.h>
+
+namespace {
+
+const std::wstring Known = StudioPath + L"Known Packages";
+const std::wstring Disabled = StudioPath + L"Disabled Packages";
+const std::wstring ParkedKnown = ParkingPath + L"Known Packages";
+const std::wstring ParkedDisabled = ParkingPath + L"Disabled Packages";
+
+using SaveTest = PluginsTest;
+
+TEST_F(SaveTest, SwitchingOneEntryOffMovesExactlyThatValue)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\b.bpl", L"B");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\c.bpl", L"C");
+    Put(HKEY_CURRENT_USER, Disabled, L"D:\\C\\z.bpl", L"Z");
+    Load();
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\b.bpl"), false);
+    Model().SaveToRegistry();
+
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\a.bpl", L"A"}, {L"D:\\C\\c.bpl", L"C"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\b.bpl", L"B"}, {L"D:\\C\\z.bpl", L"Z"}}));
+    EXPECT_FALSE(Model().Changed());
+    // Committed: a second save of the same state writes nothing.
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\outside.bpl", L"Outside");
+    Model().SaveToRegistry();
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known).size(), 3u);
+}
+
+TEST_F(SaveTest, SwitchingOffAndOnAgainTouchesNothing)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_LOCAL_MACHINE, Known, L"D:\\C\\m.bpl", L"M");
+    Load();
+    const PPlugin a = Find(pgtDesign, L"D:\\C\\a.bpl");
+    Group(pgtDesign).Enable(a, false);
+    Group(pgtDesign).Enable(a, true);
+    EXPECT_FALSE(Model().Changed());
+    Model().SaveToRegistry();
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, Known), (TValues{{L"D:\\C\\m.bpl", L"M"}}));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ParkedKnown));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Disabled));
+}
+
+TEST_F(SaveTest, MachineEntrySwitchedOnLandsInTheUsersKeyAndTheMachineKeyIsParked)
+{
+    Put(HKEY_LOCAL_MACHINE, Known, L"D:\\C\\m.bpl", L"M");
+    Put(HKEY_LOCAL_MACHINE, Known, L"D:\\C\\n.bpl", L"N");
+    Put(HKEY_LOCAL_MACHINE, Known + L"\\Delphi", L"D:\\C\\d.bpl", L"D");
+    Load();
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\m.bpl"), true);
+    Model().SaveToRegistry();
+
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\m.bpl", L"M"}}));
+    // Left switched off: the user's key of switched-off entries names it.
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\n.bpl", L"N"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled + L"\\Delphi"), (TValues{{L"D:\\C\\d.bpl", L"D"}}));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Known));
+    const TValues parked{{L"D:\\C\\m.bpl", L"M"}, {L"D:\\C\\n.bpl", L"N"}};
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, ParkedKnown), parked);
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, ParkedKnown + L"\\Delphi"), (TValues{{L"D:\\C\\d.bpl", L"D"}}));
+    // The 32-bit program's machine key is the WOW64 view, as 64-bit tools see it.
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\D101Vorlane\\Known Packages", KEY_WOW64_64KEY),
+              parked);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane", KEY_WOW64_64KEY));
+
+    // The next load finds the choice in the user's keys and the rest parked.
+    Model().RevertToRegistry();
+    ASSERT_EQ(Group(pgtDesign).Count(), 3);
+    EXPECT_TRUE(Find(pgtDesign, L"D:\\C\\m.bpl")->Enabled);
+    EXPECT_EQ(Find(pgtDesign, L"D:\\C\\m.bpl")->RegistryRoot, HKEY_CURRENT_USER);
+}
+
+TEST_F(SaveTest, RemovingAParkedEntryPrunesIt)
+{
+    Put(HKEY_LOCAL_MACHINE, ParkedKnown, L"D:\\C\\p.bpl", L"P");
+    Put(HKEY_LOCAL_MACHINE, ParkedKnown, L"D:\\C\\q.bpl", L"Q");
+    Put(HKEY_LOCAL_MACHINE, ParkedKnown + L"\\CBuilder", L"D:\\C\\p.bpl", L"P for C++");
+    Load();
+    Group(pgtDesign).Delete(Find(pgtDesign, L"D:\\C\\p.bpl"), false);
+    Model().SaveToRegistry();
+
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, ParkedKnown), (TValues{{L"D:\\C\\q.bpl", L"Q"}}));
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, ParkedKnown + L"\\CBuilder"), (TValues{{L"D:\\C\\p.bpl", L"P for C++"}}));
+    EXPECT_EQ(Group(pgtDesign).Count(), 2); // the removed record is dropped
+    Model().RevertToRegistry();
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{{pgtDesign, L"Q", L"D:\\C\\q.bpl", L"Q", L"", false},
+                                              {pgtDesign, L"[C++Builder] P for C++", L"D:\\C\\p.bpl",
+                                               L"P for C++", L"CBuilder", false}}));
+}
+
+TEST_F(SaveTest, EntriesOfOnePersonalityShareTheirSubKey)
+{
+    // Sorted by caption, the two Delphi entries are not adjacent.
+    Put(HKEY_CURRENT_USER, Known + L"\\Delphi", L"D:\\C\\1.bpl", L"A first");
+    Put(HKEY_CURRENT_USER, Known + L"\\CBuilder", L"D:\\C\\2.bpl", L"B second");
+    Put(HKEY_CURRENT_USER, Known + L"\\Delphi", L"D:\\C\\3.bpl", L"C third");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\0.bpl", L"Zero");
+    Load();
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\0.bpl"), false);
+    Model().SaveToRegistry();
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known + L"\\Delphi"),
+              (TValues{{L"D:\\C\\1.bpl", L"A first"}, {L"D:\\C\\3.bpl", L"C third"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known + L"\\CBuilder"), (TValues{{L"D:\\C\\2.bpl", L"B second"}}));
+    EXPECT_TRUE(Values(HKEY_CURRENT_USER, Known).empty());
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\0.bpl", L"Zero"}}));
+}
+
+TEST_F(SaveTest, UserKeyHoldsExactlyTheRecordsOfItsState)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\gone.bpl", L"Gone");
+    Put(HKEY_CURRENT_USER, Known + L"\\Delphi", L"D:\\C\\d.bpl", L"D");
+    Put(HKEY_CURRENT_USER, Known + L"\\Delphi\\Deeper", L"D:\\C\\deep.bpl", L"Deep");
+    Put(HKEY_CURRENT_USER, Known + L"\\Old", L"D:\\C\\old.bpl", L"Old");
+    Load();
+    Group(pgtDesign).Delete(Find(pgtDesign, L"D:\\C\\gone.bpl"), false);
+    Group(pgtDesign).Delete(Find(pgtDesign, L"D:\\C\\old.bpl"), false);
+    Model().SaveToRegistry();
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\a.bpl", L"A"}}));
+    EXPECT_EQ(SubKeys(HKEY_CURRENT_USER, Known), std::vector<std::wstring>{L"Delphi"});
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known + L"\\Delphi"), (TValues{{L"D:\\C\\d.bpl", L"D"}}));
+    EXPECT_TRUE(SubKeys(HKEY_CURRENT_USER, Known + L"\\Delphi").empty());
+}
+
+TEST_F(SaveTest, AfterLoadingAFileTheUsersKeysHoldExactlyItsEntries)
+{
+    const std::wstring list = TempFile(L"state.vorpl");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\keep.bpl", L"Keep");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\later.bpl", L"Later");
+    Put(HKEY_CURRENT_USER, StudioPath + L"Experts", L"Kept expert", L"D:\\C\\e.dll");
+    Load();
+    Group(pgtDesign).Delete(Find(pgtDesign, L"D:\\C\\later.bpl"), false);
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\keep.bpl"), false);
+    Model().SaveToFile(list);
+
+    // Meanwhile the registry changes and the machine lists are parked.
+    Model().RevertToRegistry();
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\new.bpl", L"New");
+    Put(HKEY_CURRENT_USER, StudioPath + L"Disabled Experts", L"New expert", L"D:\\C\\n.dll");
+    Put(HKEY_LOCAL_MACHINE, ParkedKnown, L"D:\\C\\machine.bpl", L"Machine");
+    Put(HKEY_LOCAL_MACHINE, ParkedDisabled, L"D:\\C\\keep.bpl", L"Keep");
+
+    ASSERT_TRUE(Model().LoadFromFile(list));
+    Model().SaveToRegistry();
+    EXPECT_TRUE(Values(HKEY_CURRENT_USER, Known).empty());
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\keep.bpl", L"Keep"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, StudioPath + L"Experts"), (TValues{{L"Kept expert", L"D:\\C\\e.dll"}}));
+    EXPECT_TRUE(Values(HKEY_CURRENT_USER, StudioPath + L"Disabled Experts").empty());
+    // Parked values the file does not list are pruned; listed ones stay.
+    EXPECT_TRUE(Values(HKEY_LOCAL_MACHINE, ParkedKnown).empty());
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, ParkedDisabled), (TValues{{L"D:\\C\\keep.bpl", L"Keep"}}));
+    EXPECT_TRUE(Model().FileName().empty());
+    EXPECT_FALSE(Model().Changed());
+}
+
+TEST_F(SaveTest, RemovedEntryWithFileDeletionDeletesTheExpandedFileAfterTheRegistryWrite)
+{
+    MakeFile(BinFile(L"del.bpl"));
+    MakeFile(BinFile(L"locked.bpl"));
+    MakeFile(BinFile(L"kept.bpl"));
+    Put(HKEY_CURRENT_USER, Known, L"$(BDSBIN)\\del.bpl", L"Del");
+    Put(HKEY_CURRENT_USER, Known, L"$(BDSBIN)\\locked.bpl", L"Locked");
+    Put(HKEY_CURRENT_USER, Known, L"$(BDSBIN)\\kept.bpl", L"Kept");
+    Load();
+    ASSERT_TRUE(Find(pgtDesign, L"$(BDSBIN)\\del.bpl")->Exists);
+    Group(pgtDesign).Delete(Find(pgtDesign, L"$(BDSBIN)\\del.bpl"), true);
+    Group(pgtDesign).Delete(Find(pgtDesign, L"$(BDSBIN)\\locked.bpl"), true);
+    Group(pgtDesign).Delete(Find(pgtDesign, L"$(BDSBIN)\\kept.bpl"), false);
+    const HANDLE lock = CreateFileW(BinFile(L"locked.bpl").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    Model().SaveToRegistry();
+    CloseHandle(lock);
+
+    EXPECT_TRUE(Values(HKEY_CURRENT_USER, Known).empty());
+    EXPECT_FALSE(FileExists(BinFile(L"del.bpl")));
+    EXPECT_TRUE(FileExists(BinFile(L"locked.bpl")));
+    EXPECT_TRUE(FileExists(BinFile(L"kept.bpl")));
+}
+
+TEST_F(SaveTest, AGroupTypeNotShownIsStillSaved)
+{
+    Options->SetPluginGroups({pgtIDE, pgtExpert});
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Load();
+    EXPECT_EQ(ItemCount(), 0);
+    for (const TGroupMessage& message : GroupMessages())
+        EXPECT_NE(message.Id, WPARAM(pgtDesign)) << "message " << message.Message;
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\a.bpl"), false);
+    Model().SaveToRegistry();
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\a.bpl", L"A"}}));
+}
+
+// ---- A user key that cannot be written must not lose what it holds ------
+
+void SetAccess(HKEY Root, const std::wstring& Path, const wchar_t* Sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(Root, Path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    RegCloseKey(key);
+    LocalFree(descriptor);
+}
+
+// Denies setting values on a key (so it cannot be opened for writing) while
+// it lives; everything is allowed again afterwards, so it can be cleaned up.
+class TWritesDenied {
+public:
+    TWritesDenied(HKEY Root, std::wstring Path) : FRoot(Root), FPath(std::move(Path))
+    {
+        SetAccess(FRoot, FPath, L"D:(D;;0x2;;;WD)(A;;GA;;;WD)");
+    }
+    ~TWritesDenied() { SetAccess(FRoot, FPath, L"D:(A;;GA;;;WD)"); }
+
+private:
+    HKEY FRoot;
+    std::wstring FPath;
+};
+
+TEST_F(SaveTest, AKeyThatCannotBeOpenedForWritingKeepsItsValues)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\b.bpl", L"B");
+    Load();
+    const TWritesDenied denied(HKEY_CURRENT_USER, Known);
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\a.bpl"), false);
+    Model().SaveToRegistry();
+
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\a.bpl", L"A"}, {L"D:\\C\\b.bpl", L"B"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\a.bpl", L"A"}}));
+    // Named in both of the user's keys, the entry still loads switched off.
+    Model().RevertToRegistry();
+    EXPECT_FALSE(Find(pgtDesign, L"D:\\C\\a.bpl")->Enabled);
+    EXPECT_TRUE(Find(pgtDesign, L"D:\\C\\b.bpl")->Enabled);
+}
+
+// Below a volatile key only volatile keys can be created: the user's keys
+// that exist can still be opened, but a deleted one could not come back.
+class VolatileStudioKeyTest : public PluginsTest {
+protected:
+    const std::wstring Base = L"Software\\Embarcadero\\BDS\\20.0";
+    const std::wstring Backup = L"Software\\D101VorlaneTestBackup";
+
+    void SetUp() override
+    {
+        PluginsTest::SetUp();
+        SHDeleteKeyW(HKEY_CURRENT_USER, Backup.c_str());
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, Base.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            FHadBase = true;
+            HKEY backup = nullptr;
+            RegCreateKeyExW(HKEY_CURRENT_USER, Backup.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup,
+                            nullptr);
+            ASSERT_EQ(SHCopyKeyW(key, nullptr, backup, 0), ERROR_SUCCESS);
+            RegCloseKey(backup);
+            RegCloseKey(key);
+        }
+        SHDeleteKeyW(HKEY_CURRENT_USER, Base.c_str());
+        CreateVolatile(Base);
+        CreateVolatile(Known);
+    }
+
+    void TearDown() override
+    {
+        SHDeleteKeyW(HKEY_CURRENT_USER, Base.c_str());
+        if (FHadBase) {
+            HKEY backup = nullptr;
+            HKEY key = nullptr;
+            RegOpenKeyExW(HKEY_CURRENT_USER, Backup.c_str(), 0, KEY_READ, &backup);
+            RegCreateKeyExW(HKEY_CURRENT_USER, Base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+            SHCopyKeyW(backup, nullptr, key, 0);
+            RegCloseKey(key);
+            RegCloseKey(backup);
+        }
+        SHDeleteKeyW(HKEY_CURRENT_USER, Backup.c_str());
+        PluginsTest::TearDown();
+    }
+
+    static void CreateVolatile(const std::wstring& Path)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+
+private:
+    bool FHadBase = false;
+};
+
+TEST_F(VolatileStudioKeyTest, NoEntryIsLostWhenAKeyCannotBeCreated)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\b.bpl", L"B");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\gone.bpl", L"Gone");
+    Load();
+    // The key of switched-off entries does not exist and cannot be created.
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\a.bpl"), false);
+    Group(pgtDesign).Delete(Find(pgtDesign, L"D:\\C\\gone.bpl"), false);
+    Model().SaveToRegistry();
+
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Disabled));
+    // A could not move, so it stays where it was; the removed entry is gone.
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\a.bpl", L"A"}, {L"D:\\C\\b.bpl", L"B"}}));
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Scratch access to the real settings key for the settings tests: raw value
+// reads and writes, and removal of exactly the values a test used.
+#include "settings/unitSettingsKey.h"
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+std::optional<TBytes> ReadSettingsValue(const std::wstring& Name);
+void WriteSettingsValue(const std::wstring& Name, const TBytes& Data);
+void DeleteSettingsValue(const std::wstring& Name);
+
+// Removes the named values on construction and destruction, and the
+// settings key too when it did not exist before and is empty afterwards.
+class TSettingsScratch {
+public:
+    TSettingsScratch(std::initializer_list<const wchar_t*> Names);
+    ~TSettingsScratch();
+
+private:
+    std::vector<std::wstring> FNames;
+    bool FKeyExisted;
+};
+
+// Little-endian byte builders for expected data.
+TBytes Int32Bytes(std::int32_t Value);
+TBytes StringBytes(const std::wstring& S);
+TBytes Concat(std::initializer_list<TBytes> Parts);
+// A checked value around the payload.
+TBytes Checked(const TBytes& Payload);

@@ -1,0 +1,188 @@
+// The registry layer on the real (Wine) registry.
+#include <gtest/gtest.h>
+
+#include "helpers.h"
+#include "startup/unitRegistry.h"
+
+using namespace startuptest;
+
+namespace {
+
+std::wstring ReadString(const std::wstring& subKey, const std::wstring& name, bool& ok,
+                        const std::wstring& initial = L"untouched")
+{
+    TRegKey key;
+    std::wstring value = initial;
+    ok = RegOpenKeyRead(HKEY_CURRENT_USER, subKey, key) && RegReadString(key, name, value);
+    return value;
+}
+
+struct TStoredValue {
+    const wchar_t* Name;
+    DWORD Type;
+    std::vector<BYTE> Data;
+    bool Expected;
+    std::wstring ExpectedText;
+};
+
+} // namespace
+
+TEST(RegistryLayer, ReadsStringsWhateverTheirData)
+{
+    TScratchKey scratch;
+    const std::vector<TStoredValue> cases = {
+        {L"text", REG_SZ, {'a', 0, 'b', 0, 'c', 0, 0, 0}, true, L"abc"},
+        {L"emptyText", REG_SZ, {0, 0}, true, L""},
+        {L"noData", REG_SZ, {}, true, L""},
+        {L"expandable", REG_EXPAND_SZ, {'%', 0, 'X', 0, '%', 0, 0, 0}, true, L"%X%"},
+        {L"oneByte", REG_BINARY, {'a'}, true, L""},
+    };
+    for (const TStoredValue& c : cases)
+        SetValue(HKEY_CURRENT_USER, scratch.Path(), c.Name, c.Type, c.Data.data(),
+                 static_cast<DWORD>(c.Data.size()));
+    for (const TStoredValue& c : cases) {
+        bool ok = false;
+        std::wstring value = ReadString(scratch.Path(), c.Name, ok);
+        EXPECT_EQ(ok, c.Expected) << c.Name;
+        EXPECT_EQ(value, c.ExpectedText) << c.Name;
+    }
+}
+
+TEST(RegistryLayer, MissingValueFailsAndLeavesTheStringAlone)
+{
+    TScratchKey scratch;
+    SetString(HKEY_CURRENT_USER, scratch.Path(), L"other", L"x");
+    bool ok = true;
+    EXPECT_EQ(ReadString(scratch.Path(), L"missing", ok), L"untouched");
+    EXPECT_FALSE(ok);
+
+    TRegKey key;
+    ASSERT_TRUE(RegOpenKeyRead(HKEY_CURRENT_USER, scratch.Path(), key));
+    std::wstring value = L"untouched";
+    RegReadStringDef(key, L"missing", value);
+    EXPECT_EQ(value, L"");
+    RegReadStringDef(key, L"other", value);
+    EXPECT_EQ(value, L"x");
+}
+
+TEST(RegistryLayer, WritesStringsAsTerminatedRegSz)
+{
+    TScratchKey scratch;
+    {
+        TRegKey key;
+        ASSERT_TRUE(RegCreateKeyWrite(HKEY_CURRENT_USER, scratch.Path(), key));
+        EXPECT_TRUE(RegWriteString(key, L"empty", L""));
+        EXPECT_TRUE(RegWriteString(key, L"text", L"C:\\\u00e9"));
+    }
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, scratch.Path(), L"empty", type, data));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(data.size(), 0u);
+    ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, scratch.Path(), L"text", type, data));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(data, (std::vector<BYTE>{'C', 0, ':', 0, '\\', 0, 0xe9, 0, 0, 0}));
+
+    bool ok = false;
+    EXPECT_EQ(ReadString(scratch.Path(), L"text", ok), L"C:\\\u00e9");
+    EXPECT_TRUE(ok);
+}
+
+TEST(RegistryLayer, ValueExistsForAnyType)
+{
+    TScratchKey scratch;
+    DWORD number = 7;
+    SetValue(HKEY_CURRENT_USER, scratch.Path(), L"number", REG_DWORD, &number, sizeof(number));
+    SetString(HKEY_CURRENT_USER, scratch.Path(), L"", L"default");
+    TRegKey key;
+    ASSERT_TRUE(RegOpenKeyRead(HKEY_CURRENT_USER, scratch.Path(), key));
+    EXPECT_TRUE(RegValueExists(key, L"number"));
+    EXPECT_TRUE(RegValueExists(key, L""));
+    EXPECT_FALSE(RegValueExists(key, L"missing"));
+}
+
+TEST(RegistryLayer, OpenFailsForMissingKeyAndCreateMakesParents)
+{
+    TScratchKey scratch;
+    HKEY raw = reinterpret_cast<HKEY>(1);
+    EXPECT_FALSE(RegOpenKeyRead(HKEY_CURRENT_USER, scratch.Sub(L"a"), raw));
+    EXPECT_EQ(raw, nullptr);
+    {
+        TRegKey key;
+        ASSERT_TRUE(RegCreateKeyWrite(HKEY_CURRENT_USER, scratch.Sub(L"a\\b\\c"), key));
+        EXPECT_TRUE(RegWriteString(key, L"v", L"1"));
+    }
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, scratch.Sub(L"a\\b\\c")));
+    // A key opened for reading cannot be written.
+    TRegKey readOnly;
+    ASSERT_TRUE(RegOpenKeyRead(HKEY_CURRENT_USER, scratch.Sub(L"a"), readOnly));
+    EXPECT_FALSE(RegWriteString(readOnly, L"v", L"1"));
+
+    EXPECT_TRUE(RegDeleteKeyTree(HKEY_CURRENT_USER, scratch.Sub(L"a")));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, scratch.Sub(L"a")));
+    EXPECT_FALSE(RegDeleteKeyTree(HKEY_CURRENT_USER, scratch.Sub(L"a")));
+}
+
+TEST(RegistryLayer, MoveOfMissingSourceCreatesNothing)
+{
+    TScratchKey scratch;
+    EXPECT_FALSE(RegMoveKey(HKEY_CURRENT_USER, scratch.Sub(L"missing"), HKEY_CURRENT_USER,
+                            scratch.Sub(L"target")));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, scratch.Sub(L"target")));
+}
+
+TEST(RegistryLayer, MoveMergesIntoAnExistingTarget)
+{
+    TScratchKey scratch;
+    const std::wstring source = scratch.Sub(L"source");
+    const std::wstring target = scratch.Sub(L"parked\\target");
+    SetString(HKEY_CURRENT_USER, source, L"shared", L"from source");
+    SetString(HKEY_CURRENT_USER, source, L"onlySource", L"s");
+    SetString(HKEY_CURRENT_USER, source + L"\\Delphi", L"pkg", L"d");
+    SetString(HKEY_CURRENT_USER, target, L"shared", L"from target");
+    SetString(HKEY_CURRENT_USER, target, L"onlyTarget", L"t");
+    SetString(HKEY_CURRENT_USER, target + L"\\CBuilder", L"pkg", L"c");
+
+    EXPECT_TRUE(RegMoveKey(HKEY_CURRENT_USER, source, HKEY_CURRENT_USER, target));
+
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, source));
+    bool ok = false;
+    EXPECT_EQ(ReadString(target, L"shared", ok), L"from source");
+    EXPECT_EQ(ReadString(target, L"onlySource", ok), L"s");
+    EXPECT_EQ(ReadString(target, L"onlyTarget", ok), L"t");
+    EXPECT_EQ(ReadString(target + L"\\Delphi", L"pkg", ok), L"d");
+    EXPECT_EQ(ReadString(target + L"\\CBuilder", L"pkg", ok), L"c");
+}
+
+// Below a volatile key only volatile keys can be created: a copy into a
+// volatile target fails on the source's sub-keys, and creating a target
+// below one fails outright. Either way the source must survive whole.
+TEST(RegistryLayer, MoveNeverDeletesTheSourceWhenTheCopyFails)
+{
+    TScratchKey scratch;
+    const std::wstring source = scratch.Sub(L"source");
+    const std::wstring volatileKey = scratch.Sub(L"volatile");
+    SetString(HKEY_CURRENT_USER, source, L"value", L"v");
+    SetString(HKEY_CURRENT_USER, source + L"\\Sub", L"inner", L"i");
+    {
+        HKEY created = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, volatileKey.c_str(), 0, nullptr,
+                                  REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+                  ERROR_SUCCESS);
+        TRegKey key(created);
+    }
+    {
+        // The target itself opens: what fails is the copy.
+        TRegKey target;
+        ASSERT_TRUE(RegCreateKeyWrite(HKEY_CURRENT_USER, volatileKey, target));
+    }
+
+    EXPECT_FALSE(RegMoveKey(HKEY_CURRENT_USER, source, HKEY_CURRENT_USER, volatileKey));
+    EXPECT_FALSE(RegMoveKey(HKEY_CURRENT_USER, source, HKEY_CURRENT_USER,
+                            volatileKey + L"\\below"));
+
+    bool ok = false;
+    EXPECT_EQ(ReadString(source, L"value", ok), L"v");
+    EXPECT_EQ(ReadString(source + L"\\Sub", L"inner", ok), L"i");
+    EXPECT_TRUE(ok);
+}
