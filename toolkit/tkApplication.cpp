@@ -10,8 +10,6 @@ TApplication Application;
 
 namespace {
 
-LPCWSTR GScreenCursor = nullptr;
-
 TForm* FormOfWindow(HWND wnd)
 {
     return wnd ? TForm::FromHandle(GetAncestor(wnd, GA_ROOT)) : nullptr;
@@ -24,6 +22,7 @@ void TApplication::Initialize()
     INITCOMMONCONTROLSEX controls{sizeof(controls),
                                   ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
+    BusyFormWindow = [] { return Application.BusyWindow(); };
 }
 
 int TApplication::Run()
@@ -106,38 +105,4 @@ HWND TApplication::Handle()
     if (!FHandle)
         FHandle = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr);
     return FHandle;
-}
-
-LPCWSTR ScreenCursor()
-{
-    return GScreenCursor;
-}
-
-void SetScreenCursor(LPCWSTR Cursor)
-{
-    GScreenCursor = Cursor;
-    if (Cursor) {
-        SetCursor(LoadCursorW(nullptr, Cursor));
-        return;
-    }
-    // Back to the own cursor of the window under the mouse, if it is ours.
-    POINT point{};
-    GetCursorPos(&point);
-    HWND wnd = WindowFromPoint(point);
-    if (wnd && GetWindowThreadProcessId(wnd, nullptr) == GetCurrentThreadId()) {
-        LRESULT hit = SendMessageW(wnd, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
-        SendMessageW(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(hit, WM_MOUSEMOVE));
-        return;
-    }
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-}
-
-TScreenCursor::TScreenCursor(LPCWSTR Cursor) : FPrevious(ScreenCursor())
-{
-    SetScreenCursor(Cursor);
-}
-
-TScreenCursor::~TScreenCursor()
-{
-    SetScreenCursor(FPrevious);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The application object: the message loop, the list of forms, modal
-// tracking for the busy check, and the screen cursor.
+// tracking for the busy check, and the hourglass.
 #include <windows.h>
 
 #include <vector>
+
+#include "common/unitUtils.h"
 
 class TForm;
 
@@ -13,7 +15,8 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Loads the common controls (list view, buttons, bars).
+    // Loads the common controls (list view, buttons, bars) and lets CheckBusy
+    // see the forms (BusyWindow).
     void Initialize();
     HINSTANCE Instance() const { return GetModuleHandleW(nullptr); }
     // Big and small window icons for every form (owned by the caller).
@@ -66,25 +69,9 @@ private:
 
 extern TApplication Application;
 
-// The cursor shown over every window of the program while set; null is the
-// normal cursor (each window's own).
-LPCWSTR ScreenCursor();
-void SetScreenCursor(LPCWSTR Cursor);
-
-// Shows a cursor for the guard's lifetime and restores the previous one,
-// on every way out of the scope.
-class TScreenCursor {
-public:
-    explicit TScreenCursor(LPCWSTR Cursor);
-    TScreenCursor(const TScreenCursor&) = delete;
-    TScreenCursor& operator=(const TScreenCursor&) = delete;
-    ~TScreenCursor();
-
-private:
-    LPCWSTR FPrevious;
-};
-
-// The hourglass for an operation that may take noticeable time.
+// The hourglass for an operation that may take noticeable time; the normal
+// cursor returns on every way out of the scope. The forms show the screen
+// cursor while one is set.
 class THourglass : public TScreenCursor {
 public:
     THourglass() : TScreenCursor(IDC_WAIT) {}

@@ -84,7 +84,7 @@ BOOL TSaveDialog::Run(OPENFILENAMEW& Dialog)
 bool SetClipboardText(const std::wstring& Text)
 {
     size_t bytes = (Text.size() + 1) * sizeof(wchar_t);
-    TGlobalHandle memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    TOwnedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
     if (!memory)
         return false;
     void* target = GlobalLock(memory);

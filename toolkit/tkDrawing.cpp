@@ -138,7 +138,7 @@ HICON TPixelCanvas::CreateIcon() const
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
     TWindowDC screen(nullptr);
-    TBitmapHandle color(CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
+    TOwnedBitmap color(CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!color || !bits)
         return nullptr;
 
@@ -155,7 +155,7 @@ HICON TPixelCanvas::CreateIcon() const
                 mask[size_t(y) * maskStride + x / 8] |= BYTE(0x80 >> (x % 8));
         }
     GdiFlush();
-    TBitmapHandle maskBitmap(CreateBitmap(FSize, FSize, 1, 1, mask.data()));
+    TOwnedBitmap maskBitmap(CreateBitmap(FSize, FSize, 1, 1, mask.data()));
     if (!maskBitmap)
         return nullptr;
     ICONINFO info{TRUE, 0, 0, maskBitmap, color};

@@ -572,8 +572,8 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
         DpiChanged(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SETCURSOR:
-        if (LPCWSTR cursor = ScreenCursor()) {
-            SetCursor(LoadCursorW(nullptr, cursor));
+        if (HCURSOR cursor = ScreenCursor()) {
+            SetCursor(cursor);
             return TRUE;
         }
         break;

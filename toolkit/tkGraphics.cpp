@@ -1,6 +1,6 @@
 #include "toolkit/tkGraphics.h"
 
-#include <algorithm>
+#include "common/unitUtils.h"
 
 namespace {
 
@@ -18,8 +18,6 @@ using TGetDpiForWindow = UINT(WINAPI*)(HWND);
 using TGetDpiForSystem = UINT(WINAPI*)();
 using TGetSystemMetricsForDpi = int(WINAPI*)(int, UINT);
 
-int ClampByte(int value) { return std::clamp(value, 0, 255); }
-
 } // namespace
 
 COLORREF ColorToRGB(TColor Color)
@@ -27,13 +25,6 @@ COLORREF ColorToRGB(TColor Color)
     if (Color & clSystemColor)
         return GetSysColor(static_cast<int>(Color & 0xFF));
     return Color;
-}
-
-TColor AdjustColor(TColor Color, int Delta)
-{
-    COLORREF rgb = ColorToRGB(Color);
-    return RGB(ClampByte(GetRValue(rgb) + Delta), ClampByte(GetGValue(rgb) + Delta),
-               ClampByte(GetBValue(rgb) + Delta));
 }
 
 UINT GetSystemDpi()
@@ -102,7 +93,7 @@ void TFont::Realise()
     if (!created)
         return;
     // The old handle lives until the users have been given the new one.
-    TFontHandle old(FHandle.Release());
+    TOwnedFont old(FHandle.Release());
     FHandle.Reset(created);
     if (OnChange)
         OnChange();
@@ -110,16 +101,11 @@ void TFont::Realise()
 
 void SetSystemFont(TFont& Font)
 {
-    // The structure grew by iPaddedBorderWidth in Vista; XP refuses the
-    // larger size, so fall back to the smaller one.
-    NONCLIENTMETRICSW metrics{};
-    for (UINT size : {UINT(sizeof(NONCLIENTMETRICSW)), UINT(offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth))}) {
-        metrics.cbSize = size;
-        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, size, &metrics, 0)) {
-            Font.Assign(metrics.lfMessageFont, GetSystemDpi());
-            return;
-        }
-    }
+    // The message font comes at the system DPI; TFont rescales it per window.
+    TOwnedFont font(CreateSystemMessageFont());
+    LOGFONTW logFont{};
+    if (font && GetObjectW(font, sizeof(logFont), &logFont))
+        Font.Assign(logFont, GetSystemDpi());
 }
 
 HFONT CreateBoldFont(HFONT Font)

@@ -21,9 +21,6 @@ inline constexpr TColor clHighlightText = clSystemColor | COLOR_HIGHLIGHTTEXT;
 
 // The RGB value of a colour, resolving a system colour.
 COLORREF ColorToRGB(TColor Color);
-// Adds Delta to each of red, green and blue separately, clamped to 0..255;
-// a system colour is resolved first.
-TColor AdjustColor(TColor Color, int Delta);
 
 // DPI. Layout values are pixels at 96 DPI; these give them for a real DPI.
 // Functions newer than XP are looked up at run time.
@@ -56,11 +53,12 @@ private:
     LOGFONTW FFont{};
     UINT FFontDpi = DesignDpi;
     UINT FDpi = DesignDpi;
-    TFontHandle FHandle;
+    TOwnedFont FHandle;
 };
 
-// Gives a font the system's message font (NONCLIENTMETRICS lfMessageFont);
-// on failure the font stays as it was.
+// Gives a form's font the system's message font (CreateSystemMessageFont);
+// on failure the font stays as it was. The form's variant of the utility
+// for plain font handles.
 void SetSystemFont(TFont& Font);
 
 // The bold variant of a font handle (same face and size), or null.
@@ -79,6 +77,6 @@ public:
     void Clear();
 
 private:
-    TImageListHandle FHandle;
+    TOwnedImageList FHandle;
     int FSize = 0;
 };

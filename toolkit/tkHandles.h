@@ -46,16 +46,16 @@ struct TMemoryDCCloser { static void Close(HDC h) { DeleteDC(h); } };
 struct TKernelCloser { static void Close(HANDLE h) { CloseHandle(h); } };
 struct TGlobalCloser { static void Close(HGLOBAL h) { GlobalFree(h); } };
 
-using TFontHandle = TOwnedHandle<HFONT, TGdiCloser>;
-using TBitmapHandle = TOwnedHandle<HBITMAP, TGdiCloser>;
-using TBrushHandle = TOwnedHandle<HBRUSH, TGdiCloser>;
-using TIconHandle = TOwnedHandle<HICON, TIconCloser>;
-using TImageListHandle = TOwnedHandle<HIMAGELIST, TImageListCloser>;
-using TMenuHandle = TOwnedHandle<HMENU, TMenuCloser>;
-using TWindowHandle = TOwnedHandle<HWND, TWindowCloser>;
-using TMemoryDC = TOwnedHandle<HDC, TMemoryDCCloser>;
-using TKernelHandle = TOwnedHandle<HANDLE, TKernelCloser>;
-using TGlobalHandle = TOwnedHandle<HGLOBAL, TGlobalCloser>;
+using TOwnedFont = TOwnedHandle<HFONT, TGdiCloser>;
+using TOwnedBitmap = TOwnedHandle<HBITMAP, TGdiCloser>;
+using TOwnedBrush = TOwnedHandle<HBRUSH, TGdiCloser>;
+using TOwnedIcon = TOwnedHandle<HICON, TIconCloser>;
+using TOwnedImageList = TOwnedHandle<HIMAGELIST, TImageListCloser>;
+using TOwnedMenu = TOwnedHandle<HMENU, TMenuCloser>;
+using TOwnedWindow = TOwnedHandle<HWND, TWindowCloser>;
+using TOwnedMemoryDC = TOwnedHandle<HDC, TMemoryDCCloser>;
+using TOwnedKernelHandle = TOwnedHandle<HANDLE, TKernelCloser>;
+using TOwnedGlobal = TOwnedHandle<HGLOBAL, TGlobalCloser>;
 
 // A window's device context from GetDC, released to that window.
 class TWindowDC {

@@ -418,6 +418,8 @@ POINT TListView::PopupPoint() const
 bool TListView::HandleNotify(NMHDR& Header, LRESULT& Result)
 {
     Result = 0;
+    if (OnNotify && OnNotify(this, Header, Result))
+        return true;
     switch (Header.code) {
     case NM_CUSTOMDRAW:
         Result = CustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(Header));

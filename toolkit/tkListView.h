@@ -124,6 +124,11 @@ public:
     // The mouse cursor's position in client coordinates.
     POINT CursorPos() const;
 
+    // Sees every notification first; answering true (with Result) ends its
+    // handling, so an owner can take the list's drawing, images and check
+    // changes into its own hands.
+    std::function<bool(TListView* Sender, NMHDR& Header, LRESULT& Result)> OnNotify;
+
     // Events. OnItemChecked runs when an item's check box changes, by the
     // user or by the program: the owner detaches it while it changes check
     // marks itself.
@@ -156,6 +161,6 @@ private:
     bool FInserting = false;
     bool FMarkupAsked = false;
     HIMAGELIST FSmallImages = nullptr;
-    TFontHandle FBoldFont;
+    TOwnedFont FBoldFont;
     TItemDrawInfo FItemDraw;
 };

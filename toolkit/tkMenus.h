@@ -73,7 +73,7 @@ public:
 
 protected:
     virtual HMENU CreateMenuHandle();
-    TMenuHandle FHandle;
+    TOwnedMenu FHandle;
 
 private:
     TMenuItem* AddItem(int Index, std::unique_ptr<TMenuItem> Item);

@@ -89,12 +89,6 @@ void DrawMissingMark(TPixelCanvas& canvas)
 
 } // namespace
 
-int PluginImageIndex(int GroupType, bool Enabled, bool Favorite, bool Missing)
-{
-    return 8 * GroupType + (Enabled ? OffsetEnabled : 0) + (Favorite ? OffsetFavorite : 0)
-           + (Missing ? OffsetMissing : 0);
-}
-
 TPixelCanvas DrawPluginImage(int Index, int Size)
 {
     TPixelCanvas canvas(Size, PluginImageDesignSize);
@@ -118,7 +112,7 @@ bool CreatePluginImages(TImageList& Images, int Size)
     if (!Images.Create(Size, PluginImageCount))
         return false;
     for (int i = 0; i < PluginImageCount; ++i) {
-        TIconHandle icon(DrawPluginImage(i, Size).CreateIcon());
+        TOwnedIcon icon(DrawPluginImage(i, Size).CreateIcon());
         if (!icon || Images.AddIcon(icon) != i)
             return false;
     }

@@ -6,15 +6,13 @@
 //   4  switched on (otherwise the picture is greyed and faded),
 //   2  favourite (a gold star at the top left),
 //   1  file missing (a red disc with a white cross at the bottom right),
-// so index = 8 * group + offset.
+// so index = 8 * group + offset (PluginImageIndex of the plugin model).
 #include "toolkit/tkDrawing.h"
 #include "toolkit/tkGraphics.h"
 
 inline constexpr int PluginImageCount = 24;
 inline constexpr int PluginImageDesignSize = 16; // pixels at 96 DPI
 
-// Marks are passed already filtered by the options that enable them.
-int PluginImageIndex(int GroupType, bool Enabled, bool Favorite, bool Missing);
 // One picture at Size x Size pixels.
 TPixelCanvas DrawPluginImage(int Index, int Size);
 // Fills Images anew with all 24 pictures at Size x Size pixels.

@@ -10,6 +10,7 @@
 #include "toolkit/tkDialogs.h"
 #include "toolkit/tkForms.h"
 #include "toolkit/tkListView.h"
+#include "common/unitUtils.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ TEST_F(FormTest, ShowModalDisablesTheOwnerUntilAButtonGivesTheResult)
         EXPECT_TRUE(dialog->IsModal());
         EXPECT_EQ(Application.ModalLevel(), 1);
         EXPECT_EQ(Application.BusyWindow(), dialog->Handle());
+        EXPECT_TRUE(CheckBusy(false));
     };
     PostMessageW(dialog->btnOk.Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(dialog->ShowModal(), mrOk);
@@ -175,31 +177,31 @@ TEST_F(FormTest, EnterEscapeAndCloseEndAModalForm)
     EXPECT_EQ(asked, 2);
 }
 
-TEST_F(FormTest, ADisabledVisibleFormIsBusy)
+TEST_F(FormTest, ADisabledVisibleFormMakesTheProgramBusy)
 {
     Form->Show();
     EXPECT_EQ(Application.BusyWindow(), nullptr);
-    // As while a system dialog or message box owns it.
+    EXPECT_FALSE(CheckBusy(false));
+    // As while a system dialog owns it.
     EnableWindow(Form->Handle(), FALSE);
     EXPECT_EQ(Application.BusyWindow(), Form->Handle());
+    EXPECT_TRUE(CheckBusy(false));
     EnableWindow(Form->Handle(), TRUE);
 }
 
-TEST_F(FormTest, HourglassShowsWhileHeldAndRestoresOnEveryWayOut)
+TEST_F(FormTest, HourglassShowsOverTheFormsAndGoesOnEveryWayOut)
 {
     HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
     ASSERT_EQ(ScreenCursor(), nullptr);
     auto work = [&](bool failEarly) {
         THourglass hourglass;
-        EXPECT_EQ(ScreenCursor(), IDC_WAIT);
         EXPECT_EQ(GetCursor(), wait);
-        // Our windows keep the hourglass when asked for their cursor.
+        // The form keeps the hourglass when the mouse asks for its cursor.
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         SendMessageW(Form->Handle(), WM_SETCURSOR, WPARAM(Form->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         EXPECT_EQ(GetCursor(), wait);
         if (failEarly)
             return false;
-        TScreenCursor starting(IDC_APPSTARTING);
-        EXPECT_EQ(ScreenCursor(), IDC_APPSTARTING);
         return true;
     };
     EXPECT_FALSE(work(true));

@@ -1,4 +1,4 @@
-// The plugin list's pictures and the colour helper.
+// The plugin list's pictures.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,24 +8,6 @@
 #include "ui/formMainImages.h"
 
 namespace {
-
-TEST(AdjustColor, ShiftsEachChannelAndClamps)
-{
-    EXPECT_EQ(AdjustColor(RGB(255, 255, 255), -10), TColor(RGB(245, 245, 245)));
-    EXPECT_EQ(AdjustColor(RGB(5, 200, 255), -10), TColor(RGB(0, 190, 245)));
-    EXPECT_EQ(AdjustColor(RGB(250, 0, 128), 10), TColor(RGB(255, 10, 138)));
-    // A system colour is resolved first.
-    COLORREF window = GetSysColor(COLOR_WINDOW);
-    EXPECT_EQ(AdjustColor(clWindow, 0), TColor(window));
-}
-
-TEST(PluginImages, IndexFollowsGroupStateFavouriteAndMissingFile)
-{
-    EXPECT_EQ(PluginImageIndex(2, true, true, true), 23);
-    EXPECT_EQ(PluginImageIndex(2, true, false, false), 20);
-    EXPECT_EQ(PluginImageIndex(0, false, false, false), 0);
-    EXPECT_EQ(PluginImageIndex(1, false, true, false), 10);
-}
 
 TEST(PluginImages, AllTwentyFourPicturesDifferAndHaveTransparentCorners)
 {

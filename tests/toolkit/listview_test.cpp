@@ -161,8 +161,8 @@ int DarkPixelsUnderHeader(TListView& list)
 {
     int width = list.ClientWidth(), height = list.ClientHeight();
     TWindowDC screen(nullptr);
-    TMemoryDC dc(CreateCompatibleDC(screen));
-    TBitmapHandle bitmap(CreateCompatibleBitmap(screen, width, height));
+    TOwnedMemoryDC dc(CreateCompatibleDC(screen));
+    TOwnedBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
     TSelectObject select(dc, bitmap);
     RECT all{0, 0, width, height};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
