@@ -27,6 +27,11 @@ fuzz-smoke: deps
 fuzz: deps
 	scripts/fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
 
+# Timings on stand-in installations, in a Wine prefix of their own (not a test).
+bench: build
+	cmake --build $(BUILD) --target bench_plugins -j$(JOBS)
+	scripts/wine-session.sh $(BUILD)/benchprefix wine $(BUILD)/bench/bench_plugins.exe
+
 run: build
 	scripts/run-demo.sh $(BUILD)
 

@@ -73,7 +73,7 @@ void PluginsTest::SetUp()
     CmdLineFile = nullptr;
     ClearLists();
 
-    Options = new TOptions();
+    FOptions = std::make_unique<testsupport::TTestOptions>();
     Options->Hooks.AddToRecentDocuments = nullptr;
     Options->Hooks.ClearRecentDocuments = nullptr;
     CreateWindows();
@@ -93,8 +93,7 @@ void PluginsTest::TearDown()
     Current = nullptr;
     if (FParent)
         DestroyWindow(FParent);
-    delete Options;
-    Options = nullptr;
+    FOptions.reset();
     ClearLists();
     RemoveTree(FRoot);
     StudioRootDir = FSavedEnvironment[0];
@@ -111,8 +110,12 @@ void PluginsTest::ClearLists()
         for (const wchar_t* key : ListKeys)
             SHDeleteKeyW(root, (StudioPath + key).c_str());
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, VorlaneKey);
-    // The cache and the options the model and the tests write.
-    SHDeleteKeyW(HKEY_CURRENT_USER, VorlaneKey);
+    // The description cache the model writes (the options clean up after themselves).
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, VorlaneKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, L"Cache");
+        RegCloseKey(key);
+    }
 }
 
 void PluginsTest::CreateWindows()

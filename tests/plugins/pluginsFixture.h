@@ -6,6 +6,7 @@
 // to the model. Messages about list view groups are recorded (the list view
 // of the test platform ignores groups, so they are observed on the way in).
 #include "plugins/unitPlugins.h"
+#include "support/testOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ private:
     HWND FParent = nullptr;
     HWND FListView = nullptr;
     WNDPROC FListViewProc = nullptr;
+    std::unique_ptr<testsupport::TTestOptions> FOptions;
     std::unique_ptr<TPlugins> FPlugins;
     std::vector<TGroupMessage> FGroupMessages;
 };

@@ -1,0 +1,248 @@
+// Times the plugin model's start-up load on a stand-in installation of
+// 2,000 entries (or --entries N), cold (empty description cache) and warm,
+// beside a bare loop that does the same registry enumeration and file
+// look-ups and nothing else.
+#include "common/unitUtils.h"
+#include "plugins/unitMacros.h"
+#include "plugins/unitPlugins.h"
+#include "settings/unitOptions.h"
+#include "settings/unitSettingsKey.h"
+#include "standin/layout.h"
+#include "startup/unitStudio.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ColdRuns = 3;
+constexpr int WarmRuns = 5;
+
+double Seconds()
+{
+    static LARGE_INTEGER frequency{};
+    if (!frequency.QuadPart)
+        QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart) / double(frequency.QuadPart);
+}
+
+double Milliseconds(const std::function<void()>& Work)
+{
+    const double start = Seconds();
+    Work();
+    return (Seconds() - start) * 1000.0;
+}
+
+double Median(std::vector<double> Times)
+{
+    std::sort(Times.begin(), Times.end());
+    return Times[Times.size() / 2];
+}
+
+void DeleteCacheValue()
+{
+    TRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyName, 0, KEY_SET_VALUE, key.Put()) == ERROR_SUCCESS)
+        RegDeleteValueW(key, L"Cache");
+}
+
+// ---- The bare loop: the same keys, values and file look-ups ----------------
+
+struct TBareCounts {
+    int Values = 0;
+    int FilesFound = 0;
+};
+
+void BareValues(HKEY Key, bool Expert, TBareCounts& Counts)
+{
+    DWORD count = 0, longestName = 0, longestData = 0;
+    if (RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
+                         &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<wchar_t> name(longestName + 1);
+    std::vector<wchar_t> data(longestData / 2 + 1);
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD nameLength = DWORD(name.size());
+        DWORD size = longestData;
+        if (RegEnumValueW(Key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            RegQueryValueExW(Key, name.data(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) !=
+                ERROR_SUCCESS)
+            continue;
+        ++Counts.Values;
+        std::wstring file = Expert ? std::wstring(data.data()) : std::wstring(name.data(), nameLength);
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW(ExpandMacros(file).c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+            ++Counts.FilesFound;
+        }
+    }
+}
+
+void BareKey(HKEY Root, const std::wstring& Path, bool Expert, TBareCounts& Counts)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(Root, Path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    BareValues(key, Expert, Counts);
+    wchar_t name[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        HKEY sub = nullptr;
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+            BareValues(sub, Expert, Counts);
+            RegCloseKey(sub);
+        }
+    }
+    RegCloseKey(key);
+}
+
+TBareCounts BareLoop()
+{
+    const wchar_t* lists[3][2] = {{L"Disabled IDE Packages", L"Known IDE Packages"},
+                                  {L"Disabled Packages", L"Known Packages"},
+                                  {L"Disabled Experts", L"Experts"}};
+    const std::wstring studio = L"Software\\Embarcadero\\BDS\\20.0\\";
+    const std::wstring parking = L"Software\\D101Vorlane\\";
+    TBareCounts counts;
+    for (int group = 0; group < 3; ++group) {
+        const bool expert = group == 2;
+        for (int state = 0; state < 2; ++state)
+            BareKey(HKEY_CURRENT_USER, studio + lists[group][state], expert, counts);
+        for (int state = 0; state < 2; ++state) {
+            BareKey(HKEY_LOCAL_MACHINE, studio + lists[group][state], expert, counts);
+            BareKey(HKEY_LOCAL_MACHINE, parking + lists[group][state], expert, counts);
+        }
+    }
+    return counts;
+}
+
+// ---- The model -------------------------------------------------------------
+
+HWND CreateListView(HWND& Parent)
+{
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    Parent = CreateWindowExW(0, L"STATIC", L"bench", WS_OVERLAPPEDWINDOW, 0, 0, 800, 500, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    const HWND listView = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 780, 460,
+                                          Parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(listView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    for (int column = 0; column < 2; ++column) {
+        LVCOLUMNW lvc{};
+        lvc.mask = LVCF_TEXT | LVCF_WIDTH;
+        lvc.cx = column == 0 ? 500 : 260;
+        lvc.pszText = const_cast<wchar_t*>(column == 0 ? L"Description" : L"File Name");
+        SendMessageW(listView, LVM_INSERTCOLUMNW, WPARAM(column), reinterpret_cast<LPARAM>(&lvc));
+    }
+    SendMessageW(listView, LVM_ENABLEGROUPVIEW, TRUE, 0);
+    return listView;
+}
+
+struct TModelRun {
+    double CreateMs = 0; // the model with its description cache read from the settings
+    double LoadMs = 0;   // Load: the registry, the cache, sorting and the list view
+    int Entries = 0;
+    int FileOpens = 0;
+};
+
+TModelRun ModelRun(HWND ListView)
+{
+    TModelRun run;
+    std::unique_ptr<TPlugins> plugins;
+    run.CreateMs = Milliseconds([&] { plugins = std::make_unique<TPlugins>(ListView); });
+    Plugins = plugins.get();
+    const int opens = PackageFileOpenCount();
+    run.LoadMs = Milliseconds([&] { plugins->Load(); });
+    run.FileOpens = PackageFileOpenCount() - opens;
+    run.Entries = plugins->Count();
+    Plugins = nullptr;
+    plugins.reset(); // writes the cache back
+    return run;
+}
+
+int ParseEntries(int argc, wchar_t* argv[])
+{
+    for (int index = 1; index + 1 < argc; ++index)
+        if (std::wcscmp(argv[index], L"--entries") == 0)
+            return std::max(1, _wtoi(argv[index + 1]));
+    return 2000;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[])
+{
+    const int entries = ParseEntries(argc, argv);
+    InitUtils();
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    standin::InstallOptions options;
+    options.RootDir = std::wstring(temp) + L"vorlane-bench\\Studio\\20.0";
+    options.ExtraEntries = entries;
+    std::printf("Laying out a stand-in installation of %d entries...\n", entries);
+    std::fflush(stdout);
+    standin::Installation installation(options);
+    if (!installation.Ok()) {
+        std::printf("The stand-in installation could not be laid out.\n");
+        return 1;
+    }
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane");
+    InitStudio();
+
+    auto programOptions = std::make_unique<TOptions>();
+    programOptions->Hooks.AddToRecentDocuments = nullptr;
+    programOptions->Save(false); // as after the first save of a run: the cache may be trusted
+    Options = programOptions.get();
+    HWND parent = nullptr;
+    const HWND listView = CreateListView(parent);
+
+    std::vector<double> coldLoads;
+    TModelRun cold;
+    for (int run = 0; run < ColdRuns; ++run) {
+        DeleteCacheValue();
+        cold = ModelRun(listView);
+        coldLoads.push_back(cold.LoadMs);
+    }
+    std::vector<double> warmLoads, warmCreates, bareLoops;
+    TModelRun warm;
+    TBareCounts bare;
+    for (int run = 0; run < WarmRuns; ++run) {
+        warm = ModelRun(listView);
+        warmLoads.push_back(warm.LoadMs);
+        warmCreates.push_back(warm.CreateMs);
+        bareLoops.push_back(Milliseconds([&] { bare = BareLoop(); }));
+    }
+
+    std::printf("\nPlugin model load, %d registry entries (%d shown after duplicates); medians of %d cold and %d warm "
+                "runs:\n",
+                installation.Get().Entries, warm.Entries, ColdRuns, WarmRuns);
+    std::printf("  cold (empty description cache): %8.1f ms  (%d package file reads)\n", Median(coldLoads),
+                cold.FileOpens);
+    std::printf("  warm (cache up to date):        %8.1f ms  (%d package file reads; cache read %.1f ms)\n",
+                Median(warmLoads), warm.FileOpens, Median(warmCreates));
+    std::printf("  bare loop (same keys, values and file look-ups): %8.1f ms  (%d values, %d files found)\n",
+                Median(bareLoops), bare.Values, bare.FilesFound);
+    std::fflush(stdout);
+
+    DestroyWindow(parent);
+    Options = nullptr;
+    programOptions.reset();
+    DeleteCacheValue();
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane");
+    return 0;
+}

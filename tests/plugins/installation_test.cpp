@@ -1,0 +1,61 @@
+// A realistic stand-in installation (the IDE's own packages for user and
+// machine with personality sub-keys, third-party add-ins, some missing)
+// through a plugin list file and a save to the registry.
+#include "pluginsFixture.h"
+
+#include "standin/layout.h"
+#include "startup/unitStudio.h"
+
+#include <algorithm>
+
+namespace {
+
+using InstallationTest = PluginsTest;
+
+TEST_F(InstallationTest, ARealisticInstallationSurvivesAFileAndASave)
+{
+    standin::InstallOptions options;
+    options.RootDir = TempFile(L"Studio\\20.0");
+    options.Realistic = true;
+    standin::Installation installation(options);
+    ASSERT_TRUE(installation.Ok());
+    InitStudio();
+    ASSERT_EQ(StudioRootDir, installation.RootDir());
+
+    Load();
+    const std::vector<TEntry> loaded = Entries();
+    ASSERT_GT(loaded.size(), 100u);
+    EXPECT_EQ(ItemCount(), static_cast<int>(loaded.size()));
+    const auto count = [](TPluginGroup& group, auto predicate) {
+        int n = 0;
+        for (int index = 0; index < group.Count(); ++index)
+            n += predicate(*group.Items(index)) ? 1 : 0;
+        return n;
+    };
+    const auto exists = [](const TPlugin& p) { return p.Exists; };
+    const auto personal = [](const TPlugin& p) { return !p.Personality.empty(); };
+    const auto machine = [](const TPlugin& p) { return p.RegistryRoot == HKEY_LOCAL_MACHINE; };
+    EXPECT_GT(count(Group(pgtDesign), exists), 0);
+    EXPECT_LT(count(Group(pgtDesign), exists), Group(pgtDesign).Count());
+    EXPECT_GT(count(Group(pgtDesign), personal), 0);
+    EXPECT_GT(count(Group(pgtDesign), machine), 0);
+
+    // Through a plugin list file.
+    const std::wstring list = TempFile(L"realistic.vorpl");
+    Model().SaveToFile(list);
+    Model().RevertToRegistry();
+    ASSERT_TRUE(Model().LoadFromFile(list));
+    EXPECT_EQ(Entries(), loaded);
+
+    // Saved to the registry: the machine's lists are parked and the user's
+    // lists alone give the same state.
+    Model().SaveToRegistry();
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, StudioPath + L"Known Packages"));
+    EXPECT_FALSE(Values(HKEY_LOCAL_MACHINE, ParkingPath + L"Known Packages").empty() &&
+                 SubKeys(HKEY_LOCAL_MACHINE, ParkingPath + L"Known Packages").empty());
+    Model().RevertToRegistry();
+    EXPECT_EQ(Entries(), loaded);
+    EXPECT_EQ(count(Group(pgtDesign), machine), 0);
+}
+
+} // namespace

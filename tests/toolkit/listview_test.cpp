@@ -1,0 +1,212 @@
+// The list view wrapper on a real window: check notifications, sorting,
+// hit tests, column clicks and the empty-list text.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "support/toolkitSupport.h"
+#include "toolkit/tkForms.h"
+#include "toolkit/tkListView.h"
+
+namespace {
+
+class TListForm : public TForm {
+public:
+    TListView lstItems{this};
+
+    TListForm()
+    {
+        DesignClientWidth = 400;
+        DesignClientHeight = 300;
+        lstItems.Checkboxes = true;
+        lstItems.MultiSelect = true;
+        lstItems.RowSelect = true;
+        lstItems.EmptyText = L"There is nothing to display";
+        lstItems.AddColumn(L"Description", 200);
+        lstItems.AddColumn(L"File Name", 150);
+        lstItems.SetDesignBounds(10, 10, 380, 280);
+    }
+};
+
+class ListViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::InitToolkit();
+        Form = CreateForm<TListForm>();
+        ASSERT_TRUE(Form);
+        Form->Show();
+        testsupport::Pump();
+    }
+
+    TListView& List() { return Form->lstItems; }
+
+    // A point on the item's check box, found by hit testing along the row.
+    POINT StateIconPoint(int index)
+    {
+        RECT row = List().ItemRect(index);
+        int y = (row.top + row.bottom) / 2;
+        for (int x = row.left; x < row.left + 60; ++x)
+            if (List().GetHitTestInfoAt(x, y) == htOnStateIcon)
+                return {x, y};
+        ADD_FAILURE() << "no check box found in item " << index;
+        return {0, 0};
+    }
+
+    TFormPtr<TListForm> Form;
+    int Values[4] = {30, 10, 40, 20};
+};
+
+TEST_F(ListViewTest, OnlyUserClicksOnTheCheckBoxReachTheCheckedHandler)
+{
+    for (int& value : Values)
+        List().AddItem(L"Item " + std::to_wstring(value), &value);
+    std::vector<int> checked;
+    auto handler = [&](TListView* sender, int index) {
+        EXPECT_EQ(sender, &List());
+        checked.push_back(index);
+    };
+    List().OnItemChecked = handler;
+
+    // The owner's update bracket detaches the handler around its own changes.
+    List().BeginUpdate();
+    List().OnItemChecked = nullptr;
+    List().SetChecked(1, true);
+    List().OnItemChecked = handler;
+    List().EndUpdate();
+    EXPECT_TRUE(List().Checked(1));
+    EXPECT_TRUE(checked.empty());
+
+    testsupport::ClickAt(List().Handle(), StateIconPoint(2));
+    EXPECT_EQ(checked, std::vector<int>{2});
+    EXPECT_TRUE(List().Checked(2));
+
+    // A click on the caption selects but does not check.
+    RECT label = List().ItemRect(3, LVIR_LABEL);
+    POINT onLabel{label.left + 5, (label.top + label.bottom) / 2};
+    EXPECT_NE(List().GetHitTestInfoAt(onLabel.x, onLabel.y) & (htOnItem | htOnLabel), 0u);
+    testsupport::ClickAt(List().Handle(), onLabel);
+    EXPECT_EQ(checked, std::vector<int>{2});
+    EXPECT_FALSE(List().Checked(3));
+    EXPECT_TRUE(List().Selected(3));
+}
+
+TEST_F(ListViewTest, SortsByComparingTheItemsDataInBothDirections)
+{
+    for (int& value : Values)
+        List().AddItem(std::to_wstring(value), &value);
+    auto order = [&] {
+        std::vector<int> result;
+        for (int i = 0; i < List().Count(); ++i)
+            result.push_back(*static_cast<int*>(List().Data(i)));
+        return result;
+    };
+    ASSERT_TRUE(List().SortItems([](void* a, void* b) { return *static_cast<int*>(a) - *static_cast<int*>(b); }));
+    EXPECT_EQ(order(), (std::vector<int>{10, 20, 30, 40}));
+    ASSERT_TRUE(List().SortItems([](void* a, void* b) { return *static_cast<int*>(b) - *static_cast<int*>(a); }));
+    EXPECT_EQ(order(), (std::vector<int>{40, 30, 20, 10}));
+    // Captions and data moved together.
+    EXPECT_EQ(List().ItemCaption(0), L"40");
+    EXPECT_EQ(List().IndexOfData(&Values[1]), 3);
+}
+
+TEST_F(ListViewTest, ItemsKeepTheirDataTextsAndSelection)
+{
+    int index = List().AddItem(L"First", &Values[0], true);
+    List().SetSubItem(index, 1, L"$(BDS)\\bin\\first.bpl");
+    List().AddItem(L"Second", &Values[1]);
+    List().SetSelected(1, true);
+    EXPECT_EQ(List().SubItem(0, 1), L"$(BDS)\\bin\\first.bpl");
+    EXPECT_TRUE(List().Checked(0));
+    EXPECT_FALSE(List().Checked(1));
+    EXPECT_EQ(List().SelCount(), 1);
+    EXPECT_EQ(List().NextSelected(), 1);
+    EXPECT_EQ(List().NextSelected(1), -1);
+    List().SelectAll();
+    EXPECT_EQ(List().SelCount(), 2);
+    List().ClearSelection();
+    EXPECT_EQ(List().SelCount(), 0);
+    EXPECT_TRUE(List().DeleteItem(0));
+    EXPECT_EQ(List().Data(0), &Values[1]);
+}
+
+TEST_F(ListViewTest, ColumnClicksAndContextPopupReachTheirHandlers)
+{
+    List().AddItem(L"Item", &Values[0]);
+    int clicked = -1;
+    List().OnColumnClick = [&](TListView*, int column) { clicked = column; };
+    auto header = reinterpret_cast<HWND>(List().Perform(LVM_GETHEADER));
+    RECT second{};
+    Header_GetItemRect(header, 1, &second);
+    testsupport::ClickAt(header, {(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+    EXPECT_EQ(clicked, 1);
+
+    // The list view forwards WM_CONTEXTMENU to the form, which asks the
+    // control first; a handled popup shows no menu.
+    THitTests where = 0;
+    List().OnContextPopup = [&](TComponent*, POINT mouse, bool& handled) {
+        where = List().GetHitTestInfoAt(mouse.x, mouse.y);
+        handled = true;
+    };
+    POINT point = StateIconPoint(0);
+    ClientToScreen(List().Handle(), &point);
+    SendMessageW(List().Handle(), WM_CONTEXTMENU, WPARAM(List().Handle()), MAKELPARAM(point.x, point.y));
+    EXPECT_EQ(where, htOnStateIcon);
+}
+
+// Paints the list into a white bitmap and counts dark pixels in the middle
+// third of the band under the header, where the centred text goes.
+int DarkPixelsUnderHeader(TListView& list)
+{
+    int width = list.ClientWidth(), height = list.ClientHeight();
+    TWindowDC screen(nullptr);
+    TOwnedMemoryDC dc(CreateCompatibleDC(screen));
+    TOwnedBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
+    TSelectObject select(dc, bitmap);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SendMessageW(list.Handle(), WM_PAINT, reinterpret_cast<WPARAM>(dc.Get()), 0);
+    RECT header{};
+    GetWindowRect(reinterpret_cast<HWND>(list.Perform(LVM_GETHEADER)), &header);
+    int top = header.bottom - header.top;
+    int dark = 0;
+    for (int y = top; y < top + 40; ++y)
+        for (int x = width / 3; x < 2 * width / 3; ++x) {
+            COLORREF pixel = GetPixel(dc, x, y);
+            dark += GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 128;
+        }
+    return dark;
+}
+
+TEST_F(ListViewTest, EmptyListShowsItsTextWhereTheListViewDoesNotAskForIt)
+{
+    if (List().AsksForEmptyMarkup())
+        GTEST_SKIP() << "this list view shows the text itself";
+    EXPECT_GT(DarkPixelsUnderHeader(List()), 20);
+    List().AddItem(L"x", &Values[0]);
+    EXPECT_EQ(DarkPixelsUnderHeader(List()), 0);
+    List().Clear();
+    EXPECT_GT(DarkPixelsUnderHeader(List()), 20);
+}
+
+TEST_F(ListViewTest, DrawingAsksForEachItemsImageAndColours)
+{
+    for (int& value : Values)
+        List().AddItem(std::to_wstring(value), &value);
+    std::vector<int> drawn, imaged;
+    List().OnCustomDrawItem = [&](TListView*, int index, TItemDrawInfo& draw) {
+        drawn.push_back(index);
+        draw.Bold = index == 0;
+        draw.FontColor = clGrayText;
+    };
+    List().OnGetImageIndex = [&](TListView*, int index) {
+        imaged.push_back(index);
+        return -1;
+    };
+    List().Repaint();
+    EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()), (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(std::set<int>(imaged.begin(), imaged.end()), (std::set<int>{0, 1, 2, 3}));
+}
+
+} // namespace

@@ -1,0 +1,542 @@
+#include "toolkit/tkControls.h"
+
+#include "toolkit/tkForms.h"
+
+namespace {
+
+const wchar_t* const ControlProperty = L"TkControl";
+
+TForm* FormOf(TWinControl* parent)
+{
+    if (auto* control = dynamic_cast<TControl*>(parent))
+        return control->ParentForm();
+    return dynamic_cast<TForm*>(parent);
+}
+
+bool IsChildWindow(HWND wnd)
+{
+    return (GetWindowLongW(wnd, GWL_STYLE) & WS_CHILD) != 0;
+}
+
+} // namespace
+
+TShiftState KeyboardShiftState()
+{
+    TShiftState shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        shift |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= ssAlt;
+    return shift;
+}
+
+// --- TWinControl ---------------------------------------------------------
+
+bool TWinControl::Visible() const
+{
+    if (FHandle)
+        return (GetWindowLongW(FHandle, GWL_STYLE) & WS_VISIBLE) != 0;
+    return FVisible;
+}
+
+void TWinControl::SetVisible(bool Value)
+{
+    FVisible = Value;
+    if (FHandle)
+        ShowWindow(FHandle, Value ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TWinControl::Enabled() const
+{
+    return FHandle ? IsWindowEnabled(FHandle) != FALSE : FEnabled;
+}
+
+void TWinControl::SetEnabled(bool Value)
+{
+    FEnabled = Value;
+    if (FHandle)
+        EnableWindow(FHandle, Value);
+}
+
+std::wstring TWinControl::Caption() const
+{
+    if (!FHandle)
+        return FCaption;
+    std::wstring text(size_t(GetWindowTextLengthW(FHandle)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(FHandle, text.data(), int(text.size()))));
+    return text;
+}
+
+void TWinControl::SetCaption(const std::wstring& Value)
+{
+    FCaption = Value;
+    if (FHandle)
+        SetWindowTextW(FHandle, Value.c_str());
+}
+
+RECT TWinControl::BoundsRect() const
+{
+    if (!FHandle)
+        return FBounds;
+    RECT rect{};
+    GetWindowRect(FHandle, &rect);
+    if (IsChildWindow(FHandle))
+        MapWindowPoints(nullptr, GetParent(FHandle), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+int TWinControl::Width() const
+{
+    RECT rect = BoundsRect();
+    return rect.right - rect.left;
+}
+
+int TWinControl::Height() const
+{
+    RECT rect = BoundsRect();
+    return rect.bottom - rect.top;
+}
+
+void TWinControl::SetBounds(int X, int Y, int W, int H)
+{
+    FBounds = {X, Y, X + W, Y + H};
+    if (FHandle)
+        SetWindowPos(FHandle, nullptr, X, Y, W, H, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int TWinControl::ClientWidth() const
+{
+    RECT rect{};
+    if (FHandle)
+        GetClientRect(FHandle, &rect);
+    return rect.right;
+}
+
+int TWinControl::ClientHeight() const
+{
+    RECT rect{};
+    if (FHandle)
+        GetClientRect(FHandle, &rect);
+    return rect.bottom;
+}
+
+void TWinControl::SetFocus()
+{
+    if (FHandle)
+        ::SetFocus(FHandle);
+}
+
+bool TWinControl::Focused() const
+{
+    return FHandle && GetFocus() == FHandle;
+}
+
+void TWinControl::Invalidate(bool Erase)
+{
+    if (FHandle)
+        InvalidateRect(FHandle, nullptr, Erase);
+}
+
+void TWinControl::Update()
+{
+    if (FHandle)
+        UpdateWindow(FHandle);
+}
+
+void TWinControl::Repaint()
+{
+    if (FHandle)
+        RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+LRESULT TWinControl::Perform(UINT Msg, WPARAM wParam, LPARAM lParam) const
+{
+    return FHandle ? SendMessageW(FHandle, Msg, wParam, lParam) : 0;
+}
+
+// --- TControl ------------------------------------------------------------
+
+LRESULT CALLBACK ControlWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* control = static_cast<TControl*>(GetPropW(wnd, ControlProperty));
+    if (!control)
+        return DefWindowProcW(wnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        WNDPROC original = control->FOriginalProc;
+        RemovePropW(wnd, ControlProperty);
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        control->FHandle = nullptr;
+        control->FOriginalProc = nullptr;
+        return CallWindowProcW(original, wnd, msg, wParam, lParam);
+    }
+    return control->ControlProc(msg, wParam, lParam);
+}
+
+TControl::TControl(TWinControl* Parent) : FParent(Parent), FForm(FormOf(Parent))
+{
+    FId = FForm ? FForm->AddControl(this) : 0;
+}
+
+TControl::~TControl()
+{
+    DestroyHandle();
+    if (FForm)
+        FForm->RemoveControl(this);
+}
+
+void TControl::SetDesignBounds(int X, int Y, int W, int H)
+{
+    FHasDesignBounds = true;
+    FDesign = {X, Y, X + W, Y + H};
+    if (FHandle)
+        PlaceAtDpi();
+}
+
+RECT TControl::DesignRect() const
+{
+    RECT rect = FDesign;
+    auto* parent = dynamic_cast<TControl*>(FParent);
+    if (parent && parent->FHasDesignBounds) {
+        RECT origin = parent->DesignRect();
+        OffsetRect(&rect, origin.left, origin.top);
+    }
+    return rect;
+}
+
+void TControl::PlaceAtDpi()
+{
+    if (!FHasDesignBounds || !FForm)
+        return;
+    RECT rect = DesignRect();
+    SetBounds(FForm->Scale(rect.left), FForm->Scale(rect.top), FForm->Scale(rect.right - rect.left),
+              FForm->Scale(rect.bottom - rect.top));
+}
+
+bool TControl::CreateHandle()
+{
+    if (FHandle)
+        return true;
+    if (!FForm || !FForm->HandleAllocated())
+        return false;
+    TControlParams params;
+    CreateParams(params);
+    DWORD style = params.Style | WS_CHILD | WS_CLIPSIBLINGS;
+    if (FVisible)
+        style |= WS_VISIBLE;
+    if (!FEnabled)
+        style |= WS_DISABLED;
+    if (TabStop)
+        style |= WS_TABSTOP;
+    RECT bounds = FBounds;
+    if (FHasDesignBounds) {
+        RECT design = DesignRect();
+        bounds = {FForm->Scale(design.left), FForm->Scale(design.top), FForm->Scale(design.right),
+                  FForm->Scale(design.bottom)};
+    }
+    HWND wnd = CreateWindowExW(params.ExStyle, params.ClassName.c_str(), FCaption.c_str(), style, bounds.left,
+                               bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                               FForm->Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(FId)),
+                               GetModuleHandleW(nullptr), nullptr);
+    if (!wnd)
+        return false;
+    FHandle = wnd;
+    SetPropW(wnd, ControlProperty, this);
+    FOriginalProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWndProc)));
+    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FForm->Font.Handle()), FALSE);
+    HandleCreated();
+    FontChanged(FForm->Font.Handle());
+    return true;
+}
+
+void TControl::DestroyHandle()
+{
+    if (FHandle)
+        DestroyWindow(FHandle); // WM_NCDESTROY clears FHandle
+}
+
+bool TControl::HandleCommand(WORD) { return false; }
+bool TControl::HandleNotify(NMHDR&, LRESULT&) { return false; }
+bool TControl::HandleColor(HDC, LRESULT&) { return false; }
+void TControl::FontChanged(HFONT) {}
+void TControl::DpiChanged(UINT, UINT) {}
+
+POINT TControl::PopupPoint() const
+{
+    POINT point{0, 0};
+    ClientToScreen(FHandle, &point);
+    return point;
+}
+
+LRESULT TControl::ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefaultProc(Msg, wParam, lParam);
+}
+
+LRESULT TControl::DefaultProc(UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    return CallWindowProcW(FOriginalProc, FHandle, Msg, wParam, lParam);
+}
+
+TControl* FindControl(HWND Wnd)
+{
+    for (HWND wnd = Wnd; wnd; wnd = GetParent(wnd)) {
+        if (auto* control = static_cast<TControl*>(GetPropW(wnd, ControlProperty)))
+            return control;
+        if (!IsChildWindow(wnd))
+            break;
+    }
+    return nullptr;
+}
+
+// --- TButton ---------------------------------------------------------------
+
+TButton::TButton(TWinControl* Parent, const std::wstring& Caption) : TControl(Parent)
+{
+    FCaption = Caption;
+}
+
+void TButton::CreateParams(TControlParams& Params)
+{
+    Params.ClassName = L"BUTTON";
+    Params.Style = FDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
+void TButton::HandleCreated()
+{
+    if (FImages)
+        SetImages(FImages, FImageAlign);
+}
+
+void TButton::SetDefault(bool Value)
+{
+    FDefault = Value;
+    if (FHandle)
+        SendMessageW(FHandle, BM_SETSTYLE, Value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+void TButton::Click()
+{
+    if (ModalResult != mrNone && ParentForm())
+        ParentForm()->ModalResult = ModalResult;
+    if (OnClick)
+        OnClick(this);
+}
+
+void TButton::SetImages(HIMAGELIST Images, UINT Align)
+{
+    FImages = Images;
+    FImageAlign = Align;
+    if (!FHandle)
+        return;
+    BUTTON_IMAGELIST list{Images, {0, 0, 0, 0}, Align};
+    SendMessageW(FHandle, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
+    Invalidate();
+}
+
+bool TButton::HandleCommand(WORD Code)
+{
+    if (Code != BN_CLICKED)
+        return false;
+    Click();
+    return true;
+}
+
+// --- TCheckBox -------------------------------------------------------------
+
+TCheckBox::TCheckBox(TWinControl* Parent, const std::wstring& Caption) : TControl(Parent)
+{
+    FCaption = Caption;
+}
+
+void TCheckBox::CreateParams(TControlParams& Params)
+{
+    Params.ClassName = L"BUTTON";
+    Params.Style = BS_AUTOCHECKBOX;
+}
+
+void TCheckBox::HandleCreated()
+{
+    SendMessageW(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TCheckBox::Checked() const
+{
+    return FHandle ? SendMessageW(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED : FChecked;
+}
+
+void TCheckBox::SetChecked(bool Value)
+{
+    FChecked = Value;
+    if (FHandle)
+        SendMessageW(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TCheckBox::HandleCommand(WORD Code)
+{
+    if (Code != BN_CLICKED)
+        return false;
+    FChecked = Checked();
+    if (OnClick)
+        OnClick(this);
+    return true;
+}
+
+// --- TLabel ----------------------------------------------------------------
+
+TLabel::TLabel(TWinControl* Parent, const std::wstring& Caption) : TControl(Parent)
+{
+    FCaption = Caption;
+    TabStop = false;
+}
+
+void TLabel::CreateParams(TControlParams& Params)
+{
+    Params.ClassName = L"STATIC";
+    Params.Style = SS_LEFT | (ShowAccelChar ? 0 : SS_NOPREFIX);
+}
+
+void TLabel::HandleCreated()
+{
+    AdjustSize();
+}
+
+void TLabel::SetFontColor(TColor Color)
+{
+    FFontColor = Color;
+    Invalidate();
+}
+
+void TLabel::AdjustSize()
+{
+    if (!AutoSize || !FHandle)
+        return;
+    std::wstring text = Caption();
+    TWindowDC dc(FHandle);
+    TSelectObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
+    RECT rect{0, 0, 0, 0};
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &rect,
+              DT_CALCRECT | DT_EXPANDTABS | (ShowAccelChar ? 0 : DT_NOPREFIX));
+    RECT bounds = BoundsRect();
+    SetWindowPos(FHandle, nullptr, bounds.left, bounds.top, rect.right, rect.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    FBounds = {bounds.left, bounds.top, bounds.left + rect.right, bounds.top + rect.bottom};
+}
+
+void TLabel::FontChanged(HFONT)
+{
+    AdjustSize();
+}
+
+void TLabel::PlaceAtDpi()
+{
+    TControl::PlaceAtDpi();
+    AdjustSize();
+}
+
+bool TLabel::HandleColor(HDC DC, LRESULT& Result)
+{
+    SetTextColor(DC, ColorToRGB(FFontColor));
+    SetBkMode(DC, TRANSPARENT);
+    Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    return true;
+}
+
+LRESULT TLabel::ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = DefaultProc(Msg, wParam, lParam);
+    if (Msg == WM_SETTEXT)
+        AdjustSize();
+    return result;
+}
+
+// --- TCustomEdit, TEdit, TMemo ---------------------------------------------
+
+void TCustomEdit::HandleCreated()
+{
+    if (MaxLength > 0)
+        SendMessageW(FHandle, EM_SETLIMITTEXT, WPARAM(MaxLength), 0);
+}
+
+void TCustomEdit::SetText(const std::wstring& Value)
+{
+    SetCaption(Value);
+    // A multi-line edit sends no EN_CHANGE for WM_SETTEXT; forms expect one.
+    if (FHandle && (GetWindowLongW(FHandle, GWL_STYLE) & ES_MULTILINE) && OnChange)
+        OnChange(this);
+}
+
+void TCustomEdit::SelectAll()
+{
+    SetSelection(0, -1);
+}
+
+void TCustomEdit::SetSelection(int Start, int End)
+{
+    if (FHandle)
+        SendMessageW(FHandle, EM_SETSEL, WPARAM(Start), LPARAM(End));
+}
+
+bool TCustomEdit::HandleCommand(WORD Code)
+{
+    if (Code != EN_CHANGE)
+        return false;
+    if (OnChange)
+        OnChange(this);
+    return true;
+}
+
+void TEdit::CreateParams(TControlParams& Params)
+{
+    Params.ClassName = L"EDIT";
+    Params.Style = ES_LEFT | ES_AUTOHSCROLL;
+    Params.ExStyle = WS_EX_CLIENTEDGE;
+}
+
+void TMemo::CreateParams(TControlParams& Params)
+{
+    Params.ClassName = L"EDIT";
+    Params.Style = ES_LEFT | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | (ScrollBarVertical ? WS_VSCROLL : 0);
+    Params.ExStyle = WS_EX_CLIENTEDGE;
+}
+
+void TMemo::SetMargins(int Left, int Right)
+{
+    if (FHandle)
+        SendMessageW(FHandle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(Left, Right));
+}
+
+void TMemo::MoveCaretToEnd()
+{
+    if (!FHandle)
+        return;
+    int length = GetWindowTextLengthW(FHandle);
+    SendMessageW(FHandle, EM_SETSEL, WPARAM(length), LPARAM(length));
+    SendMessageW(FHandle, EM_SCROLLCARET, 0, 0);
+}
+
+// --- TGroupBox, TSizeGrip --------------------------------------------------
+
+TGroupBox::TGroupBox(TWinControl* Parent, const std::wstring& Caption) : TControl(Parent)
+{
+    FCaption = Caption;
+    TabStop = false;
+}
+
+void TGroupBox::CreateParams(TControlParams& Params)
+{
+    Params.ClassName = L"BUTTON";
+    Params.Style = BS_GROUPBOX;
+}
+
+TSizeGrip::TSizeGrip(TWinControl* Parent) : TControl(Parent)
+{
+    TabStop = false;
+}
+
+void TSizeGrip::CreateParams(TControlParams& Params)
+{
+    Params.ClassName = L"SCROLLBAR";
+    Params.Style = SBS_SIZEGRIP | WS_CLIPCHILDREN;
+}

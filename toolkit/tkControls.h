@@ -1,0 +1,251 @@
+#pragma once
+// Windows wrapped as objects: the common base of forms and controls, and
+// the standard controls (buttons, check boxes, labels, edits, group boxes,
+// the size grip). A control's settings may be made before its window exists;
+// they are applied when the form creates it.
+#include <windows.h>
+
+#include <string>
+
+#include "toolkit/tkClasses.h"
+#include "toolkit/tkGraphics.h"
+
+class TForm;
+class TPopupMenu;
+
+// A window wrapped by the toolkit: a form or a control.
+class TWinControl : public TComponent {
+public:
+    HWND Handle() const { return FHandle; }
+    bool HandleAllocated() const { return FHandle != nullptr; }
+
+    bool Visible() const;
+    virtual void SetVisible(bool Value);
+    bool Enabled() const;
+    void SetEnabled(bool Value);
+    std::wstring Caption() const;
+    void SetCaption(const std::wstring& Value);
+
+    // Bounds in the parent's client coordinates (a form: screen), in pixels.
+    RECT BoundsRect() const;
+    int Left() const { return BoundsRect().left; }
+    int Top() const { return BoundsRect().top; }
+    int Width() const;
+    int Height() const;
+    void SetBounds(int X, int Y, int W, int H);
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    void SetFocus();
+    bool Focused() const;
+    // Marks the window for repainting (Erase: background too).
+    void Invalidate(bool Erase = false);
+    // Paints what is marked at once.
+    void Update();
+    // Invalidate and paint now, children included.
+    void Repaint();
+    LRESULT Perform(UINT Msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
+
+protected:
+    HWND FHandle = nullptr;
+    bool FVisible = true;
+    bool FEnabled = true;
+    std::wstring FCaption;
+    RECT FBounds{};
+};
+
+// A child window of a form. Its parent is the form or a group box (whose
+// children still are the form's windows, placed relative to the box).
+class TControl : public TWinControl {
+public:
+    explicit TControl(TWinControl* Parent);
+    ~TControl() override;
+
+    TForm* ParentForm() const { return FForm; }
+    TWinControl* Parent() const { return FParent; }
+    int ControlId() const { return FId; }
+
+    // Bounds in pixels at 96 DPI relative to the parent; the form places
+    // the control scaled to its DPI, now and after every DPI change.
+    void SetDesignBounds(int X, int Y, int W, int H);
+    bool HasDesignBounds() const { return FHasDesignBounds; }
+    RECT DesignRect() const; // in the form's client area
+
+    bool TabStop = true;
+    TPopupMenu* PopupMenu = nullptr;
+    TKeyEvent OnKeyDown;
+    // MousePos in client coordinates, or (-1, -1) from the keyboard.
+    std::function<void(TComponent* Sender, POINT MousePos, bool& Handled)> OnContextPopup;
+
+    // Creates the window; the form does this for the controls it has when
+    // its own window is created. Later controls call it themselves.
+    bool CreateHandle();
+    void DestroyHandle();
+
+    // Message routing from the form.
+    virtual bool HandleCommand(WORD Code);
+    virtual bool HandleNotify(NMHDR& Header, LRESULT& Result);
+    // WM_CTLCOLOR*: colours of a static or button control.
+    virtual bool HandleColor(HDC DC, LRESULT& Result);
+    // Where a context menu opened by the keyboard appears (screen).
+    virtual POINT PopupPoint() const;
+    // The form's font changed (the control already has it).
+    virtual void FontChanged(HFONT Font);
+    // The form's DPI changed; design bounds are applied afterwards.
+    virtual void DpiChanged(UINT OldDpi, UINT NewDpi);
+    // Places the control by its design bounds at the form's DPI.
+    virtual void PlaceAtDpi();
+
+protected:
+    struct TControlParams {
+        std::wstring ClassName;
+        DWORD Style = 0;
+        DWORD ExStyle = 0;
+    };
+    virtual void CreateParams(TControlParams& Params) = 0;
+    // Runs once the window exists: settings that need it.
+    virtual void HandleCreated() {}
+    // The subclassed window procedure; the default calls the original one.
+    virtual LRESULT ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam);
+    LRESULT DefaultProc(UINT Msg, WPARAM wParam, LPARAM lParam);
+
+private:
+    friend LRESULT CALLBACK ControlWndProc(HWND, UINT, WPARAM, LPARAM);
+
+    TWinControl* FParent;
+    TForm* FForm;
+    int FId;
+    WNDPROC FOriginalProc = nullptr;
+    bool FHasDesignBounds = false;
+    RECT FDesign{};
+};
+
+// The control that wraps a window (or one of its ancestors), or null.
+TControl* FindControl(HWND Wnd);
+
+class TButton : public TControl {
+public:
+    TButton(TWinControl* Parent, const std::wstring& Caption = L"");
+
+    // Enter presses the default button, Escape the cancel button.
+    bool Default() const { return FDefault; }
+    void SetDefault(bool Value);
+    bool Cancel = false;
+    // A click closes a modal form with this result.
+    TModalResult ModalResult = mrNone;
+    TNotifyEvent OnClick;
+    void Click();
+    // An image beside or instead of the caption (common controls 6).
+    void SetImages(HIMAGELIST Images, UINT Align = BUTTON_IMAGELIST_ALIGN_CENTER);
+
+    bool HandleCommand(WORD Code) override;
+
+protected:
+    void CreateParams(TControlParams& Params) override;
+    void HandleCreated() override;
+
+private:
+    bool FDefault = false;
+    HIMAGELIST FImages = nullptr;
+    UINT FImageAlign = BUTTON_IMAGELIST_ALIGN_CENTER;
+};
+
+class TCheckBox : public TControl {
+public:
+    TCheckBox(TWinControl* Parent, const std::wstring& Caption = L"");
+
+    bool Checked() const;
+    // Does not raise OnClick; only the user's clicks do.
+    void SetChecked(bool Value);
+    TNotifyEvent OnClick;
+
+    bool HandleCommand(WORD Code) override;
+
+protected:
+    void CreateParams(TControlParams& Params) override;
+    void HandleCreated() override;
+
+private:
+    bool FChecked = false;
+};
+
+class TLabel : public TControl {
+public:
+    TLabel(TWinControl* Parent, const std::wstring& Caption = L"");
+
+    // Sizes itself to its text in its font (on by default).
+    bool AutoSize = true;
+    // "&" marks an accelerator unless this is off.
+    bool ShowAccelChar = true;
+    void SetFontColor(TColor Color);
+    void AdjustSize();
+
+    bool HandleColor(HDC DC, LRESULT& Result) override;
+    void FontChanged(HFONT Font) override;
+    void PlaceAtDpi() override;
+
+protected:
+    void CreateParams(TControlParams& Params) override;
+    void HandleCreated() override;
+    LRESULT ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    TColor FFontColor = clWindowText;
+};
+
+// Single-line (TEdit) and multi-line (TMemo) edit boxes.
+class TCustomEdit : public TControl {
+public:
+    using TControl::TControl;
+
+    std::wstring Text() const { return Caption(); }
+    // Raises OnChange, for single- and multi-line boxes alike.
+    void SetText(const std::wstring& Value);
+    int MaxLength = 0; // 0: no limit beyond the control's own
+    TNotifyEvent OnChange;
+    void SelectAll();
+    void SetSelection(int Start, int End);
+
+    bool HandleCommand(WORD Code) override;
+
+protected:
+    void HandleCreated() override;
+};
+
+class TEdit : public TCustomEdit {
+public:
+    explicit TEdit(TWinControl* Parent) : TCustomEdit(Parent) {}
+
+protected:
+    void CreateParams(TControlParams& Params) override;
+};
+
+class TMemo : public TCustomEdit {
+public:
+    explicit TMemo(TWinControl* Parent) : TCustomEdit(Parent) {}
+    bool ScrollBarVertical = true;
+    // Inner margins left and right in pixels (EM_SETMARGINS).
+    void SetMargins(int Left, int Right);
+    // Caret after the last character, scrolled to the end.
+    void MoveCaretToEnd();
+
+protected:
+    void CreateParams(TControlParams& Params) override;
+};
+
+class TGroupBox : public TControl {
+public:
+    TGroupBox(TWinControl* Parent, const std::wstring& Caption = L"");
+
+protected:
+    void CreateParams(TControlParams& Params) override;
+};
+
+// The size grip drawn in a resizable form's lower right corner.
+class TSizeGrip : public TControl {
+public:
+    explicit TSizeGrip(TWinControl* Parent);
+
+protected:
+    void CreateParams(TControlParams& Params) override;
+};

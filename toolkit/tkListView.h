@@ -1,0 +1,166 @@
+#pragma once
+// The report-style list view. Items are addressed by their index in the
+// current order and carry a data pointer (their lParam), by which they can
+// also be found and sorted. Images come on demand (OnGetImageIndex), colours
+// and bold per item (OnCustomDrawItem). An empty list shows EmptyText: the
+// list view is asked for it through LVN_GETEMPTYMARKUP where it supports
+// that, and the text is painted by the wrapper where the list view never
+// asks.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/tkControls.h"
+
+// Where a point lies relative to the items (a set of these flags).
+using THitTests = unsigned;
+inline constexpr THitTests htAbove = 0x0001;
+inline constexpr THitTests htBelow = 0x0002;
+inline constexpr THitTests htNowhere = 0x0004;
+inline constexpr THitTests htOnItem = 0x0008; // icon, label and state icon at once (row select)
+inline constexpr THitTests htOnIcon = 0x0010;
+inline constexpr THitTests htOnLabel = 0x0020;
+inline constexpr THitTests htOnStateIcon = 0x0040; // the check box
+inline constexpr THitTests htToLeft = 0x0080;
+inline constexpr THitTests htToRight = 0x0100;
+
+struct TListColumn {
+    std::wstring Caption;
+    int DesignWidth = 50; // at 96 DPI, used when the list is created
+    int Tag = 0;          // free for the form (the sort state)
+};
+
+// Colours and font style of one item, preset to the list's defaults.
+struct TItemDrawInfo {
+    TColor BrushColor = clWindow;
+    TColor FontColor = clWindowText;
+    bool Bold = false;
+};
+
+class TListView : public TControl {
+public:
+    explicit TListView(TWinControl* Parent);
+    ~TListView() override;
+
+    // Settings: before the window is created.
+    bool Checkboxes = false;
+    bool MultiSelect = false;
+    bool RowSelect = false;
+    bool GroupView = false;
+    bool HideSelection = false; // false: selection stays visible without focus
+    bool ShowColumnHeaders = true;
+    bool DoubleBuffered = true;
+    std::vector<TListColumn> Columns;
+    TListColumn& AddColumn(const std::wstring& Caption, int DesignWidth);
+
+    // Text shown centred when the list has no items.
+    std::wstring EmptyText;
+    // The small image list (not owned; it must outlive the list's use).
+    void SetSmallImages(HIMAGELIST Images);
+
+    // Columns while the window exists (pixels).
+    int ColumnWidth(int Column) const;
+    // Width in pixels, or LVSCW_AUTOSIZE / LVSCW_AUTOSIZE_USEHEADER.
+    void SetColumnWidth(int Column, int Width);
+
+    // Items.
+    int Count() const;
+    // Appends (Index -1) or inserts an item; GroupId -1: no group.
+    int InsertItem(int Index, const std::wstring& Caption, void* Data, bool Checked = false, int GroupId = -1);
+    int AddItem(const std::wstring& Caption, void* Data, bool Checked = false, int GroupId = -1)
+    {
+        return InsertItem(-1, Caption, Data, Checked, GroupId);
+    }
+    bool DeleteItem(int Index);
+    void Clear();
+    std::wstring ItemCaption(int Index) const;
+    void SetItemCaption(int Index, const std::wstring& Caption);
+    std::wstring SubItem(int Index, int Column) const;
+    void SetSubItem(int Index, int Column, const std::wstring& Text);
+    void* Data(int Index) const;
+    int IndexOfData(const void* Data) const;
+    bool Checked(int Index) const;
+    void SetChecked(int Index, bool Value);
+    bool Selected(int Index) const;
+    void SetSelected(int Index, bool Value);
+    // All items at once (Index -1 in LVM_SETITEMSTATE).
+    void SelectAll();
+    void ClearSelection();
+    int SelCount() const;
+    // Next selected item after Start (-1: from the beginning), or -1.
+    int NextSelected(int Start = -1) const;
+    int ItemFocused() const;
+    void SetItemFocused(int Index);
+    // Scrolls so that the item is fully visible.
+    void MakeVisible(int Index);
+    RECT ItemRect(int Index, int Part = LVIR_BOUNDS) const;
+    int ItemGroupId(int Index) const;
+    // Repaints one item.
+    void UpdateItem(int Index);
+
+    // Groups (LVM_*GROUP*; ignored by list views without group support).
+    bool EnableGroupView(bool Enable);
+    bool InsertGroup(int GroupId, const std::wstring& Header, int Index, bool Collapsible);
+    // Changes the header text; the id is moved away and back so that the
+    // list view repaints the header.
+    bool SetGroupHeader(int GroupId, const std::wstring& Header);
+    bool RemoveGroup(int GroupId);
+    void RemoveAllGroups();
+
+    // Batch update: no repainting until the outermost EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
+
+    // Sorts with a comparison of the items' data pointers (LVM_SORTITEMS);
+    // with groups shown, items stay in their groups.
+    bool SortItems(const std::function<int(void* Data1, void* Data2)>& Compare);
+
+    // X, Y in client coordinates.
+    THitTests GetHitTestInfoAt(int X, int Y) const;
+    int GetItemAt(int X, int Y) const;
+    // The mouse cursor's position in client coordinates.
+    POINT CursorPos() const;
+
+    // Sees every notification first; answering true (with Result) ends its
+    // handling, so an owner can take the list's drawing, images and check
+    // changes into its own hands.
+    std::function<bool(TListView* Sender, NMHDR& Header, LRESULT& Result)> OnNotify;
+
+    // Events. OnItemChecked runs when an item's check box changes, by the
+    // user or by the program: the owner detaches it while it changes check
+    // marks itself.
+    std::function<void(TListView* Sender, int Index)> OnItemChecked;
+    std::function<void(TListView* Sender, int Index, bool Selected)> OnSelectItem;
+    std::function<void(TListView* Sender, int Column)> OnColumnClick;
+    std::function<void(TListView* Sender, int Index, TItemDrawInfo& Draw)> OnCustomDrawItem;
+    std::function<int(TListView* Sender, int Index)> OnGetImageIndex;
+    TNotifyEvent OnDblClick;
+
+    bool HandleNotify(NMHDR& Header, LRESULT& Result) override;
+    POINT PopupPoint() const override;
+    void DpiChanged(UINT OldDpi, UINT NewDpi) override;
+    // Whether the list view has ever asked for the empty markup itself.
+    bool AsksForEmptyMarkup() const { return FMarkupAsked; }
+    // Paints the empty text unless the list view does (exposed for tests).
+    bool PaintEmptyText(HDC DC);
+
+protected:
+    void CreateParams(TControlParams& Params) override;
+    void HandleCreated() override;
+    LRESULT ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    LRESULT CustomDraw(NMLVCUSTOMDRAW& Draw);
+    void ItemChanged(const NMLISTVIEW& Change);
+    void ApplyDrawInfo(NMLVCUSTOMDRAW& Draw, const TItemDrawInfo& Info);
+
+    int FUpdateCount = 0;
+    bool FInserting = false;
+    bool FMarkupAsked = false;
+    HIMAGELIST FSmallImages = nullptr;
+    TOwnedFont FBoldFont;
+    TItemDrawInfo FItemDraw;
+};

@@ -1,0 +1,120 @@
+#include "ui/formMainImages.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int OffsetEnabled = 4;
+constexpr int OffsetFavorite = 2;
+constexpr int OffsetMissing = 1;
+
+struct TCubeColors {
+    TArgb Outline, Top, Left, Right;
+};
+
+void DrawCube(TPixelCanvas& canvas, const TCubeColors& colors)
+{
+    canvas.FillPolygon({{8, 0.4}, {15.4, 4.0}, {15.4, 12.0}, {8, 15.6}, {0.6, 12.0}, {0.6, 4.0}}, colors.Outline);
+    canvas.FillPolygon({{8, 1.3}, {14.5, 4.4}, {8, 7.5}, {1.5, 4.4}}, colors.Top);
+    canvas.FillPolygon({{1.5, 4.4}, {8, 7.5}, {8, 14.6}, {1.5, 11.5}}, colors.Left);
+    canvas.FillPolygon({{8, 7.5}, {14.5, 4.4}, {14.5, 11.5}, {8, 14.6}}, colors.Right);
+}
+
+void DrawIdePackage(TPixelCanvas& canvas)
+{
+    DrawCube(canvas, {Argb(255, 110, 66, 14), Argb(255, 250, 214, 140), Argb(255, 226, 160, 60),
+                      Argb(255, 186, 118, 30)});
+    // The parcel tape across the lid.
+    canvas.FillPolygon({{4.4, 2.8}, {5.6, 2.2}, {12.0, 5.3}, {10.8, 5.9}}, Argb(255, 196, 132, 44));
+}
+
+void DrawDesignPackage(TPixelCanvas& canvas)
+{
+    DrawCube(canvas, {Argb(255, 20, 52, 120), Argb(255, 160, 200, 250), Argb(255, 70, 130, 220),
+                      Argb(255, 40, 92, 180)});
+    // A component on the front face.
+    canvas.FillPolygon({{3.0, 6.9}, {6.5, 8.6}, {6.5, 11.8}, {3.0, 10.1}}, Argb(255, 255, 255, 255));
+}
+
+bool InsideGear(double x, double y, double outer, double root, double hole)
+{
+    constexpr int teeth = 8;
+    double dx = x - 8, dy = y - 8;
+    double r = std::hypot(dx, dy);
+    if (r < hole || r > outer)
+        return false;
+    if (r <= root)
+        return true;
+    double sector = 2 * std::numbers::pi / teeth;
+    double angle = std::fmod(std::atan2(dy, dx) + 2 * std::numbers::pi, sector);
+    return std::fabs(angle - sector / 2) < sector * 0.24;
+}
+
+void DrawExpert(TPixelCanvas& canvas)
+{
+    canvas.FillShape([](double x, double y) { return InsideGear(x, y, 7.7, 5.9, 1.6); }, Argb(255, 16, 84, 52));
+    canvas.FillShape([](double x, double y) { return InsideGear(x, y, 6.9, 5.1, 2.4); }, Argb(255, 52, 168, 104));
+    // A light ring around the hub.
+    canvas.FillShape([](double x, double y) {
+        double r = std::hypot(x - 8, y - 8);
+        return r >= 2.4 && r <= 3.6;
+    }, Argb(110, 255, 255, 255));
+}
+
+std::vector<TPointF> Star(double cx, double cy, double outer, double inner)
+{
+    std::vector<TPointF> points;
+    for (int i = 0; i < 10; ++i) {
+        double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+        double radius = i % 2 ? inner : outer;
+        points.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
+    }
+    return points;
+}
+
+void DrawFavoriteMark(TPixelCanvas& canvas)
+{
+    canvas.FillPolygon(Star(4.4, 4.6, 5.0, 2.4), Argb(255, 150, 96, 0));
+    canvas.FillPolygon(Star(4.4, 4.6, 3.9, 1.7), Argb(255, 255, 210, 30));
+}
+
+void DrawMissingMark(TPixelCanvas& canvas)
+{
+    canvas.FillEllipse(11.6, 11.6, 4.4, 4.4, Argb(255, 120, 0, 0));
+    canvas.FillEllipse(11.6, 11.6, 3.6, 3.6, Argb(255, 220, 30, 30));
+    canvas.DrawLine({10.0, 10.0}, {13.2, 13.2}, 1.3, Argb(255, 255, 255, 255));
+    canvas.DrawLine({13.2, 10.0}, {10.0, 13.2}, 1.3, Argb(255, 255, 255, 255));
+}
+
+} // namespace
+
+TPixelCanvas DrawPluginImage(int Index, int Size)
+{
+    TPixelCanvas canvas(Size, PluginImageDesignSize);
+    int offset = Index % 8;
+    switch (Index / 8) {
+    case 0: DrawIdePackage(canvas); break;
+    case 1: DrawDesignPackage(canvas); break;
+    default: DrawExpert(canvas); break;
+    }
+    if (!(offset & OffsetEnabled))
+        canvas.Desaturate(0.55, 0.25); // a trace of the group's colour stays
+    if (offset & OffsetFavorite)
+        DrawFavoriteMark(canvas);
+    if (offset & OffsetMissing)
+        DrawMissingMark(canvas);
+    return canvas;
+}
+
+bool CreatePluginImages(TImageList& Images, int Size)
+{
+    if (!Images.Create(Size, PluginImageCount))
+        return false;
+    for (int i = 0; i < PluginImageCount; ++i) {
+        TOwnedIcon icon(DrawPluginImage(i, Size).CreateIcon());
+        if (!icon || Images.AddIcon(icon) != i)
+            return false;
+    }
+    return true;
+}
