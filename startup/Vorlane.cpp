@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "startup/unitProgram.h"
+#include "ui/formMain.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    InstallMainWindowSteps();
     return VorlaneMain();
 }

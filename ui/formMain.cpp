@@ -1,0 +1,399 @@
+// The main window's life: creation of the window and of the program-wide
+// objects, the after-create message, the window messages it handles,
+// closing and destruction, caption and buttons.
+#include "ui/formMain.h"
+
+#include "plugins/unitPlugins.h"
+#include "settings/unitOptions.h"
+#include "startup/unitDialogs.h"
+#include "startup/unitMessages.h"
+#include "startup/unitProgram.h"
+#include "startup/unitStartup.h"
+#include "startup/unitStudio.h"
+#include "toolkit/tkApplication.h"
+
+TMainForm* MainForm = nullptr;
+TMainFormSeams MainFormSeams;
+
+namespace {
+
+// The user interface privilege filter (Vista and later), looked up at run time.
+constexpr UINT WM_COPYGLOBALDATA = 0x0049;
+using TChangeWindowMessageFilter = BOOL(WINAPI*)(UINT, DWORD);
+
+template <typename TSeam, typename... TArgs>
+void RunSeam(const TSeam& Seam, TArgs&&... Args)
+{
+    if (Seam)
+        Seam(std::forward<TArgs>(Args)...);
+}
+
+std::wstring NameWithoutFolder(const std::wstring& FileName)
+{
+    const std::size_t slash = FileName.find_last_of(L"\\/:");
+    return slash == std::wstring::npos ? FileName : FileName.substr(slash + 1);
+}
+
+HWND MainWindowHandle()
+{
+    return MainForm ? MainForm->Handle() : nullptr;
+}
+
+} // namespace
+
+TMainForm::TMainForm()
+{
+    MainForm = this;
+    ApplicationMainWindow = MainWindowHandle;
+    WindowClassName = MainFormClassName;
+    SetCaption(ProgramCaption);
+    Position = poScreenCenter;
+    DesignClientWidth = 784;
+    DesignClientHeight = 485;
+    KeyPreview = true;
+    Menu = &mnuMain;
+
+    lblPlugins.SetDesignBounds(10, 10, 0, 0);
+    lstPlugins.Checkboxes = true;
+    lstPlugins.MultiSelect = true;
+    lstPlugins.GroupView = true;
+    lstPlugins.RowSelect = true;
+    lstPlugins.HideSelection = false;
+    lstPlugins.DoubleBuffered = true;
+    lstPlugins.AddColumn(L"Description", 500);
+    lstPlugins.AddColumn(L"File Name", 240);
+    lstPlugins.EmptyText = L"There are no plugins to display";
+    lstPlugins.PopupMenu = &mnuPlugins;
+    lstPlugins.SetDesignBounds(10, 28, 764, 412);
+    lstPlugins.OnNotify = [this](TListView*, NMHDR& Header, LRESULT& Result) {
+        return lstPluginsNotify(Header, Result);
+    };
+    lstPlugins.OnColumnClick = [this](TListView*, int Column) { lstPluginsColumnClick(Column); };
+    lstPlugins.OnContextPopup = [this](TComponent*, POINT MousePos, bool& Handled) {
+        lstPluginsContextPopup(MousePos, Handled);
+    };
+    lstPlugins.OnDblClick = [this](TComponent*) { lstPluginsDblClick(); };
+    lstPlugins.OnKeyDown = [this](TComponent*, WORD& Key, TShiftState Shift) { lstPluginsKeyDown(Key, Shift); };
+
+    btnExtras.SetDesignBounds(10, 450, 75, 25);
+    btnDelphi.SetDesignBounds(239, 450, 180, 25);
+    btnDelphi.Tag = 2;
+    btnBuilder.SetDesignBounds(427, 450, 180, 25);
+    btnBuilder.Tag = 3;
+    btnOk.SetDesignBounds(616, 450, 75, 25);
+    btnOk.Tag = 1;
+    btnCancel.SetDesignBounds(699, 450, 75, 25);
+    btnExtras.OnClick = [this](TComponent*) { btnExtrasClick(); };
+    btnDelphi.OnClick = [this](TComponent* Sender) { btnOkClick(Sender); };
+    btnBuilder.OnClick = [this](TComponent* Sender) { btnOkClick(Sender); };
+    btnOk.OnClick = [this](TComponent* Sender) { btnOkClick(Sender); };
+    btnCancel.OnClick = [this](TComponent*) { mniFileExitClick(); };
+
+    CreateMenus();
+
+    OnCreate = [this](TComponent*) { FormCreate(); };
+    OnShow = [this](TComponent*) { FormResize(); };
+    OnClose = [this](TComponent*, TCloseAction& Action) { FormClose(Action); };
+    OnDestroy = [this](TComponent*) { FormDestroy(); };
+    OnKeyDown = [this](TComponent*, WORD& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
+    OnDpiChanged = [this](TComponent*) { DpiChanged(); };
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this) {
+        MainForm = nullptr;
+        ApplicationMainWindow = nullptr;
+    }
+}
+
+// ---- The window handle -------------------------------------------------------
+
+void TMainForm::CreateParams(TCreateParams& Params)
+{
+    TForm::CreateParams(Params);
+    Params.ExStyle |= WS_EX_ACCEPTFILES;
+}
+
+bool TMainForm::CreateWnd()
+{
+    // A further instance lets Windows place it instead of covering the first.
+    if (!FirstInstance)
+        Position = poDefaultPosOnly;
+    if (!TForm::CreateWnd())
+        return false;
+    // A second start finds the running window by this property.
+    SetPropW(Handle(), ProgramWindowProperty, reinterpret_cast<HANDLE>(1));
+    CreateSizeGrip();
+    return true;
+}
+
+void TMainForm::DestroyWindowHandle()
+{
+    if (FSizeGrip) {
+        DestroyWindow(FSizeGrip);
+        FSizeGrip = nullptr;
+    }
+    if (HandleAllocated())
+        RemovePropW(Handle(), ProgramWindowProperty);
+    TForm::DestroyWindowHandle();
+}
+
+// ---- Creation ------------------------------------------------------------------
+
+void TMainForm::FormCreate()
+{
+    AllowDroppedFiles();
+    SetSystemFont(Font);
+    if (!Options) {
+        FOptions = std::make_unique<TOptions>();
+        Options = FOptions.get();
+    }
+    Options->Hooks.MainWindow = [this] { return Handle(); };
+    Options->Hooks.DescriptionColumnWidth = [this] { return lstPlugins.ColumnWidth(0); };
+    Options->Hooks.ShowTrayIcon = [this](bool Show) { Show ? CreateTrayIcon() : DeleteTrayIcon(); };
+    Options->Hooks.MonitorRegistry = [](bool Monitor) {
+        RunSeam(Monitor ? MainFormSeams.StartRegistryMonitor : MainFormSeams.StopRegistryMonitor);
+    };
+    ApplyStoredPosition();
+    SetMinimumSize();
+    // Installed only now, so that fixing the sizes laid nothing out.
+    OnResize = [this](TComponent*) { FormResize(); };
+
+    Application.ShowMainForm = !(Options->ShowTrayIcon() && Options->StartToTray() && !CmdLineFile);
+    if (Options->ShowTrayIcon())
+        CreateTrayIcon();
+
+    RunSeam(MainFormSeams.CreateObjects);
+    CreateImages();
+    FPlugins = std::make_unique<TPlugins>(lstPlugins.Handle());
+    Plugins = FPlugins.get();
+    ConnectPlugins();
+    Plugins->Load();
+
+    SizeRunButtons();
+    UpdateButtons();
+    PostMessageW(Handle(), WM_AFTERCREATE, 0, 0);
+}
+
+void TMainForm::AllowDroppedFiles()
+{
+    if (!IsWinVistaOrLater())
+        return;
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto changeFilter = reinterpret_cast<TChangeWindowMessageFilter>(
+        reinterpret_cast<void*>(user32 ? GetProcAddress(user32, "ChangeWindowMessageFilter") : nullptr));
+    if (!changeFilter)
+        return;
+    // Files dropped from a less privileged process.
+    changeFilter(WM_COPYGLOBALDATA, MSGFLT_ADD);
+    changeFilter(WM_DROPFILES, MSGFLT_ADD);
+}
+
+void TMainForm::ApplyStoredPosition()
+{
+    if (!Options->ValidFormPosition())
+        return;
+    lstPlugins.SetColumnWidth(0, Options->DescriptionColumnWidth());
+    // Only the size: the place follows the position rule.
+    SetWindowPos(Handle(), nullptr, 0, 0, Options->MainFormWidth(), Options->MainFormHeight(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (Options->MainFormMaximized())
+        SetWindowState(wsMaximized);
+}
+
+void TMainForm::ConnectPlugins()
+{
+    Plugins->Hooks.UpdateCaption = [this] { UpdateCaption(); };
+    Plugins->Hooks.UpdateButtons = [this] { UpdateButtons(); };
+    Plugins->Hooks.ResetSortSettings = [this] { ResetSortSettings(); };
+    Plugins->Hooks.SplashStatus = [](const std::wstring& Text) { RunSeam(MainFormSeams.SplashStatus, Text); };
+}
+
+void TMainForm::AfterCreate()
+{
+    FCreated = true;
+    RunSeam(MainFormSeams.HideSplash);
+    if (IsWindowVisible(Handle()))
+        Repaint();
+    if (Options->MonitorRegistry())
+        RunSeam(MainFormSeams.StartRegistryMonitor);
+}
+
+// ---- Closing -----------------------------------------------------------------
+
+void TMainForm::FormClose(TCloseAction& Action)
+{
+    if (FShutdown || !Options)
+        return;
+    // Closing to the tray only hides; unapplied changes stay.
+    if (Options->ShowTrayIcon() && Options->CloseToTray()) {
+        Action = caNone;
+        Hide();
+    }
+}
+
+void TMainForm::FormDestroy()
+{
+    DeleteTrayIcon();
+    if (Plugins == FPlugins.get())
+        Plugins = nullptr;
+    FPlugins.reset();
+    if (FOptions) {
+        // Its destruction stores the window's size and the column width.
+        FOptions.reset();
+        Options = nullptr;
+    } else if (Options) {
+        Options->Save(true);
+        Options->Hooks.MainWindow = nullptr;
+        Options->Hooks.DescriptionColumnWidth = nullptr;
+        Options->Hooks.ShowTrayIcon = nullptr;
+        Options->Hooks.MonitorRegistry = nullptr;
+    }
+    RunSeam(MainFormSeams.FreeObjects);
+}
+
+void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift)
+{
+    if (Key == VK_ESCAPE && Shift == 0) {
+        Key = 0;
+        Close();
+    }
+}
+
+// ---- Messages ----------------------------------------------------------------
+
+LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (Msg) {
+    case WM_AFTERCREATE:
+        AfterCreate();
+        return 0;
+    case WM_QUERYENDSESSION:
+        // The close that follows must not turn into a hide.
+        FShutdown = true;
+        break;
+    case WM_WINDOWPOSCHANGED: {
+        LRESULT result = TForm::WndProc(Msg, wParam, lParam);
+        WindowPosChanged();
+        return result;
+    }
+    case WM_SETTINGCHANGE: {
+        LRESULT result = TForm::WndProc(Msg, wParam, lParam);
+        SettingChanged();
+        return result;
+    }
+    case WM_SYSCOLORCHANGE:
+        // Common controls learn of new colours from their parent.
+        lstPlugins.Perform(Msg, wParam, lParam);
+        UpdateTrayIcon();
+        break;
+    case WM_DISPLAYCHANGE:
+    case WM_THEMECHANGED: {
+        LRESULT result = TForm::WndProc(Msg, wParam, lParam);
+        UpdateTrayIcon();
+        return result;
+    }
+    }
+    return TForm::WndProc(Msg, wParam, lParam);
+}
+
+void TMainForm::WindowPosChanged()
+{
+    if (!FSizeGrip)
+        return;
+    const bool maximized = IsZoomed(Handle()) != FALSE;
+    if (maximized == !FSizeGripVisible)
+        return;
+    FSizeGripVisible = !maximized;
+    SetWindowPos(FSizeGrip, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (maximized ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
+}
+
+void TMainForm::SettingChanged()
+{
+    UpdateTrayIcon();
+    FSizeGripSize = GetSystemMetricForDpi(SM_CXVSCROLL, Dpi());
+    FormResize();
+}
+
+// ---- Caption, buttons, sort state ----------------------------------------------
+
+void TMainForm::UpdateCaption()
+{
+    const std::wstring fileName = Plugins ? Plugins->FileName() : std::wstring();
+    SetCaption(fileName.empty() ? std::wstring(ProgramCaption)
+                                : NameWithoutFolder(fileName) + L" - " + ProgramCaption);
+    UpdateTrayTip();
+}
+
+void TMainForm::UpdateButtons()
+{
+    const bool extrasPending = MainFormSeams.ExtrasPending && MainFormSeams.ExtrasPending();
+    const bool changed = extrasPending || (Plugins && Plugins->Changed());
+    btnDelphi.SetEnabled(changed && DelphiPersonality);
+    btnBuilder.SetEnabled(changed && CBuilderPersonality);
+    btnOk.SetEnabled(changed && (DelphiPersonality || CBuilderPersonality));
+    // A button that loses its enabled state drops the focus: give it to the list.
+    HWND focus = GetFocus();
+    if (HandleAllocated() && (!focus || (IsChild(Handle(), focus) && !IsWindowEnabled(focus)))
+        && GetActiveWindow() == Handle())
+        lstPlugins.SetFocus();
+}
+
+void TMainForm::ResetSortSettings()
+{
+    // The natural order: ascending by description.
+    lstPlugins.Columns[0].Tag = 1;
+    lstPlugins.Columns[1].Tag = 0;
+}
+
+// ---- Activation ----------------------------------------------------------------
+
+HWND TMainForm::ActivateMainWindow(bool Force)
+{
+    if (!IsWindowVisible(Handle()))
+        Show();
+    return ForceActivateWindow(Handle(), Force);
+}
+
+bool TMainForm::ActivateIfVisible(bool Force)
+{
+    if (!HandleAllocated() || !IsWindowVisible(Handle()))
+        return false;
+    ActivateMainWindow(Force);
+    return true;
+}
+
+// ---- The main block's steps ------------------------------------------------------
+
+void InitializeApplication()
+{
+    Application.Initialize();
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    // Kept for the whole run: every window class of the program uses them.
+    static TOwnedIcon big(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                                        GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR)));
+    static TOwnedIcon small(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                          GetSystemMetrics(SM_CXSMICON),
+                                                          GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
+    Application.Icon = big;
+    Application.SmallIcon = small;
+}
+
+int RunMainWindow()
+{
+    TFormPtr<TMainForm> form = CreateForm<TMainForm>();
+    if (!form)
+        return 0;
+    Application.MainForm = form.get();
+    Application.Run();
+    form.reset();
+    return 0;
+}
+
+void InstallMainWindowSteps()
+{
+    ProgramSteps.InitializeApplication = InitializeApplication;
+    ProgramSteps.RunMainWindow = RunMainWindow;
+}

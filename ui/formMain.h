@@ -1,0 +1,248 @@
+#pragma once
+// The program's main window: the plugin list, the buttons under it, the main
+// menu and the list's popup menu. It creates the program-wide objects at
+// start, hands the list view to the plugin model, keeps caption and buttons
+// in step with the model and lays its controls out by hand on every resize.
+//   formMain.cpp          creation, messages, closing, caption and buttons
+//   formMainLayout.cpp    size grip, Run button widths, FormResize
+//   formMainMenus.cpp     the menus and the states computed when they open
+//   formMainCommands.cpp  commands, the OK sequence, list events and sorting
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "plugins/unitTypes.h"
+#include "toolkit/tkForms.h"
+#include "toolkit/tkListView.h"
+#include "toolkit/tkMenus.h"
+
+class TOptions;
+class TPlugins;
+
+// Start-up complete: posted by the window to itself at the end of FormCreate.
+inline constexpr UINT WM_AFTERCREATE = WM_USER + 0x7A;
+
+// The address Help, Check for Updates opens; the value "UpdateUrl" (REG_SZ)
+// under HKEY_CURRENT_USER "Software\D101Vorlane" overrides it.
+inline constexpr const wchar_t* DefaultUpdateUrl = L"https://vorlane.example.org/forum/updates";
+inline constexpr const wchar_t* UpdateUrlValueName = L"UpdateUrl";
+std::wstring UpdateUrl();
+
+// What other parts of the program (registry monitor, IDE tweaks, splash
+// screen) add to the main window once they exist. An empty seam does
+// nothing: no tweak pending, no monitor, no splash screen.
+struct TMainFormSeams {
+    std::function<bool()> ExtrasPending;
+    std::function<void()> ApplyExtras;
+    // The Extras dialog; true when it was closed with OK.
+    std::function<bool()> ShowExtras;
+    std::function<void()> StartRegistryMonitor;
+    std::function<void()> StopRegistryMonitor;
+    // Create and free ExternalTools and RegistryMonitor (FormCreate, FormDestroy).
+    std::function<void()> CreateObjects;
+    std::function<void()> FreeObjects;
+    std::function<void()> HideSplash;
+    std::function<void(const std::wstring& Text)> SplashStatus;
+};
+extern TMainFormSeams MainFormSeams;
+
+// The items the Edit menu and the list's popup menu share; each pair runs
+// the same command and is enabled by the same rule.
+struct TSelectionMenu {
+    TMenuItem* Enable = nullptr;
+    TMenuItem* Disable = nullptr;
+    TMenuItem* Remove = nullptr;
+    TMenuItem* RemoveAnd = nullptr;
+    TMenuItem* RemoveAndDeleteFile = nullptr;
+    TMenuItem* Copy = nullptr;
+    TMenuItem* CopyAll = nullptr;
+    TMenuItem* CopySelected = nullptr;
+    TMenuItem* CopyDescription = nullptr;
+    TMenuItem* CopyFileName = nullptr;
+    TMenuItem* Select = nullptr;
+    TMenuItem* SelectAll = nullptr;
+    TMenuItem* SelectNone = nullptr;
+    TMenuItem* SelectIDE = nullptr;
+    TMenuItem* SelectDesign = nullptr;
+    TMenuItem* SelectExperts = nullptr;
+    TMenuItem* SelectEnabled = nullptr;
+    TMenuItem* SelectDisabled = nullptr;
+    TMenuItem* SelectDefault = nullptr;
+    TMenuItem* SelectUser = nullptr;
+    TMenuItem* SelectRequired = nullptr;
+    TMenuItem* SelectFavorite = nullptr;
+    TMenuItem* SelectNonexistent = nullptr;
+    TMenuItem* InvertSelection = nullptr;
+    TMenuItem* Favorites = nullptr;
+    TMenuItem* FavoritesAdd = nullptr;
+    TMenuItem* FavoritesDelete = nullptr;
+};
+
+class TMainForm : public TForm {
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    TLabel lblPlugins{this, L"Plugins:"};
+    TListView lstPlugins{this};
+    TButton btnExtras{this, L"Extras"};
+    TButton btnDelphi{this, L"OK and Run Delphi D10.1"};
+    TButton btnBuilder{this, L"OK and Run C++Builder D10.1"};
+    TButton btnOk{this, L"OK"};
+    TButton btnCancel{this, L"Cancel"};
+    TImageList imlPlugins;
+
+    TMainMenu mnuMain;
+    TMenuItem* mniFile = nullptr;
+    TMenuItem* mniFileRevert = nullptr;
+    TMenuItem* mniFileOpen = nullptr;
+    TMenuItem* mniFileReopen = nullptr;
+    TMenuItem* mniFileReopenSeparator1 = nullptr;
+    TMenuItem* mniFileReopenClear = nullptr;
+    TMenuItem* mniFileSaveAs = nullptr;
+    TMenuItem* mniFileExit = nullptr;
+    TMenuItem* mniEdit = nullptr;
+    TSelectionMenu mniEditItems;
+    TMenuItem* mniView = nullptr;
+    TMenuItem* mniViewIDEPackages = nullptr;
+    TMenuItem* mniViewDesignTimePackages = nullptr;
+    TMenuItem* mniViewExperts = nullptr;
+    TMenuItem* mniViewAlternateBackground = nullptr;
+    TMenuItem* mniViewMarkFavoritePlugins = nullptr;
+    TMenuItem* mniViewMarkNonexistentFiles = nullptr;
+    TMenuItem* mniViewExpandFileNames = nullptr;
+    TMenuItem* mniViewHighlight = nullptr;
+    TMenuItem* mniHelp = nullptr;
+    TMenuItem* mniHelpUpdate = nullptr;
+
+    TPopupMenu mnuPlugins;
+    TSelectionMenu mniPluginsItems;
+
+    // The model's view of the window.
+    void UpdateCaption();
+    void UpdateButtons();
+    void ResetSortSettings();
+
+    // Shows the window if hidden and brings it forward; answers the window
+    // that came forward (a popup of it, when one is active).
+    HWND ActivateMainWindow(bool Force);
+    bool ActivateIfVisible(bool Force);
+
+    // The notification area icon (filled in with the tray icon's own code).
+    void CreateTrayIcon();
+    void DeleteTrayIcon();
+    void UpdateTrayIcon();
+    void UpdateTrayTip();
+
+    // Menu helpers shared with the tray menu.
+    static void ClearDynamicItems(TMenuItem& Parent);
+    void BuildReopenMenu(TMenuItem& Parent, const TNotifyEvent& Handler);
+
+    bool Created() const { return FCreated; }
+    bool Shutdown() const { return FShutdown; }
+    HWND SizeGrip() const { return FSizeGrip; }
+    bool SizeGripVisible() const { return FSizeGripVisible; }
+
+    // Lays the controls out for the current client size (also on show).
+    void FormResize();
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    bool CreateWnd() override;
+    void DestroyWindowHandle() override;
+    LRESULT WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    // Life (formMain.cpp).
+    void FormCreate();
+    void AllowDroppedFiles();
+    void ApplyStoredPosition();
+    void ConnectPlugins();
+    void AfterCreate();
+    void FormClose(TCloseAction& Action);
+    void FormDestroy();
+    void FormKeyDown(WORD& Key, TShiftState Shift);
+    void WindowPosChanged();
+    void SettingChanged();
+
+    // Layout (formMainLayout.cpp).
+    void CreateSizeGrip();
+    void SizeRunButtons();
+    void SetMinimumSize();
+    void FitFileNameColumn();
+    void CreateImages();
+    void DpiChanged();
+
+    // Menus (formMainMenus.cpp).
+    void CreateMenus();
+    void CreateFileMenu();
+    void CreateEditMenu();
+    void CreateViewMenu();
+    void CreateHelpMenu();
+    void CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, bool Popup);
+    void mniFileClick();
+    void mniFileReopenClick();
+    void mniSelectionClick(TSelectionMenu& Items);
+    void mniCopyClick(TSelectionMenu& Items);
+    void mniSelectClick(TSelectionMenu& Items);
+    void mniFavoritesClick(TSelectionMenu& Items);
+    void mniViewClick();
+    void mniViewHighlightClick();
+
+    // Commands (formMainCommands.cpp).
+    void mniFileRevertClick();
+    void mniFileOpenClick();
+    void mniFileReopenItemClick(TComponent* Sender);
+    void mniFileSaveAsClick();
+    void mniFileExitClick();
+    void mniEditEnableClick(TComponent* Sender);
+    void mniEditRemoveClick(TComponent* Sender);
+    void mniEditCopyItemClick(TComponent* Sender);
+    void mniEditSelectGroupClick(TComponent* Sender);
+    void mniEditSelectEnabledClick(TComponent* Sender);
+    void mniEditSelectHighlightClick(TComponent* Sender);
+    void mniEditFavoritesAddClick();
+    void mniEditFavoritesDeleteClick();
+    void RepaintFavorites();
+    void mniEditPropertiesClick(TComponent* Sender);
+    void mniViewGroupItemClick(TComponent* Sender);
+    void mniViewAlternateBackgroundClick();
+    void mniViewMarkFavoritePluginsClick();
+    void mniViewMarkNonexistentFilesClick();
+    void mniViewExpandFileNamesClick();
+    void mniViewHighlightItemClick(TComponent* Sender);
+    void mniHelpUpdateClick();
+    void btnOkClick(TComponent* Sender);
+    void btnExtrasClick();
+    void InvalidateList();
+    void lstPluginsColumnClick(int Column);
+    void lstPluginsContextPopup(POINT MousePos, bool& Handled);
+    void lstPluginsDblClick();
+    void lstPluginsKeyDown(WORD& Key, TShiftState Shift);
+    bool lstPluginsNotify(NMHDR& Header, LRESULT& Result);
+
+    bool FCreated = false;
+    bool FShutdown = false;
+    HWND FSizeGrip = nullptr;
+    int FSizeGripSize = 0;
+    bool FSizeGripVisible = false;
+    std::unique_ptr<TOptions> FOptions;   // null when the options existed before the window
+    std::unique_ptr<TPlugins> FPlugins;
+};
+
+// The main window while it exists, else null.
+extern TMainForm* MainForm;
+
+// Order of two plugins in the list by a column (0 "Description", 1 "File
+// Name"). The group comes first whatever the direction, so that a list view
+// without groups keeps its groups together as one with groups does.
+int ComparePluginItems(const TPlugin& Plugin1, const TPlugin& Plugin2, int Column, bool Ascending);
+
+// The main block's steps: prepare the application object, then create the
+// main window and run the message loop until the program ends (exit code).
+void InitializeApplication();
+int RunMainWindow();
+// Fills the main block's steps with the two above.
+void InstallMainWindowSteps();

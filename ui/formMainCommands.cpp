@@ -1,0 +1,395 @@
+// The main window's commands: the File, Edit, View and Help items, the OK
+// sequence of the three OK buttons, and the plugin list's own events (column
+// sort, context menu, double click, keys).
+#include "ui/formMain.h"
+
+#include "plugins/unitMacros.h"
+#include "plugins/unitPlugins.h"
+#include "settings/unitOptions.h"
+#include "startup/unitMessages.h"
+#include "startup/unitRegistry.h"
+#include "startup/unitStartup.h"
+#include "startup/unitStudio.h"
+#include "toolkit/tkApplication.h"
+#include "toolkit/tkDialogs.h"
+
+#include <optional>
+
+namespace {
+
+constexpr const wchar_t* PluginListFilter = L"Plugin List (*.vorpl)|*.vorpl|All Files (*.*)|*.*";
+constexpr const wchar_t* PluginListExtension = L"vorpl";
+
+bool ExtrasPending()
+{
+    return MainFormSeams.ExtrasPending && MainFormSeams.ExtrasPending();
+}
+
+void RunSeam(const std::function<void()>& Seam)
+{
+    if (Seam)
+        Seam();
+}
+
+// The user locale's case-sensitive comparison, as -1, 0 or 1.
+int CompareText(const std::wstring& Left, const std::wstring& Right)
+{
+    const int result = CompareStringW(LOCALE_USER_DEFAULT, 0, Left.c_str(), static_cast<int>(Left.size()),
+                                      Right.c_str(), static_cast<int>(Right.size()));
+    return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
+}
+
+// Runs a step on every way out of a scope.
+class TFinally {
+public:
+    explicit TFinally(std::function<void()> Step) : FStep(std::move(Step)) {}
+    TFinally(const TFinally&) = delete;
+    TFinally& operator=(const TFinally&) = delete;
+    ~TFinally() { FStep(); }
+
+private:
+    std::function<void()> FStep;
+};
+
+} // namespace
+
+std::wstring UpdateUrl()
+{
+    std::wstring url;
+    TRegKey key;
+    if (RegOpenKeyRead(HKEY_CURRENT_USER, VorlaneKey, key) && RegReadString(key, UpdateUrlValueName, url)
+        && !url.empty())
+        return url;
+    return DefaultUpdateUrl;
+}
+
+// ---- File ----------------------------------------------------------------------
+
+void TMainForm::mniFileRevertClick()
+{
+    Repaint();
+    Plugins->RevertToRegistry();
+}
+
+void TMainForm::mniFileOpenClick()
+{
+    Repaint();
+    TOpenDialog dialog;
+    dialog.Filter = PluginListFilter;
+    dialog.InitialDir = Options->RecentOpenPath();
+    dialog.Options = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_DONTADDTORECENT;
+    if (!dialog.Execute(Handle()))
+        return;
+    Repaint();
+    Plugins->LoadFromFile(dialog.FileName);
+}
+
+void TMainForm::mniFileReopenItemClick(TComponent* Sender)
+{
+    const TNameList& recent = Options->RecentFiles();
+    if (Sender->Tag < 0 || Sender->Tag >= static_cast<int>(recent.size()))
+        return;
+    const std::wstring fileName = recent[static_cast<std::size_t>(Sender->Tag)];
+    Repaint();
+    Plugins->LoadFromFile(fileName);
+}
+
+void TMainForm::mniFileSaveAsClick()
+{
+    Repaint();
+    TSaveDialog dialog;
+    dialog.Filter = PluginListFilter;
+    dialog.DefaultExt = PluginListExtension;
+    dialog.Options = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLESIZING
+                     | OFN_DONTADDTORECENT;
+    const std::wstring& shown = Plugins->FileName();
+    if (!shown.empty()) {
+        const std::size_t slash = shown.find_last_of(L"\\/");
+        dialog.InitialDir = slash == std::wstring::npos ? std::wstring() : shown.substr(0, slash);
+        dialog.FileName = slash == std::wstring::npos ? shown : shown.substr(slash + 1);
+    } else {
+        dialog.InitialDir = Options->RecentSavePath();
+    }
+    if (!dialog.Execute(Handle()))
+        return;
+    Repaint();
+    Plugins->SaveToFile(dialog.FileName);
+}
+
+void TMainForm::mniFileExitClick()
+{
+    Close();
+}
+
+// ---- Edit ----------------------------------------------------------------------
+
+void TMainForm::mniEditEnableClick(TComponent* Sender)
+{
+    Plugins->EnableSelection(Sender->Tag == 1);
+}
+
+void TMainForm::mniEditRemoveClick(TComponent* Sender)
+{
+    const int first = lstPlugins.NextSelected();
+    if (!Sender && first < 0)
+        return;
+    if (first >= 0)
+        lstPlugins.MakeVisible(first);
+    if (!Confirm(L"Are you sure you want to remove the selected plugins?"))
+        return;
+    Repaint();
+    // Only the Delete File items (Tag 1) delete files; the Delete key never does.
+    Plugins->DeleteSelection(Sender && Sender->Tag == 1);
+}
+
+void TMainForm::mniEditCopyItemClick(TComponent* Sender)
+{
+    const auto copyType = static_cast<TPluginCopyType>(Sender->Tag);
+    if (copyType != pctAll && lstPlugins.SelCount() == 0)
+        return;
+    Repaint();
+    Plugins->CopyToClipboard(copyType);
+}
+
+void TMainForm::mniEditSelectGroupClick(TComponent* Sender)
+{
+    Plugins->SelectGroupType(static_cast<TPluginGroupType>(Sender->Tag));
+}
+
+void TMainForm::mniEditSelectEnabledClick(TComponent* Sender)
+{
+    Plugins->SelectEnabled(Sender->Tag == 1);
+}
+
+void TMainForm::mniEditSelectHighlightClick(TComponent* Sender)
+{
+    Plugins->SelectHighlightType(static_cast<TPluginHighlightType>(Sender->Tag));
+}
+
+void TMainForm::mniEditFavoritesAddClick()
+{
+    Plugins->AddFavoritePlugins();
+    RepaintFavorites();
+}
+
+void TMainForm::mniEditFavoritesDeleteClick()
+{
+    Plugins->DeleteFavoritePlugins();
+    RepaintFavorites();
+}
+
+void TMainForm::RepaintFavorites()
+{
+    if (Options->MarkFavoritePlugins() || Options->HighlightType() == phtFavorite)
+        InvalidateList();
+}
+
+void TMainForm::mniEditPropertiesClick(TComponent* Sender)
+{
+    if (!Sender && lstPlugins.SelCount() == 0)
+        return;
+    Repaint();
+    Plugins->ShowProperties();
+}
+
+// ---- View ----------------------------------------------------------------------
+
+void TMainForm::InvalidateList()
+{
+    lstPlugins.Invalidate(false);
+}
+
+void TMainForm::mniViewGroupItemClick(TComponent* Sender)
+{
+    const auto type = static_cast<TPluginGroupType>(Sender->Tag);
+    TPluginGroupTypes groups = Options->PluginGroups();
+    if (groups.Contains(type))
+        groups.Exclude(type);
+    else
+        groups.Include(type);
+    Options->SetPluginGroups(groups);
+    Repaint();
+    Plugins->UpdateView(type);
+    ResetSortSettings();
+}
+
+void TMainForm::mniViewAlternateBackgroundClick()
+{
+    Options->SetAlternateBackgroundColor(!Options->AlternateBackgroundColor());
+    InvalidateList();
+}
+
+void TMainForm::mniViewMarkFavoritePluginsClick()
+{
+    Options->SetMarkFavoritePlugins(!Options->MarkFavoritePlugins());
+    InvalidateList();
+    Plugins->ScrollToFirstFavorite();
+}
+
+void TMainForm::mniViewMarkNonexistentFilesClick()
+{
+    Options->SetMarkNonexistentFiles(!Options->MarkNonexistentFiles());
+    InvalidateList();
+    Plugins->ScrollToFirstNonexistent();
+}
+
+void TMainForm::mniViewExpandFileNamesClick()
+{
+    Options->SetExpandFileNames(!Options->ExpandFileNames());
+    Plugins->ExpandFileNames();
+}
+
+void TMainForm::mniViewHighlightItemClick(TComponent* Sender)
+{
+    Options->SetHighlightType(static_cast<TPluginHighlightType>(Sender->Tag));
+    InvalidateList();
+    Plugins->ScrollToFirstHighlighted();
+}
+
+// ---- Help ----------------------------------------------------------------------
+
+void TMainForm::mniHelpUpdateClick()
+{
+    Repaint();
+    RunProgram(UpdateUrl(), L"", true);
+}
+
+// ---- Buttons -------------------------------------------------------------------
+
+void TMainForm::btnExtrasClick()
+{
+    if (!MainFormSeams.ShowExtras)
+        return;
+    Repaint();
+    if (MainFormSeams.ShowExtras())
+        UpdateButtons();
+}
+
+void TMainForm::btnOkClick(TComponent* Sender)
+{
+    const int tag = Sender ? Sender->Tag : 1;
+    // Tweaks are written to IDE files, which a running IDE holds open.
+    if (ExtrasPending() && WaitForStudioClosed())
+        return;
+    const bool closeOnApply = Options->CloseOnApply();
+    std::optional<THourglass> hourglass;
+    if (!closeOnApply) {
+        Repaint();
+        hourglass.emplace();
+    }
+    // Runs also when a step below fails.
+    TFinally finish([&] {
+        if (!closeOnApply || (Options->ShowTrayIcon() && Options->CloseToTray())) {
+            UpdateCaption();
+            UpdateButtons();
+            if (Options->MonitorRegistry())
+                RunSeam(MainFormSeams.StartRegistryMonitor);
+            hourglass.reset();
+        } else {
+            Close();
+        }
+    });
+    if (closeOnApply) {
+        Hide();
+        if (!Options->CloseToTray())
+            DeleteTrayIcon(); // the program is about to end
+    }
+    // The program's own writes are no outside change.
+    RunSeam(MainFormSeams.StopRegistryMonitor);
+    Plugins->SaveToRegistry();
+    RunSeam(MainFormSeams.ApplyExtras);
+    if (tag == 2)
+        RunDelphi();
+    else if (tag == 3)
+        RunCBuilder();
+}
+
+// ---- The plugin list -------------------------------------------------------------
+
+int ComparePluginItems(const TPlugin& Plugin1, const TPlugin& Plugin2, int Column, bool Ascending)
+{
+    if (Plugin1.GroupType != Plugin2.GroupType)
+        return Plugin1.GroupType < Plugin2.GroupType ? -1 : 1;
+    int result;
+    if (Column == 0) {
+        if (Plugin1.Personality.empty() != Plugin2.Personality.empty()) {
+            result = Plugin1.Personality.empty() ? -1 : 1;
+        } else {
+            result = CompareText(Plugin1.Caption, Plugin2.Caption);
+            if (result == 0)
+                result = CompareText(GetShownFileName(&Plugin1), GetShownFileName(&Plugin2));
+        }
+    } else {
+        result = CompareText(GetShownFileName(&Plugin1), GetShownFileName(&Plugin2));
+        if (result == 0)
+            result = CompareText(Plugin1.Caption, Plugin2.Caption);
+    }
+    return Ascending ? result : -result;
+}
+
+void TMainForm::lstPluginsColumnClick(int Column)
+{
+    if (!Plugins || Column < 0 || Column > 1)
+        return;
+    // A column marked ascending (Tag 1) sorts descending now, any other ascending.
+    const bool ascending = lstPlugins.Columns[Column].Tag == 0;
+    lstPlugins.Columns[Column].Tag = ascending ? 1 : 0;
+    lstPlugins.Columns[1 - Column].Tag = 0;
+    lstPlugins.BeginUpdate();
+    lstPlugins.SortItems([Column, ascending](void* Data1, void* Data2) {
+        if (!Data1 || !Data2)
+            return 0;
+        return ComparePluginItems(*static_cast<const TPlugin*>(Data1), *static_cast<const TPlugin*>(Data2), Column,
+                                  ascending);
+    });
+    Plugins->Reindex();
+    lstPlugins.EndUpdate();
+}
+
+void TMainForm::lstPluginsContextPopup(POINT MousePos, bool& Handled)
+{
+    const bool fromKeyboard = MousePos.x == -1 && MousePos.y == -1;
+    // A right click on a check box opens nothing.
+    if (!fromKeyboard && lstPlugins.GetHitTestInfoAt(MousePos.x, MousePos.y) == htOnStateIcon)
+        Handled = true;
+}
+
+void TMainForm::lstPluginsDblClick()
+{
+    const POINT position = lstPlugins.CursorPos();
+    const THitTests hit = lstPlugins.GetHitTestInfoAt(position.x, position.y);
+    if (hit != htOnItem && hit != htOnIcon && hit != htOnLabel)
+        return;
+    Repaint();
+    Plugins->ShowProperties();
+}
+
+void TMainForm::lstPluginsKeyDown(WORD& Key, TShiftState Shift)
+{
+    if (Shift == 0 && Key == VK_RETURN) {
+        mniEditPropertiesClick(nullptr);
+    } else if (Shift == 0 && Key == VK_DELETE) {
+        mniEditRemoveClick(nullptr);
+    } else if (Shift == ssCtrl && Key == 'A') {
+        Plugins->SelectAll();
+    } else if (Shift == ssCtrl && Key == 'C') {
+        mniEditCopyItemClick(mniEditItems.CopySelected);
+    } else {
+        return;
+    }
+    Key = 0;
+}
+
+bool TMainForm::lstPluginsNotify(NMHDR& Header, LRESULT& Result)
+{
+    // The header's notifications come through the list: the File Name
+    // column follows a change of the Description column's width.
+    if ((Header.code == HDN_ITEMCHANGEDW || Header.code == HDN_ITEMCHANGEDA)
+        && Header.hwndFrom != lstPlugins.Handle()) {
+        const auto& change = reinterpret_cast<const NMHEADERW&>(Header);
+        if (change.iItem == 0 && change.pitem && (change.pitem->mask & HDI_WIDTH))
+            FitFileNameColumn();
+        return false;
+    }
+    return Plugins && Plugins->ListViewNotify(&Header, Result);
+}
