@@ -25,6 +25,7 @@
 
 namespace {
 
+constexpr int ColdRuns = 3;
 constexpr int WarmRuns = 5;
 
 double Seconds()
@@ -210,8 +211,13 @@ int wmain(int argc, wchar_t* argv[])
     HWND parent = nullptr;
     const HWND listView = CreateListView(parent);
 
-    DeleteCacheValue();
-    const TModelRun cold = ModelRun(listView);
+    std::vector<double> coldLoads;
+    TModelRun cold;
+    for (int run = 0; run < ColdRuns; ++run) {
+        DeleteCacheValue();
+        cold = ModelRun(listView);
+        coldLoads.push_back(cold.LoadMs);
+    }
     std::vector<double> warmLoads, warmCreates, bareLoops;
     TModelRun warm;
     TBareCounts bare;
@@ -222,9 +228,10 @@ int wmain(int argc, wchar_t* argv[])
         bareLoops.push_back(Milliseconds([&] { bare = BareLoop(); }));
     }
 
-    std::printf("\nPlugin model load, %d registry entries (%d shown after duplicates), median of %d warm runs:\n",
-                installation.Get().Entries, warm.Entries, WarmRuns);
-    std::printf("  cold (empty description cache): %8.1f ms  (%d package file reads)\n", cold.LoadMs,
+    std::printf("\nPlugin model load, %d registry entries (%d shown after duplicates); medians of %d cold and %d warm "
+                "runs:\n",
+                installation.Get().Entries, warm.Entries, ColdRuns, WarmRuns);
+    std::printf("  cold (empty description cache): %8.1f ms  (%d package file reads)\n", Median(coldLoads),
                 cold.FileOpens);
     std::printf("  warm (cache up to date):        %8.1f ms  (%d package file reads; cache read %.1f ms)\n",
                 Median(warmLoads), warm.FileOpens, Median(warmCreates));

@@ -48,7 +48,8 @@ public:
     PPlugin Items(int Index) const { return FList[static_cast<std::size_t>(Index)].get(); }
     int DeletedCount() const { return FDeleted; }
 
-    // Frees every record; leaves the list view, FChanged and FDeleted alone.
+    // Frees every record; leaves the list view, FChanged and FDeleted alone
+    // (whoever reloads a group has emptied the list view first).
     void Clear();
     PPlugin CreatePlugin(const std::wstring& Personality, const std::wstring& Description,
                          const std::wstring& FileName, bool Enabled, HKEY Root,
