@@ -2,6 +2,11 @@
 // launching, WOW64, windows and fonts, the folder picker.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
+#include <thread>
+
 #include "common/unitBrowse.h"
 #include "common/unitUtils.h"
 #include "helpers.h"
@@ -258,12 +263,41 @@ TEST(Windows, SystemFontIsTheMessageFont)
     EXPECT_EQ(logFont.lfHeight, metrics.lfMessageFont.lfHeight);
 }
 
+// The folder tree fills in behind the dialog's first activation: OK is
+// pressed only once the preselected folder has stayed the tree's selection (or after
+// a generous bound, so that a fault fails the test instead of hanging it).
+static void PressOkWhenSelected(HWND box, std::wstring name)
+{
+    HWND tree = FindWindowExW(box, nullptr, WC_TREEVIEWW, nullptr);
+    int steady = 0;
+    for (int attempt = 0; tree && attempt < 1000 && steady < 20; ++attempt) {
+        wchar_t text[MAX_PATH] = {};
+        TVITEMW item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        if (item.hItem && SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) &&
+            lstrcmpiW(text, name.c_str()) == 0)
+            ++steady;
+        else
+            steady = 0;
+        Sleep(10);
+    }
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
 TEST(BrowseForFolder, OkTakesThePreselectedFolder)
 {
     TTempFolder folder;
     std::wstring chosen = folder.Path();
-    TBoxAnswerer answerer(IDOK);
+    const std::wstring name = chosen.substr(chosen.find_last_of(L'\\') + 1);
+    std::thread presser;
+    TBoxAnswerer answerer(0);
+    answerer.OnShow = [&](HWND box) { presser = std::thread(PressOkWhenSelected, box, name); };
     EXPECT_TRUE(BrowseForFolder(nullptr, chosen));
+    if (presser.joinable())
+        presser.join();
     EXPECT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(lstrcmpiW(chosen.c_str(), folder.Path().c_str()), 0)
         << std::string(chosen.begin(), chosen.end());
