@@ -6,7 +6,9 @@
 # prefix is only ever booted here.
 set -euo pipefail
 prefix=$(realpath -m "$1"); shift
-export WINEPREFIX="$prefix" WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+# No debugger on a crash: a crashing test ends at once instead of holding
+# CTest until its time-out.
+export WINEPREFIX="$prefix" WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
 if [[ -z "${VORLANE_IN_XVFB:-}" && -z "${VORLANE_USE_DISPLAY:-}" ]]; then
   export VORLANE_IN_XVFB=1

@@ -1,6 +1,7 @@
 #include "toolkit/tkListView.h"
 
 #include "toolkit/tkForms.h"
+#include "startup/unitStudio.h"
 
 namespace {
 
@@ -8,19 +9,17 @@ constexpr UINT StateUnchecked = 1; // state image indexes of the check box
 constexpr UINT StateChecked = 2;
 
 // Vista's LVGROUP is larger; older common controls want the XP size.
+static_assert(sizeof(LVGROUP) == 96, "the Vista group record");
+
 UINT GroupInfoSize()
 {
-    OSVERSIONINFOEXW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    version.dwMajorVersion = 6;
-    DWORDLONG condition = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
-    static const bool vista = VerifyVersionInfoW(&version, VER_MAJORVERSION, condition);
-    return vista ? sizeof(LVGROUP) : LVGROUP_V5_SIZE;
+    return IsWinVistaOrLater() ? sizeof(LVGROUP) : LVGROUP_V5_SIZE;
 }
 
+// Collapsible groups came with Vista.
 bool GroupsCollapsible()
 {
-    return GroupInfoSize() == sizeof(LVGROUP);
+    return IsWinVistaOrLater();
 }
 
 int CALLBACK CompareItemData(LPARAM Data1, LPARAM Data2, LPARAM Compare)
