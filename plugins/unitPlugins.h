@@ -7,8 +7,10 @@
 #include "plugins/unitPluginListFormat.h"
 #include "plugins/unitTypes.h"
 #include "settings/unitCache.h"
+#include "settings/unitLists.h"
 #include "settings/unitStreamOptions.h"
 #include "common/unitUtils.h"
+#include "shell/unitShell.h"
 #include "startup/unitRegistry.h"
 
 #include <windows.h>
@@ -32,6 +34,10 @@ struct TPluginsHooks {
     std::function<void()> ResetSortSettings;
     // Only called while the start-up load runs.
     std::function<void(const std::wstring& Text)> SplashStatus;
+    // The shell parts that the selection's files and keys are handed to.
+    std::function<void(const TNameList& Files)> ShowFileProperties = ::ShowFileProperties;
+    std::function<void(const TNameList& Files)> ShowInExplorer = ::ShowInExplorer;
+    std::function<void(const TNameList& Keys)> ShowInRegedit = ::ShowInRegedit;
 };
 
 // One group of records, kept in sorted order; owns its records.
@@ -90,6 +96,17 @@ public:
     void Reindex();
     void ExpandFileNames();
     void ScrollToFirst();
+
+    // Selection and commands (unitPluginsCommands.cpp).
+    // Select or deselect the items of every record not removed.
+    void SelectAll();
+    void SelectNone();
+    // Favorite / Required again from the options' lists, removed records included.
+    void UpdateFavorites();
+    void UpdateRequiredPlugins();
+    // The group's clipboard lines: its header, one line per record not
+    // removed, and an empty line.
+    TNameList GetText() const;
 
 private:
     // Loading.
@@ -187,8 +204,49 @@ public:
     // lParam after items moved); -1 when it has none.
     int FindListItem(TPlugin* Plugin) const;
 
+    // Selection and commands on the list's selected items, in the order shown
+    // (unitPluginsCommands.cpp).
+    void EnableSelection(bool Enable);
+    void DeleteSelection(bool DeleteFile);
+    void SelectAll();
+    void SelectNone();
+    void InvertSelection();
+    void SelectGroupType(TPluginGroupType Group);
+    void SelectEnabled(bool Enabled);
+    void SelectHighlightType(TPluginHighlightType HighlightType);
+    void ScrollToFirstSelected();
+    void ScrollToFirstHighlighted();
+    void ScrollToFirstNonexistent();
+    void ScrollToFirstFavorite();
+    // Tab-separated text as Unicode text; false when the clipboard stays locked.
+    bool CopyToClipboard(TPluginCopyType CopyType);
+    void ShowProperties();
+    void FindFile();
+    void FindRegistryKey();
+    void AddFavoritePlugins();
+    void DeleteFavoritePlugins();
+    void UpdateFavoritePlugins();
+    void UpdateRequiredPlugins();
+    void GetHighlightInfo(THighlightInfo& Info) const;
+
+    // The list's items and their selection.
+    int ItemCount() const;
+    bool ItemSelected(int Item) const;
+    void SetItemSelected(int Item, bool Selected);
+    // Selected items in the order shown.
+    std::vector<int> SelectedItems() const;
+
 private:
     HFONT BoldFont();
+
+    TNameList GetTextList(bool Selected) const;
+    TNameList GetSelectedCaptions() const;
+    TNameList GetSelectedFileNames(bool Expand, bool KeepOrder) const;
+    TNameList GetSelectedRegistryKeys() const;
+    // Selects exactly the items whose record passes; inside the bracket.
+    void SelectWhere(const std::function<bool(const TPlugin&)>& Predicate);
+    // Makes the first item (in the order shown) whose record passes fully visible.
+    void ScrollToFirstWhere(const std::function<bool(const TPlugin&)>& Predicate);
 
     HWND FListView;
     TPluginGroups FGroups;

@@ -1,0 +1,524 @@
+// The commands on the list's selection: switching entries on and off,
+// removing them, the selection helpers, scrolling to the first entry of a
+// kind, the clipboard texts, favourites, the counts behind the menus, and
+// handing files and keys to the shell. Every change of selection or check
+// marks runs inside the update bracket, so the item-checked handler never
+// sees it.
+#include "plugins/unitPlugins.h"
+
+#include "plugins/unitMacros.h"
+#include "settings/unitOptions.h"
+#include "toolkit/tkDialogs.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT CheckedState = INDEXTOSTATEIMAGEMASK(2);
+constexpr UINT UncheckedState = INDEXTOSTATEIMAGEMASK(1);
+
+LRESULT Send(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+{
+    return SendMessageW(Window, Message, WParam, LParam);
+}
+
+void SetItemState(HWND ListView, int Item, UINT State, UINT Mask)
+{
+    LVITEMW item{};
+    item.stateMask = Mask;
+    item.state = State;
+    Send(ListView, LVM_SETITEMSTATE, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&item));
+}
+
+int NextItem(HWND ListView, int After, UINT Flags)
+{
+    return static_cast<int>(Send(ListView, LVM_GETNEXTITEM, static_cast<WPARAM>(After), MAKELPARAM(Flags, 0)));
+}
+
+void EnsureVisible(HWND ListView, int Item)
+{
+    if (Item >= 0)
+        Send(ListView, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Item), FALSE);
+}
+
+// The options as the commands read them; their defaults before the options exist.
+bool OptionExpandFileNames()
+{
+    return Options ? Options->ExpandFileNames() : TOptionsData().ExpandFileNames != 0;
+}
+
+bool OptionMarkFavorites()
+{
+    return Options ? Options->MarkFavoritePlugins() : TOptionsData().MarkFavoritePlugins != 0;
+}
+
+bool OptionMarkNonexistent()
+{
+    return Options ? Options->MarkNonexistentFiles() : TOptionsData().MarkNonexistentFiles != 0;
+}
+
+TPluginHighlightType OptionHighlight()
+{
+    return Options ? Options->HighlightType() : phtNone;
+}
+
+bool Shown(TPluginGroupType Type)
+{
+    return Options ? Options->PluginGroups().Contains(Type) : true;
+}
+
+// Whether an entry is of the kind a selection or highlight asks for; kinds
+// that name no property of an entry match nothing.
+bool PluginOfKind(const TPlugin& Plugin, TPluginHighlightType Kind)
+{
+    switch (Kind) {
+    case phtDefault:
+        return Plugin.Default;
+    case phtRequired:
+        return Plugin.Required;
+    case phtUser:
+        return !Plugin.Default;
+    case phtFavorite:
+        return Plugin.Favorite;
+    case phtNonexistent:
+        return !Plugin.Exists;
+    default:
+        return false;
+    }
+}
+
+// The bare file name, as the required and favourite lists hold it.
+std::wstring BareFileName(const std::wstring& FileName)
+{
+    const std::size_t delimiter = FileName.find_last_of(L"\\:");
+    return delimiter == std::wstring::npos ? FileName : FileName.substr(delimiter + 1);
+}
+
+std::wstring ClipboardLine(const TPlugin& Plugin)
+{
+    return std::wstring(Plugin.Enabled ? L"True" : L"False") + L"\t" + Plugin.Caption + L"\t" +
+           GetShownFileName(&Plugin);
+}
+
+// The user locale's comparison, -1, 0 or 1; Flags 0 or NORM_IGNORECASE.
+int CompareLocale(const std::wstring& Left, const std::wstring& Right, DWORD Flags)
+{
+    const int result = CompareStringW(LOCALE_USER_DEFAULT, Flags, Left.c_str(), static_cast<int>(Left.size()),
+                                      Right.c_str(), static_cast<int>(Right.size()));
+    return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
+}
+
+// Lines joined with CR LF, every trailing space, tab and line break dropped.
+std::wstring JoinTrimmed(const TNameList& Lines)
+{
+    std::wstring text;
+    for (const std::wstring& line : Lines)
+        text += line + L"\r\n";
+    while (!text.empty() && text.back() <= L' ')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+// ---- TPluginGroup ----------------------------------------------------------
+
+void TPluginGroup::SelectAll()
+{
+    for (const auto& plugin : FList)
+        if (!plugin->Deleted)
+            FPlugins->SetItemSelected(FPlugins->FindListItem(plugin.get()), true);
+}
+
+void TPluginGroup::SelectNone()
+{
+    for (const auto& plugin : FList)
+        if (!plugin->Deleted)
+            FPlugins->SetItemSelected(FPlugins->FindListItem(plugin.get()), false);
+}
+
+void TPluginGroup::UpdateFavorites()
+{
+    if (!Options)
+        return;
+    for (const auto& plugin : FList)
+        plugin->Favorite = Options->IsFavoritePlugin(BareFileName(plugin->FileName));
+}
+
+void TPluginGroup::UpdateRequiredPlugins()
+{
+    if (!Options)
+        return;
+    for (const auto& plugin : FList)
+        plugin->Required = Options->IsRequiredPlugin(BareFileName(plugin->FileName));
+}
+
+TNameList TPluginGroup::GetText() const
+{
+    TNameList lines{HeaderText()};
+    for (const auto& plugin : FList)
+        if (!plugin->Deleted)
+            lines.push_back(ClipboardLine(*plugin));
+    lines.emplace_back();
+    return lines;
+}
+
+// ---- TPlugins: items and selection ----------------------------------------
+
+int TPlugins::ItemCount() const
+{
+    return static_cast<int>(Send(FListView, LVM_GETITEMCOUNT, 0, 0));
+}
+
+bool TPlugins::ItemSelected(int Item) const
+{
+    return (Send(FListView, LVM_GETITEMSTATE, static_cast<WPARAM>(Item), LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+void TPlugins::SetItemSelected(int Item, bool Selected)
+{
+    // -1 would address every item: only real items here.
+    if (Item >= 0)
+        SetItemState(FListView, Item, Selected ? LVIS_SELECTED : 0, LVIS_SELECTED);
+}
+
+std::vector<int> TPlugins::SelectedItems() const
+{
+    std::vector<int> items;
+    for (int item = NextItem(FListView, -1, LVNI_SELECTED); item >= 0;
+         item = NextItem(FListView, item, LVNI_SELECTED))
+        items.push_back(item);
+    return items;
+}
+
+void TPlugins::SelectAll()
+{
+    SetFocus(FListView);
+    TUpdate update(*this);
+    SetItemState(FListView, -1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void TPlugins::SelectNone()
+{
+    TUpdate update(*this);
+    SetItemState(FListView, -1, 0, LVIS_SELECTED);
+}
+
+void TPlugins::InvertSelection()
+{
+    SetFocus(FListView);
+    TUpdate update(*this);
+    const int count = ItemCount();
+    for (int item = 0; item < count; ++item)
+        SetItemSelected(item, !ItemSelected(item));
+}
+
+void TPlugins::SelectWhere(const std::function<bool(const TPlugin&)>& Predicate)
+{
+    TUpdate update(*this);
+    const int count = ItemCount();
+    for (int item = 0; item < count; ++item) {
+        const PPlugin plugin = ItemPlugin(item);
+        SetItemSelected(item, plugin && Predicate(*plugin));
+    }
+}
+
+void TPlugins::SelectGroupType(TPluginGroupType Group)
+{
+    SetFocus(FListView);
+    {
+        TUpdate update(*this);
+        for (TPluginGroupType type : AllPluginGroupTypes) {
+            if (!Shown(type))
+                continue;
+            if (type == Group)
+                Groups(type).SelectAll();
+            else
+                Groups(type).SelectNone();
+        }
+    }
+    Groups(Group).ScrollToFirst();
+}
+
+void TPlugins::SelectEnabled(bool Enabled)
+{
+    SetFocus(FListView);
+    SelectWhere([Enabled](const TPlugin& plugin) { return plugin.Enabled == Enabled; });
+    ScrollToFirstSelected();
+}
+
+void TPlugins::SelectHighlightType(TPluginHighlightType HighlightType)
+{
+    SetFocus(FListView);
+    SelectWhere([HighlightType](const TPlugin& plugin) { return PluginOfKind(plugin, HighlightType); });
+    ScrollToFirstSelected();
+}
+
+// ---- TPlugins: scrolling ---------------------------------------------------
+
+void TPlugins::ScrollToFirstWhere(const std::function<bool(const TPlugin&)>& Predicate)
+{
+    const int count = ItemCount();
+    for (int item = 0; item < count; ++item) {
+        const PPlugin plugin = ItemPlugin(item);
+        if (plugin && Predicate(*plugin)) {
+            EnsureVisible(FListView, item);
+            return;
+        }
+    }
+}
+
+void TPlugins::ScrollToFirstSelected()
+{
+    EnsureVisible(FListView, NextItem(FListView, -1, LVNI_SELECTED));
+}
+
+void TPlugins::ScrollToFirstHighlighted()
+{
+    // Only the kinds the list draws in bold.
+    const TPluginHighlightType kind = OptionHighlight();
+    if (kind != phtDefault && kind != phtRequired && kind != phtUser && kind != phtFavorite)
+        return;
+    ScrollToFirstWhere([kind](const TPlugin& plugin) { return PluginOfKind(plugin, kind); });
+}
+
+void TPlugins::ScrollToFirstNonexistent()
+{
+    if (OptionMarkNonexistent())
+        ScrollToFirstWhere([](const TPlugin& plugin) { return !plugin.Exists; });
+}
+
+void TPlugins::ScrollToFirstFavorite()
+{
+    if (OptionMarkFavorites())
+        ScrollToFirstWhere([](const TPlugin& plugin) { return plugin.Favorite; });
+}
+
+// ---- TPlugins: switching on and off, removing ------------------------------
+
+void TPlugins::EnableSelection(bool Enable)
+{
+    {
+        TUpdate update(*this);
+        for (int item : SelectedItems()) {
+            const PPlugin plugin = ItemPlugin(item);
+            if (!plugin)
+                continue;
+            SetItemState(FListView, item, Enable ? CheckedState : UncheckedState, LVIS_STATEIMAGEMASK);
+            Groups(plugin->GroupType).Enable(plugin, Enable);
+        }
+        UpdateHeaders();
+    }
+    if (Hooks.UpdateButtons)
+        Hooks.UpdateButtons();
+}
+
+void TPlugins::DeleteSelection(bool DeleteFile)
+{
+    {
+        TUpdate update(*this);
+        // The records first: removing items renumbers those after them.
+        std::vector<PPlugin> selected;
+        for (int item : SelectedItems())
+            if (const PPlugin plugin = ItemPlugin(item))
+                selected.push_back(plugin);
+        for (const PPlugin plugin : selected)
+            Groups(plugin->GroupType).Delete(plugin, DeleteFile);
+        UpdateHeaders();
+        Reindex();
+        SetItemSelected(NextItem(FListView, -1, LVNI_FOCUSED), true);
+    }
+    if (Hooks.UpdateButtons)
+        Hooks.UpdateButtons();
+}
+
+// ---- TPlugins: texts -------------------------------------------------------
+
+TNameList TPlugins::GetTextList(bool Selected) const
+{
+    TNameList lines;
+    if (Selected) {
+        for (int item : SelectedItems())
+            if (const PPlugin plugin = ItemPlugin(item))
+                lines.push_back(ClipboardLine(*plugin));
+        return lines;
+    }
+    lines = {L"Enabled\tDescription\tFile Name", L""};
+    for (TPluginGroupType type : AllPluginGroupTypes) {
+        if (!Groups(type).Visible())
+            continue;
+        const TNameList group = Groups(type).GetText();
+        lines.insert(lines.end(), group.begin(), group.end());
+    }
+    return lines;
+}
+
+TNameList TPlugins::GetSelectedCaptions() const
+{
+    TNameList captions;
+    for (int item : SelectedItems())
+        if (const PPlugin plugin = ItemPlugin(item))
+            captions.push_back(plugin->Caption);
+    return captions;
+}
+
+TNameList TPlugins::GetSelectedFileNames(bool Expand, bool KeepOrder) const
+{
+    TNameList names;
+    for (int item : SelectedItems()) {
+        const PPlugin plugin = ItemPlugin(item);
+        if (!plugin)
+            continue;
+        std::wstring name = Expand ? ExpandMacros(plugin->FileName) : plugin->FileName;
+        if (KeepOrder) {
+            names.push_back(std::move(name));
+            continue;
+        }
+        // Sorted without regard to case; a name already there is not added again.
+        const auto place = std::lower_bound(names.begin(), names.end(), name, [](const auto& left, const auto& right) {
+            return CompareLocale(left, right, NORM_IGNORECASE) < 0;
+        });
+        if (place == names.end() || CompareLocale(*place, name, NORM_IGNORECASE) != 0)
+            names.insert(place, std::move(name));
+    }
+    return names;
+}
+
+TNameList TPlugins::GetSelectedRegistryKeys() const
+{
+    TNameList keys;
+    for (int item : SelectedItems()) {
+        const PPlugin plugin = ItemPlugin(item);
+        if (!plugin)
+            continue;
+        std::wstring key = Groups(plugin->GroupType).RegistryKey(plugin);
+        // Sorted case-sensitively; only an exactly equal key is left out.
+        if (std::find(keys.begin(), keys.end(), key) != keys.end())
+            continue;
+        const auto place = std::upper_bound(keys.begin(), keys.end(), key, [](const auto& left, const auto& right) {
+            return CompareLocale(left, right, 0) < 0;
+        });
+        keys.insert(place, std::move(key));
+    }
+    return keys;
+}
+
+bool TPlugins::CopyToClipboard(TPluginCopyType CopyType)
+{
+    TNameList lines;
+    switch (CopyType) {
+    case pctAll:
+        lines = GetTextList(false);
+        break;
+    case pctSelected:
+        lines = GetTextList(true);
+        break;
+    case pctCaption:
+        lines = GetSelectedCaptions();
+        break;
+    case pctFile:
+        lines = GetSelectedFileNames(OptionExpandFileNames(), true);
+        break;
+    }
+    return SetClipboardText(JoinTrimmed(lines));
+}
+
+// ---- TPlugins: the shell ---------------------------------------------------
+
+void TPlugins::ShowProperties()
+{
+    TScreenCursor hourglass(IDC_WAIT);
+    const TNameList files = GetSelectedFileNames(true, false);
+    if (Hooks.ShowFileProperties)
+        Hooks.ShowFileProperties(files);
+}
+
+void TPlugins::FindFile()
+{
+    TScreenCursor hourglass(IDC_WAIT);
+    const TNameList files = GetSelectedFileNames(true, false);
+    if (Hooks.ShowInExplorer)
+        Hooks.ShowInExplorer(files);
+}
+
+void TPlugins::FindRegistryKey()
+{
+    TScreenCursor hourglass(IDC_WAIT);
+    const TNameList keys = GetSelectedRegistryKeys();
+    if (Hooks.ShowInRegedit)
+        Hooks.ShowInRegedit(keys);
+}
+
+// ---- TPlugins: favourites and required plugins -----------------------------
+
+void TPlugins::AddFavoritePlugins()
+{
+    TNameList names;
+    for (int item : SelectedItems()) {
+        const PPlugin plugin = ItemPlugin(item);
+        if (!plugin || plugin->FileName.empty())
+            continue;
+        plugin->Favorite = true;
+        names.push_back(plugin->FileName);
+    }
+    if (Options)
+        Options->AddFavoritePlugins(names);
+}
+
+void TPlugins::DeleteFavoritePlugins()
+{
+    TNameList names;
+    for (int item : SelectedItems()) {
+        const PPlugin plugin = ItemPlugin(item);
+        if (!plugin)
+            continue;
+        plugin->Favorite = false;
+        names.push_back(plugin->FileName);
+    }
+    if (Options)
+        Options->DeleteFavoritePlugins(names);
+}
+
+void TPlugins::UpdateFavoritePlugins()
+{
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        Groups(type).UpdateFavorites();
+}
+
+void TPlugins::UpdateRequiredPlugins()
+{
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        Groups(type).UpdateRequiredPlugins();
+}
+
+// ---- TPlugins: counts ------------------------------------------------------
+
+void TPlugins::GetHighlightInfo(THighlightInfo& Info) const
+{
+    Info.fill(0);
+    const int count = ItemCount();
+    for (int item = 0; item < count; ++item) {
+        const PPlugin plugin = ItemPlugin(item);
+        if (!plugin)
+            continue;
+        ++Info[phtAll];
+        if (ItemSelected(item)) {
+            ++Info[phtSelected];
+            ++Info[plugin->Enabled ? phtSelectedEnabled : phtSelectedDisabled];
+            if (plugin->Favorite)
+                ++Info[phtFavoriteSelected];
+        }
+        if (plugin->Default) {
+            ++Info[phtDefault];
+            if (plugin->Required)
+                ++Info[phtRequired];
+        } else {
+            ++Info[phtUser];
+        }
+        if (plugin->Favorite)
+            ++Info[phtFavorite];
+        if (!plugin->Exists)
+            ++Info[phtNonexistent];
+        ++Info[plugin->Enabled ? phtEnabled : phtDisabled];
+    }
+}
