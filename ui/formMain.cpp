@@ -72,7 +72,6 @@ TMainForm::TMainForm()
     lstPlugins.OnContextPopup = [this](TComponent*, POINT MousePos, bool& Handled) {
         lstPluginsContextPopup(MousePos, Handled);
     };
-    lstPlugins.OnDblClick = [this](TComponent*) { lstPluginsDblClick(); };
     lstPlugins.OnKeyDown = [this](TComponent*, WORD& Key, TShiftState Shift) { lstPluginsKeyDown(Key, Shift); };
 
     btnExtras.SetDesignBounds(10, 450, 75, 25);

@@ -219,7 +219,7 @@ private:
     void InvalidateList();
     void lstPluginsColumnClick(int Column);
     void lstPluginsContextPopup(POINT MousePos, bool& Handled);
-    void lstPluginsDblClick();
+    void lstPluginsDblClick(POINT Position);
     void lstPluginsKeyDown(WORD& Key, TShiftState Shift);
     bool lstPluginsNotify(NMHDR& Header, LRESULT& Result);
 

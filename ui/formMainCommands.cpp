@@ -354,10 +354,9 @@ void TMainForm::lstPluginsContextPopup(POINT MousePos, bool& Handled)
         Handled = true;
 }
 
-void TMainForm::lstPluginsDblClick()
+void TMainForm::lstPluginsDblClick(POINT Position)
 {
-    const POINT position = lstPlugins.CursorPos();
-    const THitTests hit = lstPlugins.GetHitTestInfoAt(position.x, position.y);
+    const THitTests hit = lstPlugins.GetHitTestInfoAt(Position.x, Position.y);
     if (hit != htOnItem && hit != htOnIcon && hit != htOnLabel)
         return;
     Repaint();
@@ -390,6 +389,13 @@ bool TMainForm::lstPluginsNotify(NMHDR& Header, LRESULT& Result)
         if (change.iItem == 0 && change.pitem && (change.pitem->mask & HDI_WIDTH))
             FitFileNameColumn();
         return false;
+    }
+    // Where the double click happened, as the list saw it: the mouse may
+    // have moved on since.
+    if (Header.code == NM_DBLCLK && Header.hwndFrom == lstPlugins.Handle()) {
+        lstPluginsDblClick(reinterpret_cast<const NMITEMACTIVATE&>(Header).ptAction);
+        Result = 0;
+        return true;
     }
     return Plugins && Plugins->ListViewNotify(&Header, Result);
 }
