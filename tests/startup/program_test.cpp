@@ -1,5 +1,5 @@
 // The program itself (build/Vorlane.exe) started as a separate process: the
-// refusal without an IDE installation, the quiet end after the gates, the
+// refusal without an IDE installation, the main window after the gates, the
 // hand-over of a second start, and its resources.
 #include <windows.h>
 #include <shellapi.h>
@@ -116,7 +116,8 @@ TEST(Program, WithoutTheStudioKeyShowsOneMessageAndEndsWithZero)
     EXPECT_EQ(exitCode, 0u);
 }
 
-// Until the main window exists, a start that passes the gates ends quietly.
+// A start that passes the gates shows no message: it opens the main window,
+// which a close ends with exit code 0.
 TEST(Program, WithTheStudioInstalledPassesTheGatesWithoutAMessage)
 {
     TStudioSetup setup;
@@ -124,6 +125,15 @@ TEST(Program, WithTheStudioInstalledPassesTheGatesWithoutAMessage)
     setup.SetRootDir(setup.Root() + L"\\");
     TKeyAside settings(HKEY_CURRENT_USER, VorlaneKey);
     TChildProcess program(ProgramExePath(), Quote(ProgramExePath()));
+    HWND mainForm = WaitForWindow(program.Id(), MainFormClassName, Patience);
+    ASSERT_NE(mainForm, nullptr);
+    // The window marker follows the window's creation; the window shows last.
+    for (DWORD start = GetTickCount(); !IsWindowVisible(mainForm) && GetTickCount() - start < Patience;)
+        PumpMessages(20);
+    EXPECT_TRUE(IsProgramWindow(mainForm));
+    for (HWND window : VisibleTopLevelWindows(program.Id()))
+        EXPECT_NE(testsupport::ClassName(window), L"#32770");
+    PostMessageW(mainForm, WM_CLOSE, 0, 0);
     DWORD exitCode = 1;
     ASSERT_TRUE(program.WaitForExit(Patience, exitCode));
     EXPECT_EQ(exitCode, 0u);
