@@ -31,5 +31,8 @@ exec "$here/wine-session.sh" "$build/shot-prefix" bash -c '
   if [[ -n "$geometry" ]]; then
     convert "$VORLANE_SHOT_OUT" -crop "$geometry" +repage "${VORLANE_SHOT_OUT%.png}-window.png"
   fi
+  # A polite close (WM_CLOSE), so the program stores its settings and cache.
+  wine taskkill /im Vorlane.exe >/dev/null 2>&1 || true
+  wait || true
   echo "$VORLANE_SHOT_OUT"
 '

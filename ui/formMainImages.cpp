@@ -1,7 +1,12 @@
 #include "ui/formMainImages.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -87,34 +92,86 @@ void DrawMissingMark(TPixelCanvas& canvas)
     canvas.DrawLine({13.2, 10.0}, {10.0, 13.2}, 1.3, Argb(255, 255, 255, 255));
 }
 
+// The pictures' parts, each drawn once per size: the three group pictures
+// and the two marks on transparent canvases. Drawing is the costly part;
+// the 24 variants are composed from these.
+class TPluginPictureParts {
+public:
+    explicit TPluginPictureParts(int Size)
+        : FBases{TPixelCanvas(Size, PluginImageDesignSize), TPixelCanvas(Size, PluginImageDesignSize),
+                 TPixelCanvas(Size, PluginImageDesignSize)},
+          FFavorite(Size, PluginImageDesignSize), FMissing(Size, PluginImageDesignSize)
+    {
+        DrawIdePackage(FBases[0]);
+        DrawDesignPackage(FBases[1]);
+        DrawExpert(FBases[2]);
+        DrawFavoriteMark(FFavorite);
+        DrawMissingMark(FMissing);
+    }
+
+    TPixelCanvas Compose(int Index) const
+    {
+        const int offset = Index % 8;
+        TPixelCanvas canvas = FBases[static_cast<std::size_t>(std::clamp(Index / 8, 0, 2))];
+        if (!(offset & OffsetEnabled))
+            canvas.Desaturate(0.55, 0.25); // a trace of the group's colour stays
+        if (offset & OffsetFavorite)
+            canvas.Draw(FFavorite);
+        if (offset & OffsetMissing)
+            canvas.Draw(FMissing);
+        return canvas;
+    }
+
+private:
+    std::array<TPixelCanvas, 3> FBases;
+    TPixelCanvas FFavorite;
+    TPixelCanvas FMissing;
+};
+
 } // namespace
 
 TPixelCanvas DrawPluginImage(int Index, int Size)
 {
-    TPixelCanvas canvas(Size, PluginImageDesignSize);
-    int offset = Index % 8;
-    switch (Index / 8) {
-    case 0: DrawIdePackage(canvas); break;
-    case 1: DrawDesignPackage(canvas); break;
-    default: DrawExpert(canvas); break;
-    }
-    if (!(offset & OffsetEnabled))
-        canvas.Desaturate(0.55, 0.25); // a trace of the group's colour stays
-    if (offset & OffsetFavorite)
-        DrawFavoriteMark(canvas);
-    if (offset & OffsetMissing)
-        DrawMissingMark(canvas);
-    return canvas;
+    return TPluginPictureParts(Size).Compose(Index);
 }
 
 bool CreatePluginImages(TImageList& Images, int Size)
 {
     if (!Images.Create(Size, PluginImageCount))
         return false;
+    // One strip of all pictures in one call: adding icons one by one costs
+    // more than drawing them.
+    const TPluginPictureParts parts(Size);
+    const int width = Size * PluginImageCount;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -Size; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    TWindowDC screen(nullptr);
+    TOwnedBitmap color(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!color || !bits)
+        return false;
+    // The mask marks transparent pixels for displays that ignore alpha.
+    const int maskStride = ((width + 15) / 16) * 2;
+    std::vector<BYTE> mask(static_cast<std::size_t>(maskStride) * Size, 0);
+    auto* target = static_cast<TArgb*>(bits);
     for (int i = 0; i < PluginImageCount; ++i) {
-        TOwnedIcon icon(DrawPluginImage(i, Size).CreateIcon());
-        if (!icon || Images.AddIcon(icon) != i)
-            return false;
+        const TPixelCanvas canvas = parts.Compose(i);
+        for (int y = 0; y < Size; ++y)
+            for (int x = 0; x < Size; ++x) {
+                const TArgb pixel = canvas.Pixel(x, y);
+                const int column = i * Size + x;
+                target[static_cast<std::size_t>(y) * width + column] = (pixel >> 24) ? pixel : 0;
+                if ((pixel >> 24) < 0x80)
+                    mask[static_cast<std::size_t>(y) * maskStride + column / 8] |= BYTE(0x80 >> (column % 8));
+            }
     }
-    return true;
+    GdiFlush();
+    TOwnedBitmap maskBitmap(CreateBitmap(width, Size, 1, 1, mask.data()));
+    return maskBitmap && ImageList_Add(Images.Handle(), color, maskBitmap) == 0
+           && Images.Count() == PluginImageCount;
 }
