@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_SECONDS ?= 120
 
-.PHONY: all deps build test run fuzz fuzz-smoke bench clean
+.PHONY: all deps build test run screenshot fuzz fuzz-smoke bench clean
 
 all: build
 
@@ -34,6 +34,10 @@ bench: build
 
 run: build
 	scripts/run-demo.sh $(BUILD)
+
+# The main window on a stand-in installation, rendered under Xvfb to a PNG.
+screenshot: build
+	scripts/screenshot.sh $(BUILD) docs/main-window.png
 
 clean:
 	rm -rf $(BUILD)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Renders the main window on a stand-in installation of realistic size under
-# Xvfb to a PNG (the whole virtual desktop and the window alone).
+# Xvfb to a PNG: OUT holds the window alone, BUILD/screenshot-desktop.png the
+# whole virtual desktop.
 #   screenshot.sh BUILD [OUT.png]     (default BUILD/screenshot.png)
 # Uses a Wine prefix of its own (BUILD/shot-prefix), laid out on first use.
 set -euo pipefail
 build=$(realpath "$1")
+mkdir -p "$(dirname "${2:-$build/screenshot.png}")"
 out=$(realpath -m "${2:-$build/screenshot.png}")
 here=$(dirname "$(realpath "$0")")
 unset VORLANE_USE_DISPLAY
@@ -24,12 +26,15 @@ exec "$here/wine-session.sh" "$build/shot-prefix" bash -c '
     sleep 0.2
   done
   sleep 1.5 # the first paint of the list
-  import -window root "$VORLANE_SHOT_OUT"
+  desktop="$VORLANE_SHOT_BUILD/screenshot-desktop.png"
+  import -window root "$desktop"
   geometry=$(xwininfo -name "D10.3 Vorlane" 2>/dev/null | awk "
     /Absolute upper-left X/ {x=\$NF} /Absolute upper-left Y/ {y=\$NF}
     /Width:/ {w=\$NF} /Height:/ {h=\$NF} END {if (w) print w \"x\" h \"+\" x \"+\" y}")
   if [[ -n "$geometry" ]]; then
-    convert "$VORLANE_SHOT_OUT" -crop "$geometry" +repage "${VORLANE_SHOT_OUT%.png}-window.png"
+    convert "$desktop" -crop "$geometry" +repage "$VORLANE_SHOT_OUT"
+  else
+    cp "$desktop" "$VORLANE_SHOT_OUT"
   fi
   # A polite close (WM_CLOSE), so the program stores its settings and cache.
   wine taskkill /im Vorlane.exe >/dev/null 2>&1 || true
