@@ -2,6 +2,7 @@
 
 #include "plugins/unitMacros.h"
 #include "settings/unitOptions.h"
+#include "toolkit/tkListView.h"
 
 #include <algorithm>
 
@@ -128,7 +129,7 @@ void TPluginGroup::Delete(PPlugin Plugin, bool DeleteFile)
     const int item = FPlugins->FindListItem(Plugin);
     if (item >= 0) {
         TPlugins::TUpdate update(*FPlugins);
-        SendMessageW(FPlugins->ListView(), LVM_DELETEITEM, static_cast<WPARAM>(item), 0);
+        listview::DeleteItem(FPlugins->ListView(), item);
     }
     Plugin->ListItem = NoListItem;
 }
@@ -171,7 +172,7 @@ TPlugins::~TPlugins()
 {
     // The items point at the records about to be freed.
     if (IsWindow(FListView))
-        SendMessageW(FListView, LVM_DELETEALLITEMS, 0, 0);
+        listview::DeleteAllItems(FListView);
     FCache.reset();
     for (TPluginGroupType type : AllPluginGroupTypes)
         FGroups[type].reset();

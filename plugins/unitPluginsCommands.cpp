@@ -9,36 +9,16 @@
 #include "plugins/unitMacros.h"
 #include "settings/unitOptions.h"
 #include "toolkit/tkDialogs.h"
+#include "toolkit/tkListView.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr UINT CheckedState = INDEXTOSTATEIMAGEMASK(2);
-constexpr UINT UncheckedState = INDEXTOSTATEIMAGEMASK(1);
-
-LRESULT Send(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
-{
-    return SendMessageW(Window, Message, WParam, LParam);
-}
-
-void SetItemState(HWND ListView, int Item, UINT State, UINT Mask)
-{
-    LVITEMW item{};
-    item.stateMask = Mask;
-    item.state = State;
-    Send(ListView, LVM_SETITEMSTATE, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&item));
-}
-
-int NextItem(HWND ListView, int After, UINT Flags)
-{
-    return static_cast<int>(Send(ListView, LVM_GETNEXTITEM, static_cast<WPARAM>(After), MAKELPARAM(Flags, 0)));
-}
-
 void EnsureVisible(HWND ListView, int Item)
 {
     if (Item >= 0)
-        Send(ListView, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Item), FALSE);
+        listview::EnsureVisible(ListView, Item);
 }
 
 // The options as the commands read them; their defaults before the options exist.
@@ -167,26 +147,26 @@ TNameList TPluginGroup::GetText() const
 
 int TPlugins::ItemCount() const
 {
-    return static_cast<int>(Send(FListView, LVM_GETITEMCOUNT, 0, 0));
+    return listview::Count(FListView);
 }
 
 bool TPlugins::ItemSelected(int Item) const
 {
-    return (Send(FListView, LVM_GETITEMSTATE, static_cast<WPARAM>(Item), LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    return listview::Selected(FListView, Item);
 }
 
 void TPlugins::SetItemSelected(int Item, bool Selected)
 {
     // -1 would address every item: only real items here.
     if (Item >= 0)
-        SetItemState(FListView, Item, Selected ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        listview::SetSelected(FListView, Item, Selected);
 }
 
 std::vector<int> TPlugins::SelectedItems() const
 {
     std::vector<int> items;
-    for (int item = NextItem(FListView, -1, LVNI_SELECTED); item >= 0;
-         item = NextItem(FListView, item, LVNI_SELECTED))
+    for (int item = listview::NextItem(FListView, -1, LVNI_SELECTED); item >= 0;
+         item = listview::NextItem(FListView, item, LVNI_SELECTED))
         items.push_back(item);
     return items;
 }
@@ -195,13 +175,13 @@ void TPlugins::SelectAll()
 {
     SetFocus(FListView);
     TUpdate update(*this);
-    SetItemState(FListView, -1, LVIS_SELECTED, LVIS_SELECTED);
+    listview::SetSelected(FListView, -1, true);
 }
 
 void TPlugins::SelectNone()
 {
     TUpdate update(*this);
-    SetItemState(FListView, -1, 0, LVIS_SELECTED);
+    listview::SetSelected(FListView, -1, false);
 }
 
 void TPlugins::InvertSelection()
@@ -270,7 +250,7 @@ void TPlugins::ScrollToFirstWhere(const std::function<bool(const TPlugin&)>& Pre
 
 void TPlugins::ScrollToFirstSelected()
 {
-    EnsureVisible(FListView, NextItem(FListView, -1, LVNI_SELECTED));
+    EnsureVisible(FListView, listview::NextItem(FListView, -1, LVNI_SELECTED));
 }
 
 void TPlugins::ScrollToFirstHighlighted()
@@ -304,7 +284,7 @@ void TPlugins::EnableSelection(bool Enable)
             const PPlugin plugin = ItemPlugin(item);
             if (!plugin)
                 continue;
-            SetItemState(FListView, item, Enable ? CheckedState : UncheckedState, LVIS_STATEIMAGEMASK);
+            listview::SetChecked(FListView, item, Enable);
             Groups(plugin->GroupType).Enable(plugin, Enable);
         }
         UpdateHeaders();
@@ -326,7 +306,7 @@ void TPlugins::DeleteSelection(bool DeleteFile)
             Groups(plugin->GroupType).Delete(plugin, DeleteFile);
         UpdateHeaders();
         Reindex();
-        SetItemSelected(NextItem(FListView, -1, LVNI_FOCUSED), true);
+        SetItemSelected(listview::NextItem(FListView, -1, LVNI_FOCUSED), true);
     }
     if (Hooks.UpdateButtons)
         Hooks.UpdateButtons();

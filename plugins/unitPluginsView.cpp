@@ -6,18 +6,13 @@
 
 #include "plugins/unitMacros.h"
 #include "settings/unitOptions.h"
-#include "startup/unitStudio.h"
+#include "toolkit/tkListView.h"
 
 #include <cstdio>
 
 namespace {
 
-// The group identifier a header is moved to and back, so the list view
-// repaints it with its new text.
-constexpr int SpareGroupId = 0x7FFFFFFF;
 constexpr int ImagesPerGroup = 8;
-constexpr UINT CheckedState = INDEXTOSTATEIMAGEMASK(2);
-constexpr UINT UncheckedState = INDEXTOSTATEIMAGEMASK(1);
 
 // The options as the list shows them; their defaults before the options exist.
 TPluginGroupTypes ShownGroups()
@@ -71,22 +66,6 @@ LRESULT Send(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
     return SendMessageW(Window, Message, WParam, LParam);
 }
 
-void SetItemText(HWND ListView, int Item, int SubItem, const std::wstring& Text)
-{
-    LVITEMW item{};
-    item.iSubItem = SubItem;
-    item.pszText = const_cast<wchar_t*>(Text.c_str());
-    Send(ListView, LVM_SETITEMTEXTW, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&item));
-}
-
-void SetCheck(HWND ListView, int Item, bool Checked)
-{
-    LVITEMW item{};
-    item.stateMask = LVIS_STATEIMAGEMASK;
-    item.state = Checked ? CheckedState : UncheckedState;
-    Send(ListView, LVM_SETITEMSTATE, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&item));
-}
-
 } // namespace
 
 COLORREF AdjustColor(DWORD Color, int Delta)
@@ -132,70 +111,37 @@ void TPluginGroup::UpdateView()
     for (const auto& plugin : FList) {
         if (plugin->Deleted)
             continue;
-        LVITEMW item{};
-        item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE | LVIF_GROUPID;
-        item.iItem = static_cast<int>(Send(listView, LVM_GETITEMCOUNT, 0, 0));
-        item.pszText = plugin->Caption.data();
-        item.iImage = I_IMAGECALLBACK;
-        item.lParam = reinterpret_cast<LPARAM>(plugin.get());
-        item.iGroupId = static_cast<int>(FGroupType);
-        const int inserted = static_cast<int>(Send(listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        const int inserted =
+            listview::InsertItem(listView, -1, plugin->Caption, plugin.get(), static_cast<int>(FGroupType));
         plugin->ListItem = inserted;
         plugin->ListIndex = index++;
         if (inserted < 0)
             continue;
-        SetCheck(listView, inserted, plugin->Enabled);
-        SetItemText(listView, inserted, 1, GetShownFileName(plugin.get()));
+        listview::SetChecked(listView, inserted, plugin->Enabled);
+        listview::SetItemText(listView, inserted, 1, GetShownFileName(plugin.get()));
     }
 }
 
 void TPluginGroup::CreateHeader()
 {
-    std::wstring header = HeaderText();
-    LVGROUP group{};
-    group.cbSize = sizeof(LVGROUP);
-    group.mask = LVGF_HEADER | LVGF_GROUPID;
-    group.pszHeader = header.data();
-    group.cchHeader = static_cast<int>(header.size());
-    group.iGroupId = static_cast<int>(FGroupType);
-    if (IsWinVistaOrLater()) {
-        group.mask |= LVGF_STATE;
-        group.stateMask = LVGS_COLLAPSIBLE;
-        group.state = LVGS_COLLAPSIBLE;
-    }
-    Send(FPlugins->ListView(), LVM_INSERTGROUP, static_cast<WPARAM>(FGroupType),
-         reinterpret_cast<LPARAM>(&group));
+    const int id = static_cast<int>(FGroupType);
+    listview::InsertGroup(FPlugins->ListView(), id, HeaderText(), id, true);
 }
 
 void TPluginGroup::UpdateHeader()
 {
-    if (!Shown(FGroupType))
-        return;
-    const HWND listView = FPlugins->ListView();
-    std::wstring header = HeaderText();
-    LVGROUP group{};
-    group.cbSize = sizeof(LVGROUP);
-    group.mask = LVGF_HEADER | LVGF_GROUPID;
-    group.pszHeader = header.data();
-    group.cchHeader = static_cast<int>(header.size());
-    group.iGroupId = SpareGroupId;
-    Send(listView, LVM_SETGROUPINFO, static_cast<WPARAM>(FGroupType), reinterpret_cast<LPARAM>(&group));
-    LVGROUP back{};
-    back.cbSize = sizeof(LVGROUP);
-    back.mask = LVGF_GROUPID;
-    back.iGroupId = static_cast<int>(FGroupType);
-    Send(listView, LVM_SETGROUPINFO, static_cast<WPARAM>(SpareGroupId), reinterpret_cast<LPARAM>(&back));
+    if (Shown(FGroupType))
+        listview::SetGroupHeader(FPlugins->ListView(), static_cast<int>(FGroupType), HeaderText());
 }
 
 void TPluginGroup::DeleteHeader()
 {
-    Send(FPlugins->ListView(), LVM_REMOVEGROUP, static_cast<WPARAM>(FGroupType), 0);
+    listview::RemoveGroup(FPlugins->ListView(), static_cast<int>(FGroupType));
 }
 
 void TPluginGroup::Reindex()
 {
-    const HWND listView = FPlugins->ListView();
-    const int count = static_cast<int>(Send(listView, LVM_GETITEMCOUNT, 0, 0));
+    const int count = listview::Count(FPlugins->ListView());
     int index = 0;
     for (int item = 0; item < count; ++item) {
         const PPlugin plugin = FPlugins->ItemPlugin(item);
@@ -215,7 +161,7 @@ void TPluginGroup::ExpandFileNames()
             continue;
         const int item = FPlugins->FindListItem(plugin.get());
         if (item >= 0)
-            SetItemText(FPlugins->ListView(), item, 1, GetShownFileName(plugin.get()));
+            listview::SetItemText(FPlugins->ListView(), item, 1, GetShownFileName(plugin.get()));
     }
 }
 
@@ -228,7 +174,7 @@ void TPluginGroup::ScrollToFirst()
             continue;
         const int item = FPlugins->FindListItem(plugin.get());
         if (item >= 0)
-            Send(FPlugins->ListView(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), FALSE);
+            listview::EnsureVisible(FPlugins->ListView(), item);
         return;
     }
 }
@@ -262,7 +208,7 @@ void TPlugins::UpdateView(TPluginGroupType ScrollTo)
 
 void TPlugins::ClearListView()
 {
-    Send(FListView, LVM_DELETEALLITEMS, 0, 0);
+    listview::DeleteAllItems(FListView);
     for (TPluginGroupType type : AllPluginGroupTypes)
         Groups(type).DeleteHeader();
 }
@@ -288,14 +234,7 @@ void TPlugins::ExpandFileNames()
 
 PPlugin TPlugins::ItemPlugin(int Item) const
 {
-    if (Item < 0)
-        return nullptr;
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = Item;
-    if (!Send(FListView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
-        return nullptr;
-    return reinterpret_cast<PPlugin>(item.lParam);
+    return Item < 0 ? nullptr : static_cast<PPlugin>(listview::ItemData(FListView, Item));
 }
 
 int TPlugins::FindListItem(TPlugin* Plugin) const
@@ -303,11 +242,7 @@ int TPlugins::FindListItem(TPlugin* Plugin) const
     if (Plugin->ListItem != NoListItem && ItemPlugin(Plugin->ListItem) == Plugin)
         return Plugin->ListItem;
     // Items before it were removed or the list was sorted: find it by lParam.
-    LVFINDINFOW find{};
-    find.flags = LVFI_PARAM;
-    find.lParam = reinterpret_cast<LPARAM>(Plugin);
-    const int item = static_cast<int>(Send(FListView, LVM_FINDITEMW, static_cast<WPARAM>(-1),
-                                           reinterpret_cast<LPARAM>(&find)));
+    const int item = listview::FindData(FListView, Plugin);
     Plugin->ListItem = item < 0 ? NoListItem : item;
     return item;
 }
@@ -394,10 +329,8 @@ void TPlugins::ListViewItemChecked(int Item)
         return;
     {
         TUpdate update(*this);
-        const UINT state = static_cast<UINT>(Send(FListView, LVM_GETITEMSTATE, static_cast<WPARAM>(Item),
-                                                  LVIS_STATEIMAGEMASK));
         TPluginGroup& group = Groups(plugin->GroupType);
-        group.Enable(plugin, (state & LVIS_STATEIMAGEMASK) == CheckedState);
+        group.Enable(plugin, listview::Checked(FListView, Item));
         group.UpdateHeader();
         if (Hooks.UpdateButtons)
             Hooks.UpdateButtons();

@@ -28,7 +28,157 @@ int CALLBACK CompareItemData(LPARAM Data1, LPARAM Data2, LPARAM Compare)
     return compare(reinterpret_cast<void*>(Data1), reinterpret_cast<void*>(Data2));
 }
 
+LRESULT Send(HWND ListView, UINT Msg, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    return ListView ? SendMessageW(ListView, Msg, wParam, lParam) : 0;
+}
+
+void SetItemState(HWND ListView, int Index, UINT State, UINT Mask)
+{
+    LVITEMW item{};
+    item.stateMask = Mask;
+    item.state = State;
+    Send(ListView, LVM_SETITEMSTATE, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
+}
+
+// A group record naming its id and header; Header must outlive its use.
+LVGROUP HeaderGroup(int GroupId, const std::wstring& Header)
+{
+    LVGROUP group{};
+    group.cbSize = GroupInfoSize();
+    group.mask = LVGF_HEADER | LVGF_GROUPID;
+    group.pszHeader = const_cast<wchar_t*>(Header.c_str());
+    group.cchHeader = int(Header.size());
+    group.iGroupId = GroupId;
+    return group;
+}
+
 } // namespace
+
+// --- listview: the primitives on a bare handle -------------------------------
+
+namespace listview {
+
+int Count(HWND ListView)
+{
+    return int(Send(ListView, LVM_GETITEMCOUNT));
+}
+
+int InsertItem(HWND ListView, int Index, const std::wstring& Caption, void* Data, int GroupId)
+{
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
+    item.iItem = Index < 0 ? Count(ListView) : Index;
+    item.pszText = const_cast<wchar_t*>(Caption.c_str());
+    item.lParam = reinterpret_cast<LPARAM>(Data);
+    item.iImage = I_IMAGECALLBACK;
+    if (GroupId >= 0) {
+        item.mask |= LVIF_GROUPID;
+        item.iGroupId = GroupId;
+    }
+    return int(Send(ListView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+bool DeleteItem(HWND ListView, int Index)
+{
+    return Send(ListView, LVM_DELETEITEM, WPARAM(Index)) != 0;
+}
+
+void DeleteAllItems(HWND ListView)
+{
+    Send(ListView, LVM_DELETEALLITEMS);
+}
+
+void SetItemText(HWND ListView, int Index, int Column, const std::wstring& Text)
+{
+    LVITEMW item{};
+    item.iSubItem = Column;
+    item.pszText = const_cast<wchar_t*>(Text.c_str());
+    Send(ListView, LVM_SETITEMTEXTW, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
+}
+
+void* ItemData(HWND ListView, int Index)
+{
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = Index;
+    if (!Send(ListView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<void*>(item.lParam);
+}
+
+int FindData(HWND ListView, const void* Data)
+{
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(Data);
+    return int(Send(ListView, LVM_FINDITEMW, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+}
+
+bool Checked(HWND ListView, int Index)
+{
+    UINT state = UINT(Send(ListView, LVM_GETITEMSTATE, WPARAM(Index), LVIS_STATEIMAGEMASK));
+    return (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(StateChecked);
+}
+
+void SetChecked(HWND ListView, int Index, bool Value)
+{
+    SetItemState(ListView, Index, INDEXTOSTATEIMAGEMASK(Value ? StateChecked : StateUnchecked),
+                 LVIS_STATEIMAGEMASK);
+}
+
+bool Selected(HWND ListView, int Index)
+{
+    return (Send(ListView, LVM_GETITEMSTATE, WPARAM(Index), LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+void SetSelected(HWND ListView, int Index, bool Value)
+{
+    SetItemState(ListView, Index, Value ? LVIS_SELECTED : 0, LVIS_SELECTED);
+}
+
+int NextItem(HWND ListView, int Start, UINT Flags)
+{
+    return int(Send(ListView, LVM_GETNEXTITEM, WPARAM(Start), MAKELPARAM(Flags, 0)));
+}
+
+void EnsureVisible(HWND ListView, int Index)
+{
+    Send(ListView, LVM_ENSUREVISIBLE, WPARAM(Index), FALSE);
+}
+
+bool InsertGroup(HWND ListView, int GroupId, const std::wstring& Header, int Index, bool Collapsible)
+{
+    LVGROUP group = HeaderGroup(GroupId, Header);
+    if (Collapsible && GroupsCollapsible()) {
+        group.mask |= LVGF_STATE;
+        group.stateMask = LVGS_COLLAPSIBLE;
+        group.state = LVGS_COLLAPSIBLE;
+    }
+    return Send(ListView, LVM_INSERTGROUP, WPARAM(Index), reinterpret_cast<LPARAM>(&group)) != -1;
+}
+
+bool SetGroupHeader(HWND ListView, int GroupId, const std::wstring& Header)
+{
+    constexpr int TemporaryId = 0x7FFFFFFF;
+    LVGROUP group = HeaderGroup(TemporaryId, Header);
+    bool changed = Send(ListView, LVM_SETGROUPINFO, WPARAM(GroupId), reinterpret_cast<LPARAM>(&group)) != -1;
+    LVGROUP back{};
+    back.cbSize = GroupInfoSize();
+    back.mask = LVGF_GROUPID;
+    back.iGroupId = GroupId;
+    Send(ListView, LVM_SETGROUPINFO, WPARAM(TemporaryId), reinterpret_cast<LPARAM>(&back));
+    return changed;
+}
+
+bool RemoveGroup(HWND ListView, int GroupId)
+{
+    return Send(ListView, LVM_REMOVEGROUP, WPARAM(GroupId)) != -1;
+}
+
+} // namespace listview
+
+// --- TListView -----------------------------------------------------------------
 
 TListView::TListView(TWinControl* Parent) : TControl(Parent) {}
 
@@ -103,23 +253,12 @@ void TListView::DpiChanged(UINT OldDpi, UINT NewDpi)
 
 int TListView::Count() const
 {
-    return int(Perform(LVM_GETITEMCOUNT));
+    return listview::Count(FHandle);
 }
 
 int TListView::InsertItem(int Index, const std::wstring& Caption, void* Data, bool Checked, int GroupId)
 {
-    std::wstring text = Caption;
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
-    item.iItem = Index < 0 ? Count() : Index;
-    item.pszText = text.data();
-    item.lParam = reinterpret_cast<LPARAM>(Data);
-    item.iImage = I_IMAGECALLBACK;
-    if (GroupId >= 0) {
-        item.mask |= LVIF_GROUPID;
-        item.iGroupId = GroupId;
-    }
-    int index = int(Perform(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    int index = listview::InsertItem(FHandle, Index, Caption, Data, GroupId);
     // List views give a new item the unchecked box whatever it asked for;
     // the check mark is set afterwards, which is no change of a check mark.
     if (index >= 0 && Checkboxes && Checked) {
@@ -132,12 +271,12 @@ int TListView::InsertItem(int Index, const std::wstring& Caption, void* Data, bo
 
 bool TListView::DeleteItem(int Index)
 {
-    return Perform(LVM_DELETEITEM, WPARAM(Index)) != 0;
+    return listview::DeleteItem(FHandle, Index);
 }
 
 void TListView::Clear()
 {
-    Perform(LVM_DELETEALLITEMS);
+    listview::DeleteAllItems(FHandle);
 }
 
 std::wstring TListView::SubItem(int Index, int Column) const
@@ -153,11 +292,7 @@ std::wstring TListView::SubItem(int Index, int Column) const
 
 void TListView::SetSubItem(int Index, int Column, const std::wstring& Text)
 {
-    std::wstring text = Text;
-    LVITEMW item{};
-    item.iSubItem = Column;
-    item.pszText = text.data();
-    Perform(LVM_SETITEMTEXTW, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
+    listview::SetItemText(FHandle, Index, Column, Text);
 }
 
 std::wstring TListView::ItemCaption(int Index) const
@@ -172,47 +307,32 @@ void TListView::SetItemCaption(int Index, const std::wstring& Caption)
 
 void* TListView::Data(int Index) const
 {
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = Index;
-    if (!Perform(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
-        return nullptr;
-    return reinterpret_cast<void*>(item.lParam);
+    return listview::ItemData(FHandle, Index);
 }
 
 int TListView::IndexOfData(const void* Data) const
 {
-    LVFINDINFOW find{};
-    find.flags = LVFI_PARAM;
-    find.lParam = reinterpret_cast<LPARAM>(Data);
-    return int(Perform(LVM_FINDITEMW, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+    return listview::FindData(FHandle, Data);
 }
 
 bool TListView::Checked(int Index) const
 {
-    UINT state = UINT(Perform(LVM_GETITEMSTATE, WPARAM(Index), LVIS_STATEIMAGEMASK));
-    return (state >> 12) == StateChecked;
+    return listview::Checked(FHandle, Index);
 }
 
 void TListView::SetChecked(int Index, bool Value)
 {
-    LVITEMW item{};
-    item.stateMask = LVIS_STATEIMAGEMASK;
-    item.state = INDEXTOSTATEIMAGEMASK(Value ? StateChecked : StateUnchecked);
-    Perform(LVM_SETITEMSTATE, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
+    listview::SetChecked(FHandle, Index, Value);
 }
 
 bool TListView::Selected(int Index) const
 {
-    return Perform(LVM_GETITEMSTATE, WPARAM(Index), LVIS_SELECTED) != 0;
+    return listview::Selected(FHandle, Index);
 }
 
 void TListView::SetSelected(int Index, bool Value)
 {
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED;
-    item.state = Value ? LVIS_SELECTED : 0;
-    Perform(LVM_SETITEMSTATE, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
+    listview::SetSelected(FHandle, Index, Value);
 }
 
 void TListView::SelectAll()
@@ -232,25 +352,22 @@ int TListView::SelCount() const
 
 int TListView::NextSelected(int Start) const
 {
-    return int(Perform(LVM_GETNEXTITEM, WPARAM(Start), MAKELPARAM(LVNI_SELECTED, 0)));
+    return listview::NextItem(FHandle, Start, LVNI_SELECTED);
 }
 
 int TListView::ItemFocused() const
 {
-    return int(Perform(LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
+    return listview::NextItem(FHandle, -1, LVNI_FOCUSED);
 }
 
 void TListView::SetItemFocused(int Index)
 {
-    LVITEMW item{};
-    item.stateMask = LVIS_FOCUSED;
-    item.state = LVIS_FOCUSED;
-    Perform(LVM_SETITEMSTATE, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
+    SetItemState(FHandle, Index, LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
 void TListView::MakeVisible(int Index)
 {
-    Perform(LVM_ENSUREVISIBLE, WPARAM(Index), FALSE);
+    listview::EnsureVisible(FHandle, Index);
 }
 
 RECT TListView::ItemRect(int Index, int Part) const
@@ -286,43 +403,17 @@ bool TListView::EnableGroupView(bool Enable)
 
 bool TListView::InsertGroup(int GroupId, const std::wstring& Header, int Index, bool Collapsible)
 {
-    std::wstring header = Header;
-    LVGROUP group{};
-    group.cbSize = GroupInfoSize();
-    group.mask = LVGF_HEADER | LVGF_GROUPID;
-    group.pszHeader = header.data();
-    group.cchHeader = int(header.size());
-    group.iGroupId = GroupId;
-    if (Collapsible && GroupsCollapsible()) {
-        group.mask |= LVGF_STATE;
-        group.stateMask = LVGS_COLLAPSIBLE;
-        group.state = LVGS_COLLAPSIBLE;
-    }
-    return Perform(LVM_INSERTGROUP, WPARAM(Index), reinterpret_cast<LPARAM>(&group)) != -1;
+    return listview::InsertGroup(FHandle, GroupId, Header, Index, Collapsible);
 }
 
 bool TListView::SetGroupHeader(int GroupId, const std::wstring& Header)
 {
-    constexpr int TemporaryId = 0x7FFFFFFF;
-    std::wstring header = Header;
-    LVGROUP group{};
-    group.cbSize = GroupInfoSize();
-    group.mask = LVGF_HEADER | LVGF_GROUPID;
-    group.pszHeader = header.data();
-    group.cchHeader = int(header.size());
-    group.iGroupId = TemporaryId;
-    bool changed = Perform(LVM_SETGROUPINFO, WPARAM(GroupId), reinterpret_cast<LPARAM>(&group)) != -1;
-    LVGROUP back{};
-    back.cbSize = GroupInfoSize();
-    back.mask = LVGF_GROUPID;
-    back.iGroupId = GroupId;
-    Perform(LVM_SETGROUPINFO, WPARAM(TemporaryId), reinterpret_cast<LPARAM>(&back));
-    return changed;
+    return listview::SetGroupHeader(FHandle, GroupId, Header);
 }
 
 bool TListView::RemoveGroup(int GroupId)
 {
-    return Perform(LVM_REMOVEGROUP, WPARAM(GroupId)) != -1;
+    return listview::RemoveGroup(FHandle, GroupId);
 }
 
 void TListView::RemoveAllGroups()

@@ -26,6 +26,41 @@ inline constexpr THitTests htOnStateIcon = 0x0040; // the check box
 inline constexpr THitTests htToLeft = 0x0080;
 inline constexpr THitTests htToRight = 0x0100;
 
+// The list view's primitives on a bare window handle, for code that drives
+// a list view it does not wrap; TListView's methods are made of them too.
+// Items carry a data pointer (their lParam) and ask for their image on
+// demand. A null handle sends nothing and answers 0.
+namespace listview {
+
+int Count(HWND ListView);
+// Appends (Index -1) or inserts an item; GroupId -1: no group. The item's
+// check box is unchecked whatever the list wants (see SetChecked).
+int InsertItem(HWND ListView, int Index, const std::wstring& Caption, void* Data, int GroupId = -1);
+bool DeleteItem(HWND ListView, int Index);
+void DeleteAllItems(HWND ListView);
+void SetItemText(HWND ListView, int Index, int Column, const std::wstring& Text);
+// The item's data pointer, or nullptr.
+void* ItemData(HWND ListView, int Index);
+// The first item carrying Data, or -1.
+int FindData(HWND ListView, const void* Data);
+bool Checked(HWND ListView, int Index);
+void SetChecked(HWND ListView, int Index, bool Value);
+bool Selected(HWND ListView, int Index);
+// Index -1: every item at once.
+void SetSelected(HWND ListView, int Index, bool Value);
+// The next item after Start (-1: from the beginning) with the LVNI_* Flags, or -1.
+int NextItem(HWND ListView, int Start, UINT Flags);
+void EnsureVisible(HWND ListView, int Index);
+
+// Groups (ignored by list views without group support).
+bool InsertGroup(HWND ListView, int GroupId, const std::wstring& Header, int Index, bool Collapsible);
+// Changes the header text; the id is moved away and back so that the list
+// view repaints the header.
+bool SetGroupHeader(HWND ListView, int GroupId, const std::wstring& Header);
+bool RemoveGroup(HWND ListView, int GroupId);
+
+} // namespace listview
+
 struct TListColumn {
     std::wstring Caption;
     int DesignWidth = 50; // at 96 DPI, used when the list is created
