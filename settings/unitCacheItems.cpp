@@ -1,5 +1,7 @@
 #include "settings/unitCacheItems.h"
 
+#include "settings/unitSortedSearch.h"
+
 #include <utility>
 
 void WriteCacheItem(TMemoryStream& Stream, const TCacheItem& Item)
@@ -26,22 +28,7 @@ bool ReadCacheItem(TMemoryStream& Stream, TCacheItem& Item)
 
 bool TCacheItems::FindItem(const std::wstring& Key, int& Index) const
 {
-    int low = 0;
-    int high = Count() - 1;
-    while (high >= low) {
-        const int middle = low + (high - low) / 2;
-        const int order = Item(middle).FileName.compare(Key);
-        if (order < 0) {
-            low = middle + 1;
-        } else if (order == 0) {
-            Index = middle;
-            return true;
-        } else {
-            high = middle - 1;
-        }
-    }
-    Index = low;
-    return false;
+    return FindSorted(Count(), [&](int I) { return Item(I).FileName.compare(Key); }, Index);
 }
 
 TCacheItem& TCacheItems::InsertItem(int Index, const std::wstring& Key)

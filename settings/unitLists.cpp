@@ -1,5 +1,7 @@
 #include "settings/unitLists.h"
 
+#include "settings/unitSortedSearch.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -28,22 +30,8 @@ namespace {
 template <class TList>
 bool FindName(const TList& List, const std::wstring& S, int& Index)
 {
-    int low = 0;
-    int high = static_cast<int>(List.size()) - 1;
-    while (high >= low) {
-        const int middle = (low + high) / 2;
-        const int order = CompareNames(List[std::size_t(middle)], S);
-        if (order < 0) {
-            low = middle + 1;
-        } else if (order == 0) {
-            Index = middle;
-            return true;
-        } else {
-            high = middle - 1;
-        }
-    }
-    Index = low;
-    return false;
+    return FindSorted(
+        static_cast<int>(List.size()), [&](int I) { return CompareNames(List[std::size_t(I)], S); }, Index);
 }
 } // namespace
 
