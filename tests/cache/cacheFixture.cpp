@@ -1,55 +1,17 @@
 #include "cacheFixture.h"
 
-#include "common/unitUtils.h"
 #include "settings/unitSettingsKey.h"
-#include "startup/unitStudio.h"
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <vector>
 
-namespace {
-
-void DeleteCacheValue()
-{
-    TRegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyName, 0, KEY_SET_VALUE, key.Put()) == ERROR_SUCCESS)
-        RegDeleteValueW(key, L"Cache");
-}
-
-std::wstring TempFolder()
-{
-    wchar_t buffer[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, buffer);
-    return std::wstring(buffer) + L"vorlane-cache-" + std::to_wstring(GetCurrentProcessId());
-}
-
-void RemoveTree(const std::wstring& Folder)
-{
-    std::wstring from = Folder;
-    from.push_back(L'\0'); // the list of paths ends with an empty one
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
-}
-
-} // namespace
+using testsupport::DeleteCacheValue;
 
 void CacheTest::SetUp()
 {
-    FSavedEnvironment = {StudioRootDir, StudioBinDir, StudioCommonDir, ProgramFilesFolder};
-    FRoot = TempFolder();
-    RemoveTree(FRoot);
-    ASSERT_TRUE(CreateDirectoryW(FRoot.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW((FRoot + L"\\Bin").c_str(), nullptr));
-    StudioRootDir = FRoot;
-    StudioBinDir = FRoot + L"\\Bin";
-    StudioCommonDir = FRoot + L"\\Common";
-    ProgramFilesFolder = L"C:\\Program Files (x86)";
+    FRoot = testsupport::ScratchFolder(L"cache");
+    ASSERT_NO_FATAL_FAILURE(testsupport::UseStudioRoot(FRoot));
     DeleteCacheValue();
     FOptions = std::make_unique<testsupport::TTestOptions>();
 }
@@ -58,11 +20,7 @@ void CacheTest::TearDown()
 {
     FOptions.reset();
     DeleteCacheValue();
-    RemoveTree(FRoot);
-    StudioRootDir = FSavedEnvironment[0];
-    StudioBinDir = FSavedEnvironment[1];
-    StudioCommonDir = FSavedEnvironment[2];
-    ProgramFilesFolder = FSavedEnvironment[3];
+    testsupport::RemoveTree(FRoot);
 }
 
 void CacheTest::MakeFile(const std::wstring& Path, std::size_t Size)

@@ -4,11 +4,11 @@
 // program's version counts as seen), and the stored "Cache" value removed
 // before and after each test.
 #include "settings/unitCache.h"
+#include "support/studioScratch.h"
 #include "support/testOptions.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <cstdint>
 #include <string>
@@ -33,9 +33,9 @@ protected:
     static TStreamOptionsPtr<TPluginsCache> LoadCache();
     static bool CacheValueExists();
 
+    testsupport::TSavedStudioEnvironment FSavedEnvironment;
     std::unique_ptr<testsupport::TTestOptions> FOptions;
 
 private:
     std::wstring FRoot;
-    std::array<std::wstring, 4> FSavedEnvironment;
 };

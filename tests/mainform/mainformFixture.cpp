@@ -1,8 +1,6 @@
 #include "mainformFixture.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
-#include <shlwapi.h>
 
 #include "common/unitUtils.h"
 #include "plugins/unitPlugins.h"
@@ -11,34 +9,6 @@
 #include "startup/unitStudio.h"
 #include "support/toolkitSupport.h"
 #include "toolkit/tkApplication.h"
-
-namespace {
-
-constexpr const wchar_t* StudioPath = L"Software\\Embarcadero\\BDS\\20.0\\";
-constexpr const wchar_t* ListKeys[] = {
-    L"Disabled IDE Packages", L"Known IDE Packages", L"Disabled Packages",
-    L"Known Packages",        L"Disabled Experts",   L"Experts",
-};
-
-std::wstring ScratchFolder()
-{
-    wchar_t buffer[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, buffer);
-    return std::wstring(buffer) + L"vorlane-mainform-" + std::to_wstring(GetCurrentProcessId());
-}
-
-void RemoveTree(const std::wstring& Folder)
-{
-    std::wstring from = Folder;
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
-}
-
-} // namespace
 
 std::wstring PlainCaption(const std::wstring& Caption)
 {
@@ -54,13 +24,10 @@ std::wstring PlainCaption(const std::wstring& Caption)
 void MainFormTest::SetUp()
 {
     testsupport::InitToolkit();
-    FSavedEnvironment = {StudioRootDir, StudioBinDir, StudioBinPath, StudioCommonDir};
-    FSavedDelphi = DelphiPersonality;
-    FSavedCBuilder = CBuilderPersonality;
     CmdLineFile = nullptr;
-    FScratch = ScratchFolder();
-    RemoveTree(FScratch);
-    ClearLists();
+    FScratch = testsupport::ScratchFolder(L"mainform");
+    testsupport::RemoveTree(FScratch);
+    testsupport::ClearPluginLists();
 
     standin::InstallOptions options;
     options.RootDir = FScratch + L"\\Studio\\20.0";
@@ -82,28 +49,9 @@ void MainFormTest::TearDown()
     MainFormSeams = {};
     FOptions.reset();
     FInstallation.reset();
-    ClearLists();
-    RemoveTree(FScratch);
-    StudioRootDir = FSavedEnvironment[0];
-    StudioBinDir = FSavedEnvironment[1];
-    StudioBinPath = FSavedEnvironment[2];
-    StudioCommonDir = FSavedEnvironment[3];
-    DelphiPersonality = FSavedDelphi;
-    CBuilderPersonality = FSavedCBuilder;
+    testsupport::ClearPluginLists();
+    testsupport::RemoveTree(FScratch);
     QuitPosted();
-}
-
-void MainFormTest::ClearLists()
-{
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-        for (const wchar_t* key : ListKeys)
-            SHDeleteKeyW(root, (std::wstring(StudioPath) + key).c_str());
-    SHDeleteKeyW(HKEY_LOCAL_MACHINE, VorlaneKey);
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, VorlaneKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueW(key, L"Cache");
-        RegCloseKey(key);
-    }
 }
 
 void MainFormTest::Add(standin::PluginList List, const std::wstring& Personality, const std::wstring& Name,

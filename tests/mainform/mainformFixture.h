@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "standin/layout.h"
+#include "support/studioScratch.h"
 #include "support/testOptions.h"
 #include "ui/formMain.h"
 
@@ -47,15 +48,11 @@ protected:
     const standin::Installation& Installation() const { return *FInstallation; }
 
 private:
-    static void ClearLists();
-
+    testsupport::TSavedStudioEnvironment FSavedEnvironment;
     std::wstring FScratch;
     std::unique_ptr<standin::Installation> FInstallation;
     std::unique_ptr<testsupport::TTestOptions> FOptions;
     TFormPtr<TMainForm> FForm;
-    std::vector<std::wstring> FSavedEnvironment;
-    bool FSavedDelphi = false;
-    bool FSavedCBuilder = false;
 };
 
 // Strips the "&" that marks a menu item's access key.

@@ -6,8 +6,6 @@
 #include "startup/unitStudio.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
-#include <shlwapi.h>
 
 #include <ostream>
 
@@ -15,29 +13,6 @@ namespace {
 
 constexpr const wchar_t* ParentClass = L"VorlanePluginsTestParent";
 PluginsTest* Current = nullptr;
-
-constexpr const wchar_t* ListKeys[] = {
-    L"Disabled IDE Packages", L"Known IDE Packages", L"Disabled Packages",
-    L"Known Packages",        L"Disabled Experts",   L"Experts",
-};
-
-std::wstring TempFolder()
-{
-    wchar_t buffer[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, buffer);
-    return std::wstring(buffer) + L"vorlane-plugins-" + std::to_wstring(GetCurrentProcessId());
-}
-
-void RemoveTree(const std::wstring& Folder)
-{
-    std::wstring from = Folder;
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
-}
 
 std::string Narrow(const std::wstring& Text)
 {
@@ -58,20 +33,11 @@ void PrintTo(const TEntry& Entry, std::ostream* Out)
 
 void PluginsTest::SetUp()
 {
-    FSavedEnvironment = {StudioRootDir, StudioBinDir, StudioCommonDir, ProgramFilesFolder};
-    FSavedWow64 = IsWow64Flag;
-    FRoot = TempFolder();
-    RemoveTree(FRoot);
-    ASSERT_TRUE(CreateDirectoryW(FRoot.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW((FRoot + L"\\Bin").c_str(), nullptr));
-    StudioRootDir = FRoot;
-    StudioBinDir = FRoot + L"\\Bin";
-    StudioBinPath = StudioBinDir + L"\\";
-    StudioCommonDir = FRoot + L"\\Common";
-    ProgramFilesFolder = L"C:\\Program Files (x86)";
+    FRoot = testsupport::ScratchFolder(L"plugins");
+    ASSERT_NO_FATAL_FAILURE(testsupport::UseStudioRoot(FRoot));
     IsWow64Flag = IsWow64();
     CmdLineFile = nullptr;
-    ClearLists();
+    testsupport::ClearPluginLists();
 
     FOptions = std::make_unique<testsupport::TTestOptions>();
     Options->Hooks.AddToRecentDocuments = nullptr;
@@ -94,28 +60,8 @@ void PluginsTest::TearDown()
     if (FParent)
         DestroyWindow(FParent);
     FOptions.reset();
-    ClearLists();
-    RemoveTree(FRoot);
-    StudioRootDir = FSavedEnvironment[0];
-    StudioBinDir = FSavedEnvironment[1];
-    StudioBinPath = StudioBinDir.empty() ? std::wstring() : StudioBinDir + L"\\";
-    StudioCommonDir = FSavedEnvironment[2];
-    ProgramFilesFolder = FSavedEnvironment[3];
-    IsWow64Flag = FSavedWow64;
-}
-
-void PluginsTest::ClearLists()
-{
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-        for (const wchar_t* key : ListKeys)
-            SHDeleteKeyW(root, (StudioPath + key).c_str());
-    SHDeleteKeyW(HKEY_LOCAL_MACHINE, VorlaneKey);
-    // The description cache the model writes (the options clean up after themselves).
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, VorlaneKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueW(key, L"Cache");
-        RegCloseKey(key);
-    }
+    testsupport::ClearPluginLists();
+    testsupport::RemoveTree(FRoot);
 }
 
 void PluginsTest::CreateWindows()

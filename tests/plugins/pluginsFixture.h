@@ -6,6 +6,7 @@
 // to the model. Messages about list view groups are recorded (the list view
 // of the test platform ignores groups, so they are observed on the way in).
 #include "plugins/unitPlugins.h"
+#include "support/studioScratch.h"
 #include "support/testOptions.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,6 @@ protected:
     static TValues Values(HKEY Root, const std::wstring& Path, REGSAM View = 0);
     static std::vector<std::wstring> SubKeys(HKEY Root, const std::wstring& Path);
     static bool KeyExists(HKEY Root, const std::wstring& Path, REGSAM View = 0);
-    static void ClearLists();
 
     // The scratch IDE root and files below it.
     const std::wstring& Root() const { return FRoot; }
@@ -93,9 +93,8 @@ private:
     static LRESULT CALLBACK ParentProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
     void CreateWindows();
 
+    testsupport::TSavedStudioEnvironment FSavedEnvironment;
     std::wstring FRoot;
-    std::vector<std::wstring> FSavedEnvironment;
-    bool FSavedWow64 = false;
     HWND FParent = nullptr;
     HWND FListView = nullptr;
     WNDPROC FListViewProc = nullptr;
