@@ -1,7 +1,7 @@
 #include "plugins/unitPlugins.h"
 
 #include "plugins/unitMacros.h"
-#include "settings/unitOptions.h"
+#include "plugins/unitPluginsOptions.h"
 #include "toolkit/tkListView.h"
 
 #include <algorithm>
@@ -38,11 +38,6 @@ int ComparePlugins(const TPlugin& Left, const TPlugin& Right)
     if (result != 0)
         return result;
     return CompareLocaleText(GetShownFileName(&Left), GetShownFileName(&Right));
-}
-
-TPluginGroupTypes ShownGroups()
-{
-    return Options ? Options->PluginGroups() : TPluginGroupTypes::All();
 }
 
 } // namespace

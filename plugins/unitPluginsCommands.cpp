@@ -7,7 +7,7 @@
 #include "plugins/unitPlugins.h"
 
 #include "plugins/unitMacros.h"
-#include "settings/unitOptions.h"
+#include "plugins/unitPluginsOptions.h"
 #include "toolkit/tkDialogs.h"
 #include "toolkit/tkListView.h"
 
@@ -19,52 +19,6 @@ void EnsureVisible(HWND ListView, int Item)
 {
     if (Item >= 0)
         listview::EnsureVisible(ListView, Item);
-}
-
-// The options as the commands read them; their defaults before the options exist.
-bool OptionExpandFileNames()
-{
-    return Options ? Options->ExpandFileNames() : TOptionsData().ExpandFileNames != 0;
-}
-
-bool OptionMarkFavorites()
-{
-    return Options ? Options->MarkFavoritePlugins() : TOptionsData().MarkFavoritePlugins != 0;
-}
-
-bool OptionMarkNonexistent()
-{
-    return Options ? Options->MarkNonexistentFiles() : TOptionsData().MarkNonexistentFiles != 0;
-}
-
-TPluginHighlightType OptionHighlight()
-{
-    return Options ? Options->HighlightType() : phtNone;
-}
-
-bool Shown(TPluginGroupType Type)
-{
-    return Options ? Options->PluginGroups().Contains(Type) : true;
-}
-
-// Whether an entry is of the kind a selection or highlight asks for; kinds
-// that name no property of an entry match nothing.
-bool PluginOfKind(const TPlugin& Plugin, TPluginHighlightType Kind)
-{
-    switch (Kind) {
-    case phtDefault:
-        return Plugin.Default;
-    case phtRequired:
-        return Plugin.Required;
-    case phtUser:
-        return !Plugin.Default;
-    case phtFavorite:
-        return Plugin.Favorite;
-    case phtNonexistent:
-        return !Plugin.Exists;
-    default:
-        return false;
-    }
 }
 
 // The bare file name, as the required and favourite lists hold it.
@@ -257,7 +211,7 @@ void TPlugins::ScrollToFirstHighlighted()
 {
     // Only the kinds the list draws in bold.
     const TPluginHighlightType kind = OptionHighlight();
-    if (kind != phtDefault && kind != phtRequired && kind != phtUser && kind != phtFavorite)
+    if (!BoldKind(kind))
         return;
     ScrollToFirstWhere([kind](const TPlugin& plugin) { return PluginOfKind(plugin, kind); });
 }

@@ -5,7 +5,7 @@
 #include "plugins/unitPlugins.h"
 
 #include "plugins/unitMacros.h"
-#include "settings/unitOptions.h"
+#include "plugins/unitPluginsOptions.h"
 #include "toolkit/tkListView.h"
 
 #include <cstdio>
@@ -14,51 +14,10 @@ namespace {
 
 constexpr int ImagesPerGroup = 8;
 
-// The options as the list shows them; their defaults before the options exist.
-TPluginGroupTypes ShownGroups()
-{
-    return Options ? Options->PluginGroups() : TPluginGroupTypes::All();
-}
-
-bool Shown(TPluginGroupType Type)
-{
-    return ShownGroups().Contains(Type);
-}
-
-bool OptionMarkFavorites()
-{
-    return Options ? Options->MarkFavoritePlugins() : TOptionsData().MarkFavoritePlugins != 0;
-}
-
-bool OptionMarkNonexistent()
-{
-    return Options ? Options->MarkNonexistentFiles() : TOptionsData().MarkNonexistentFiles != 0;
-}
-
-bool OptionAlternateBackground()
-{
-    return Options ? Options->AlternateBackgroundColor() : TOptionsData().AlternateBackgroundColor != 0;
-}
-
-TPluginHighlightType OptionHighlight()
-{
-    return Options ? Options->HighlightType() : phtNone;
-}
-
 bool Bold(const TPlugin& Plugin)
 {
-    switch (OptionHighlight()) {
-    case phtDefault:
-        return Plugin.Default;
-    case phtRequired:
-        return Plugin.Required;
-    case phtFavorite:
-        return Plugin.Favorite;
-    case phtUser:
-        return !Plugin.Default;
-    default:
-        return false;
-    }
+    const TPluginHighlightType kind = OptionHighlight();
+    return BoldKind(kind) && PluginOfKind(Plugin, kind);
 }
 
 LRESULT Send(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
