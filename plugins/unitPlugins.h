@@ -109,6 +109,10 @@ public:
     TNameList GetText() const;
 
 private:
+    // List view: Action with each record not removed and its list item (-1
+    // when it has none), in list order, while the group is shown and until
+    // Action answers false.
+    void ForEachShownItem(const std::function<bool(TPlugin& Plugin, int Item)>& Action);
     // Loading.
     void ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TRegistrySource Source,
                  bool RegistryEnabled);

@@ -111,31 +111,32 @@ void TPluginGroup::Reindex()
     }
 }
 
-void TPluginGroup::ExpandFileNames()
+void TPluginGroup::ForEachShownItem(const std::function<bool(TPlugin& Plugin, int Item)>& Action)
 {
     if (!Shown(FGroupType))
         return;
-    for (const auto& plugin : FList) {
-        if (plugin->Deleted)
-            continue;
-        const int item = FPlugins->FindListItem(plugin.get());
+    for (const auto& plugin : FList)
+        if (!plugin->Deleted && !Action(*plugin, FPlugins->FindListItem(plugin.get())))
+            return;
+}
+
+void TPluginGroup::ExpandFileNames()
+{
+    ForEachShownItem([this](TPlugin& plugin, int item) {
         if (item >= 0)
-            listview::SetItemText(FPlugins->ListView(), item, 1, GetShownFileName(plugin.get()));
-    }
+            listview::SetItemText(FPlugins->ListView(), item, 1, GetShownFileName(&plugin));
+        return true;
+    });
 }
 
 void TPluginGroup::ScrollToFirst()
 {
-    if (!Shown(FGroupType))
-        return;
-    for (const auto& plugin : FList) {
-        if (plugin->Deleted)
-            continue;
-        const int item = FPlugins->FindListItem(plugin.get());
+    // The first record only, whether or not the list has its item.
+    ForEachShownItem([this](TPlugin&, int item) {
         if (item >= 0)
             listview::EnsureVisible(FPlugins->ListView(), item);
-        return;
-    }
+        return false;
+    });
 }
 
 // ---- TPlugins --------------------------------------------------------------
