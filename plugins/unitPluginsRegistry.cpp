@@ -153,19 +153,8 @@ void TPluginGroup::ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TR
     if (!RegOpenKeyRead(Root, Path, key))
         return;
     ReadValues(key, L"", Enabled, Root, Source, RegistryEnabled);
-    DWORD count = 0;
-    DWORD longest = 0;
-    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return;
     // One level of personality sub-keys; anything deeper is not the IDE's.
-    std::vector<wchar_t> buffer(longest + 1);
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD length = static_cast<DWORD>(buffer.size());
-        if (RegEnumKeyExW(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            continue;
-        const std::wstring name(buffer.data(), length);
+    for (const std::wstring& name : SubKeyNames(key)) {
         TRegKey sub;
         if (RegOpenKeyRead(key, name, sub))
             ReadValues(sub, NormalizePersonality(name), Enabled, Root, Source, RegistryEnabled);
