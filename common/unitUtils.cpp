@@ -18,12 +18,9 @@ namespace {
 HCURSOR CurrentScreenCursor = nullptr;
 
 template <typename TFunction>
-TFunction Kernel32Function(const char* name)
+TFunction Kernel32Function(const char* Name)
 {
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (!kernel)
-        return nullptr;
-    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+    return SystemFunction<TFunction>(L"kernel32.dll", Name);
 }
 
 bool IsDelimiter(wchar_t c)

@@ -16,6 +16,18 @@ extern std::wstring ProgramFilesFolder;
 // The utilities unit's initialisation: computes the two values above.
 void InitUtils();
 
+// A function of a loaded system module (kernel32, user32, shell32) that
+// older Windows lacks, or null: what is newer than XP is looked up at run
+// time so that the program still starts there.
+template <class TFunction>
+TFunction SystemFunction(const wchar_t* Module, const char* Name)
+{
+    HMODULE module = GetModuleHandleW(Module);
+    if (!module)
+        return nullptr;
+    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(module, Name)));
+}
+
 // The parts a.b.c.d of a file version from the fixed file information.
 struct TFileVersion {
     uint16_t MajorHi = 0;

@@ -2,6 +2,7 @@
 // than XP is looked up at run time; every failure is ignored.
 #include "settings/unitOptions.h"
 
+#include "common/unitUtils.h"
 #include "startup/unitProgram.h"
 #include "startup/unitStudio.h"
 
@@ -49,10 +50,7 @@ void AddToRecentDocuments(const std::wstring& FileName)
         SHAddToRecentDocs(SHARD_PATHW, FileName.c_str());
         return;
     }
-    HMODULE shell = GetModuleHandleW(L"shell32.dll");
-    auto create = shell ? reinterpret_cast<TSHCreateItemFromParsingName>(reinterpret_cast<void*>(
-                              GetProcAddress(shell, "SHCreateItemFromParsingName")))
-                        : nullptr;
+    auto create = SystemFunction<TSHCreateItemFromParsingName>(L"shell32.dll", "SHCreateItemFromParsingName");
     if (!create)
         return;
     TComRef<IShellItem> item;

@@ -4,14 +4,10 @@
 
 namespace {
 
-// A user32 function that exists only on newer Windows, or null.
 template <class TFunction>
-TFunction User32Function(const char* name)
+TFunction User32Function(const char* Name)
 {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (!user32)
-        return nullptr;
-    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+    return SystemFunction<TFunction>(L"user32.dll", Name);
 }
 
 using TGetDpiForWindow = UINT(WINAPI*)(HWND);

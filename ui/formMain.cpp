@@ -3,6 +3,7 @@
 // closing and destruction, caption and buttons.
 #include "ui/formMain.h"
 
+#include "common/unitUtils.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "startup/unitDialogs.h"
@@ -179,9 +180,7 @@ void TMainForm::AllowDroppedFiles()
 {
     if (!IsWinVistaOrLater())
         return;
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    auto changeFilter = reinterpret_cast<TChangeWindowMessageFilter>(
-        reinterpret_cast<void*>(user32 ? GetProcAddress(user32, "ChangeWindowMessageFilter") : nullptr));
+    auto changeFilter = SystemFunction<TChangeWindowMessageFilter>(L"user32.dll", "ChangeWindowMessageFilter");
     if (!changeFilter)
         return;
     // Files dropped from a less privileged process.
