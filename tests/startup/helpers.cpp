@@ -355,6 +355,20 @@ HWND WaitForWindow(DWORD processId, const std::wstring& className, DWORD timeout
     return nullptr;
 }
 
+HWND WaitForProgramWindow(DWORD processId, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    do {
+        TFindWindow find{processId, MainFormClassName, false, {}};
+        EnumWindows(FindWindowsProc, reinterpret_cast<LPARAM>(&find));
+        for (HWND window : find.Found)
+            if (IsProgramWindow(window))
+                return window;
+        PumpMessages(20);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
 void PumpMessages(DWORD ms)
 {
     DWORD start = GetTickCount();

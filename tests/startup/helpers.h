@@ -115,6 +115,9 @@ std::vector<HWND> VisibleTopLevelWindows(DWORD processId);
 // Waits (pumping messages) until the process shows a top-level window of the
 // class; null on timeout.
 HWND WaitForWindow(DWORD processId, const std::wstring& className, DWORD timeoutMs);
+// The first main window of that process that carries the window marker (the
+// marker is set just after the window is created).
+HWND WaitForProgramWindow(DWORD processId, DWORD timeoutMs);
 // Pumps this thread's messages for a while (lets other threads' windows run).
 void PumpMessages(DWORD ms);
 

@@ -61,7 +61,7 @@ public:
         : FProcess(TestExePath(), Quote(TestExePath()) + L" " + MainFormHelperSwitch + L" " +
                                       std::to_wstring(reply) + L" " + Quote(FFolder.File(L"got.txt")))
     {
-        FWindow = WaitForWindow(FProcess.Id(), MainFormClassName, 20000);
+        FWindow = WaitForProgramWindow(FProcess.Id(), 20000);
     }
     HWND Window() const { return FWindow; }
     std::string Requests() const { return ReadTextFile(FFolder.File(L"got.txt")); }

@@ -264,13 +264,16 @@ TEST(Windows, SystemFontIsTheMessageFont)
 }
 
 // The folder tree fills in behind the dialog's first activation: OK is
-// pressed only once the preselected folder has stayed the tree's selection (or after
-// a generous bound, so that a fault fails the test instead of hanging it).
-static void PressOkWhenSelected(HWND box, std::wstring name)
+// pressed only once the preselected folder has stayed the tree's selection (or
+// after a generous bound, so that a fault fails the test instead of hanging
+// it). Wine's tree, while still filling in on a busy machine, may drop the
+// selection the program asked for; it is asked again then.
+static void PressOkWhenSelected(HWND box, std::wstring path)
 {
+    const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
     HWND tree = FindWindowExW(box, nullptr, WC_TREEVIEWW, nullptr);
     int steady = 0;
-    for (int attempt = 0; tree && attempt < 1000 && steady < 20; ++attempt) {
+    for (int attempt = 1; tree && attempt <= 1000 && steady < 20; ++attempt) {
         wchar_t text[MAX_PATH] = {};
         TVITEMW item{};
         item.mask = TVIF_TEXT;
@@ -282,6 +285,8 @@ static void PressOkWhenSelected(HWND box, std::wstring name)
             ++steady;
         else
             steady = 0;
+        if (steady == 0 && attempt % 100 == 0)
+            SendMessageW(box, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
         Sleep(10);
     }
     PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -291,10 +296,9 @@ TEST(BrowseForFolder, OkTakesThePreselectedFolder)
 {
     TTempFolder folder;
     std::wstring chosen = folder.Path();
-    const std::wstring name = chosen.substr(chosen.find_last_of(L'\\') + 1);
     std::thread presser;
     TBoxAnswerer answerer(0);
-    answerer.OnShow = [&](HWND box) { presser = std::thread(PressOkWhenSelected, box, name); };
+    answerer.OnShow = [&](HWND box) { presser = std::thread(PressOkWhenSelected, box, folder.Path()); };
     EXPECT_TRUE(BrowseForFolder(nullptr, chosen));
     if (presser.joinable())
         presser.join();
