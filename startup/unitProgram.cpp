@@ -32,13 +32,8 @@ bool SetTaskbarIdentity()
     if (!IsWin7OrLater())
         return false;
     using TSetAppID = HRESULT(WINAPI*)(PCWSTR);
-    HMODULE shell = GetModuleHandleW(L"shell32.dll");
-    if (!shell)
-        shell = LoadLibraryW(L"shell32.dll");
-    if (!shell)
-        return false;
-    auto setAppID = reinterpret_cast<TSetAppID>(
-        reinterpret_cast<void*>(GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")));
+    auto setAppID =
+        SystemFunction<TSetAppID>(L"shell32.dll", "SetCurrentProcessExplicitAppUserModelID");
     return setAppID && SUCCEEDED(setAppID(AppUserModelID));
 }
 
