@@ -44,7 +44,7 @@ BOOL CALLBACK HandOverProc(HWND window, LPARAM data)
 void ReadStartupSettings()
 {
     TRegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, VorlaneKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS)
+    if (!RegOpenKeyRead(HKEY_CURRENT_USER, VorlaneKey, key))
         return;
     // Read into a copy: a failed or short read must leave the record as it was.
     TStartupSettings settings = StartupSettings;
