@@ -75,9 +75,7 @@ void ValidateSelection(HWND dialog, TCallBackData& data, LPARAM item)
     wchar_t path[MAX_PATH] = {};
     SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(item), path);
     data.Selection = path;
-    DWORD attributes = GetFileAttributesW(path);
-    bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    SendMessageW(dialog, BFFM_ENABLEOK, 0, isFolder ? 1 : 0);
+    SendMessageW(dialog, BFFM_ENABLEOK, 0, DirectoryExists(path) ? 1 : 0);
 }
 
 int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM data)
