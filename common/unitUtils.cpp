@@ -315,8 +315,6 @@ void ShowKeyNotFound(const std::wstring& Key)
 
 void ShowKeysNotFound(const std::vector<std::wstring>& Keys)
 {
-    if (Keys.size() == 1)
-        ShowKeyNotFound(Keys.front());
-    else
-        ShowNotFound(Keys, L"Cannot find the key specified.", L"Cannot find the keys specified.");
+    // With one key ShowNotFound shows what ShowKeyNotFound does.
+    ShowNotFound(Keys, L"Cannot find the key specified.", L"Cannot find the keys specified.");
 }
