@@ -4,15 +4,15 @@
 // from GetTickCount where the system lacks it.
 #include <windows.h>
 
+#include "common/unitUtils.h"
+
 namespace {
 
 using TGetTickCount64 = ULONGLONG(WINAPI*)();
 
 ULONGLONG WINAPI TickCount64()
 {
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto systemTickCount64 = reinterpret_cast<TGetTickCount64>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "GetTickCount64")));
+    auto systemTickCount64 = SystemFunction<TGetTickCount64>(L"kernel32.dll", "GetTickCount64");
     if (systemTickCount64)
         return systemTickCount64();
     // Wraps after 49.7 days; the library only measures short timeouts with it.
