@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "support/boxAnswer.h"
+#include "support/studioScratch.h"
 #include "startup/unitRegistry.h"
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
@@ -21,28 +23,6 @@ std::wstring UniqueName(const wchar_t* prefix)
     swprintf(name, 96, L"%ls%lu_%ld_%lu", prefix, GetCurrentProcessId(),
              InterlockedIncrement(&counter), GetTickCount());
     return name;
-}
-
-void DeleteFolderTree(const std::wstring& path)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring full = path + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteFolderTree(full);
-            else {
-                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(full.c_str());
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(path.c_str());
 }
 
 std::string ToUtf8(const std::wstring& text)
@@ -142,9 +122,7 @@ BOOL CALLBACK FindWindowsProc(HWND window, LPARAM data)
     GetWindowThreadProcessId(window, &processId);
     if (processId != find->ProcessId || (find->VisibleOnly && !IsWindowVisible(window)))
         return TRUE;
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    if (find->ClassName.empty() || find->ClassName == name)
+    if (find->ClassName.empty() || find->ClassName == testsupport::ClassName(window))
         find->Found.push_back(window);
     return TRUE;
 }
@@ -218,7 +196,7 @@ TTempFolder::TTempFolder()
 
 TTempFolder::~TTempFolder()
 {
-    DeleteFolderTree(FPath);
+    testsupport::RemoveTree(FPath);
 }
 
 void WriteTextFile(const std::wstring& fileName, const std::string& content)
