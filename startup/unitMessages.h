@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 // The program's name as shown to the user and the caption of every box.
 inline constexpr const wchar_t* ProgramCaption = L"D10.3 Vorlane";
