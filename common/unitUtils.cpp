@@ -219,12 +219,6 @@ void TFontHandle::Reset(HFONT font)
     FFont = font;
 }
 
-void SetSystemFont(TFontHandle& Font)
-{
-    if (HFONT font = CreateSystemMessageFont())
-        Font.Reset(font);
-}
-
 bool IsAutoSuggestVisible()
 {
     HWND dropdown = nullptr;

@@ -79,8 +79,6 @@ public:
 private:
     HFONT FFont = nullptr;
 };
-// Gives a form's font the system's message font; on failure the font stays.
-void SetSystemFont(TFontHandle& Font);
 
 // True when a visible "Auto-Suggest Dropdown" window of the calling thread exists.
 bool IsAutoSuggestVisible();

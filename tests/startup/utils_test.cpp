@@ -254,8 +254,7 @@ TEST(Windows, SystemFontIsTheMessageFont)
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0));
-    TFontHandle font;
-    SetSystemFont(font);
+    TFontHandle font(CreateSystemMessageFont());
     ASSERT_NE(font.Get(), nullptr);
     LOGFONTW logFont{};
     ASSERT_TRUE(GetObjectW(font.Get(), sizeof(logFont), &logFont));
