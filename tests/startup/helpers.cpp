@@ -257,6 +257,16 @@ void TStudioSetup::SetPersonalities(const std::vector<std::wstring>& names)
         SetString(HKEY_CURRENT_USER, key, name, L"");
 }
 
+TStudioValues::TStudioValues()
+{
+    DoneStudio();
+}
+
+TStudioValues::~TStudioValues()
+{
+    DoneStudio();
+}
+
 std::wstring TestExePath()
 {
     wchar_t path[MAX_PATH];

@@ -88,6 +88,16 @@ private:
     TTempFolder FFolder;
 };
 
+// Clears the IDE's environment values before and after a test, so that what
+// one test set never reaches another.
+class TStudioValues {
+public:
+    TStudioValues();
+    ~TStudioValues();
+    TStudioValues(const TStudioValues&) = delete;
+    TStudioValues& operator=(const TStudioValues&) = delete;
+};
+
 // This test exe's own path, and the program's (build/Vorlane.exe).
 std::wstring TestExePath();
 std::wstring ProgramExePath();

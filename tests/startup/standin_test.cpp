@@ -15,12 +15,6 @@ namespace {
 
 constexpr TFileVersion Sentinel{7, 7, 7, 7};
 
-class TStudioValues {
-public:
-    TStudioValues() { DoneStudio(); }
-    ~TStudioValues() { DoneStudio(); }
-};
-
 } // namespace
 
 TEST(StandInFiles, PackageVersionsAreReadFromTheFixedFileInformation)

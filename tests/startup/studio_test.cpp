@@ -17,13 +17,6 @@ namespace {
 constexpr const wchar_t* InstallMessage =
     L"You must run your RAD Studio 10.3 installation at least once before using this program.";
 
-// Restores the environment values a test changed.
-class TStudioValues {
-public:
-    TStudioValues() { DoneStudio(); }
-    ~TStudioValues() { DoneStudio(); }
-};
-
 } // namespace
 
 TEST(StudioEnvironment, RootDirWithOrWithoutFinalDelimiterGivesTheSamePaths)
