@@ -15,14 +15,7 @@ void WriteSettingsValue(const std::wstring& Name, const TBytes& Data)
 {
     TRegKey key;
     if (CreateSettingsKey(key))
-        RegSetValueExW(key, Name.c_str(), 0, REG_BINARY, Data.data(), DWORD(Data.size()));
-}
-
-void DeleteSettingsValue(const std::wstring& Name)
-{
-    TRegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyName, 0, KEY_SET_VALUE, key.Put()) == ERROR_SUCCESS)
-        RegDeleteValueW(key, Name.c_str());
+        WriteBinaryValue(key, Name, Data.data(), DWORD(Data.size()));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Scratch access to the real settings key for the settings tests: raw value
 // reads and writes, and removal of exactly the values a test used.
 #include "settings/unitSettingsKey.h"
+#include "support/testOptions.h"
 
 #include <initializer_list>
 #include <optional>
@@ -10,7 +11,7 @@
 
 std::optional<TBytes> ReadSettingsValue(const std::wstring& Name);
 void WriteSettingsValue(const std::wstring& Name, const TBytes& Data);
-void DeleteSettingsValue(const std::wstring& Name);
+using testsupport::DeleteSettingsValue;
 
 // Removes the named values on construction and destruction, and the
 // settings key too when it did not exist before and is empty afterwards.
