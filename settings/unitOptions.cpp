@@ -3,8 +3,6 @@
 #include "settings/unitSettingsKey.h"
 #include "startup/unitStartup.h"
 
-#include <cstring>
-
 TOptions* Options = nullptr;
 
 namespace {
