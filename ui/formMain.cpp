@@ -311,7 +311,6 @@ void TMainForm::WindowPosChanged()
 void TMainForm::SettingChanged()
 {
     UpdateTrayIcon();
-    FSizeGripSize = GetSystemMetricForDpi(SM_CXVSCROLL, Dpi());
     FormResize();
 }
 

@@ -169,6 +169,8 @@ private:
 
     // Layout (formMainLayout.cpp).
     void CreateSizeGrip();
+    // The grip's side at the window's DPI: a scroll bar's width.
+    int SizeGripSize() const;
     void SizeRunButtons();
     void SetMinimumSize();
     void FitFileNameColumn();
@@ -226,7 +228,6 @@ private:
     bool FCreated = false;
     bool FShutdown = false;
     HWND FSizeGrip = nullptr;
-    int FSizeGripSize = 0;
     bool FSizeGripVisible = false;
     std::unique_ptr<TOptions> FOptions;   // null when the options existed before the window
     std::unique_ptr<TPlugins> FPlugins;
