@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "plugins/unitTypes.h"
 #include "toolkit/tkForms.h"
@@ -47,6 +48,16 @@ struct TMainFormSeams {
     std::function<void(const std::wstring& Text)> SplashStatus;
 };
 extern TMainFormSeams MainFormSeams;
+
+// Runs a seam when it is filled; an empty seam does nothing.
+template <typename TSeam, typename... TArgs>
+void RunSeam(const TSeam& Seam, TArgs&&... Args)
+{
+    if (Seam)
+        Seam(std::forward<TArgs>(Args)...);
+}
+// Whether IDE tweaks wait to be applied (never while the seam is empty).
+bool ExtrasPending();
 
 // The items the Edit menu and the list's popup menu share; each pair runs
 // the same command and is enabled by the same rule.
