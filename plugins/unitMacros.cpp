@@ -1,7 +1,7 @@
 #include "plugins/unitMacros.h"
 
 #include "common/unitUtils.h"
-#include "settings/unitOptions.h"
+#include "plugins/unitPluginsOptions.h"
 #include "startup/unitStudio.h"
 
 namespace {
@@ -40,11 +40,6 @@ bool SameAsciiText(const std::wstring& A, const std::wstring& B)
         if (AsciiUpper(A[i]) != AsciiUpper(B[i]))
             return false;
     return true;
-}
-
-bool ExpandFileNamesOption()
-{
-    return Options != nullptr && Options->ExpandFileNames();
 }
 
 std::wstring CollapseMacrosAt(const std::wstring& Path, int Depth)
@@ -116,7 +111,7 @@ std::wstring GetShownFileName(const TPlugin* Plugin)
 {
     if (Plugin == nullptr)
         return {};
-    return GetShownFileName(Plugin->FileName, ExpandFileNamesOption());
+    return GetShownFileName(Plugin->FileName, OptionExpandFileNames());
 }
 
 std::wstring NormalizePersonality(const std::wstring& Name)

@@ -2,6 +2,7 @@
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPluginsOptions.h"
+#include "plugins/unitPluginsText.h"
 #include "toolkit/tkListView.h"
 
 #include <algorithm>
@@ -9,22 +10,6 @@
 TPlugins* Plugins = nullptr;
 
 namespace {
-
-// The system's lower-casing, as file names are compared.
-std::wstring LowerText(std::wstring Text)
-{
-    if (!Text.empty())
-        CharLowerBuffW(Text.data(), static_cast<DWORD>(Text.size()));
-    return Text;
-}
-
-// The user locale's case-sensitive comparison, as -1, 0 or 1.
-int CompareLocaleText(const std::wstring& Left, const std::wstring& Right)
-{
-    const int result = CompareStringW(LOCALE_USER_DEFAULT, 0, Left.c_str(), static_cast<int>(Left.size()),
-                                      Right.c_str(), static_cast<int>(Right.size()));
-    return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
-}
 
 int ComparePlugins(const TPlugin& Left, const TPlugin& Right)
 {
@@ -34,10 +19,10 @@ int ComparePlugins(const TPlugin& Left, const TPlugin& Right)
         return 1;
     if (Left.Personality.empty() && !Right.Personality.empty())
         return -1;
-    const int result = CompareLocaleText(Left.Caption, Right.Caption);
+    const int result = CompareLocale(Left.Caption, Right.Caption, 0);
     if (result != 0)
         return result;
-    return CompareLocaleText(GetShownFileName(&Left), GetShownFileName(&Right));
+    return CompareLocale(GetShownFileName(&Left), GetShownFileName(&Right), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPluginsOptions.h"
+#include "plugins/unitPluginsText.h"
 #include "toolkit/tkDialogs.h"
 #include "toolkit/tkListView.h"
 
@@ -21,25 +22,10 @@ void EnsureVisible(HWND ListView, int Item)
         listview::EnsureVisible(ListView, Item);
 }
 
-// The bare file name, as the required and favourite lists hold it.
-std::wstring BareFileName(const std::wstring& FileName)
-{
-    const std::size_t delimiter = FileName.find_last_of(L"\\:");
-    return delimiter == std::wstring::npos ? FileName : FileName.substr(delimiter + 1);
-}
-
 std::wstring ClipboardLine(const TPlugin& Plugin)
 {
     return std::wstring(Plugin.Enabled ? L"True" : L"False") + L"\t" + Plugin.Caption + L"\t" +
            GetShownFileName(&Plugin);
-}
-
-// The user locale's comparison, -1, 0 or 1; Flags 0 or NORM_IGNORECASE.
-int CompareLocale(const std::wstring& Left, const std::wstring& Right, DWORD Flags)
-{
-    const int result = CompareStringW(LOCALE_USER_DEFAULT, Flags, Left.c_str(), static_cast<int>(Left.size()),
-                                      Right.c_str(), static_cast<int>(Right.size()));
-    return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
 }
 
 // Lines joined with CR LF, every trailing space, tab and line break dropped.

@@ -2,6 +2,7 @@
 // loaded from a ".vorpl" file (bytes in unitPluginListFormat.cpp).
 #include "plugins/unitPlugins.h"
 
+#include "plugins/unitPluginsText.h"
 #include "settings/unitOptions.h"
 #include "startup/unitMessages.h"
 
@@ -33,12 +34,6 @@ std::wstring ExtractFileDir(const std::wstring& FileName)
     if (at == std::wstring::npos)
         return {};
     return ExcludeTrailingDelimiter(FileName.substr(0, at + 1));
-}
-
-std::wstring ExtractFileName(const std::wstring& FileName)
-{
-    const std::size_t at = FileName.find_last_of(L"\\:");
-    return at == std::wstring::npos ? FileName : FileName.substr(at + 1);
 }
 
 // False on a failed read (the last error tells why); Read says how much came.
@@ -120,7 +115,7 @@ void TPlugins::SaveToFile(const std::wstring& FileName)
 bool TPlugins::LoadFromFile(const std::wstring& FileName)
 {
     if (FLoading && Hooks.SplashStatus)
-        Hooks.SplashStatus(ExtractFileName(FileName));
+        Hooks.SplashStatus(BareFileName(FileName));
     TScreenCursor cursor(IDC_WAIT);
     const TFileHandle file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -5,6 +5,7 @@
 
 #include "common/unitUtils.h"
 #include "plugins/unitMacros.h"
+#include "plugins/unitPluginsText.h"
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
 
@@ -23,13 +24,6 @@ constexpr const wchar_t* GroupKeyNames[PluginGroupTypeCount][2] = {
 
 constexpr const wchar_t* SoftwarePrefix = L"Software\\";
 constexpr const wchar_t* Wow64Node = L"Wow6432Node\\";
-
-std::wstring LowerText(std::wstring Text)
-{
-    if (!Text.empty())
-        CharLowerBuffW(Text.data(), static_cast<DWORD>(Text.size()));
-    return Text;
-}
 
 // The base of a key path in the program's own view, or as a 64-bit tool
 // names the same key ("Software\Wow6432Node\...").

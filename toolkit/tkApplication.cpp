@@ -39,7 +39,6 @@ int TApplication::Run()
 void TApplication::Terminate(int ExitCode)
 {
     FTerminated = true;
-    FExitCode = ExitCode;
     PostQuitMessage(ExitCode);
 }
 

@@ -63,7 +63,6 @@ private:
     int FModalLevel = 0;
     int FMenuLoop = 0;
     bool FTerminated = false;
-    int FExitCode = 0;
     HWND FHandle = nullptr;
 };
 

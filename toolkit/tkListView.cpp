@@ -187,15 +187,19 @@ TListView::~TListView() = default;
 TListColumn& TListView::AddColumn(const std::wstring& Caption, int DesignWidth)
 {
     Columns.push_back({Caption, DesignWidth, 0});
-    if (FHandle) {
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        column.pszText = Columns.back().Caption.data();
-        column.cx = ParentForm()->Scale(DesignWidth);
-        column.iSubItem = int(Columns.size()) - 1;
-        SendMessageW(FHandle, LVM_INSERTCOLUMNW, Columns.size() - 1, reinterpret_cast<LPARAM>(&column));
-    }
+    if (FHandle)
+        InsertColumn(Columns.size() - 1);
     return Columns.back();
+}
+
+void TListView::InsertColumn(size_t Index)
+{
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    column.pszText = Columns[Index].Caption.data();
+    column.cx = ParentForm()->Scale(Columns[Index].DesignWidth);
+    column.iSubItem = int(Index);
+    SendMessageW(FHandle, LVM_INSERTCOLUMNW, Index, reinterpret_cast<LPARAM>(&column));
 }
 
 void TListView::CreateParams(TControlParams& Params)
@@ -211,14 +215,8 @@ void TListView::HandleCreated()
     DWORD extended = (Checkboxes ? LVS_EX_CHECKBOXES : 0) | (RowSelect ? LVS_EX_FULLROWSELECT : 0)
                      | (DoubleBuffered ? LVS_EX_DOUBLEBUFFER : 0);
     SendMessageW(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
-    for (size_t i = 0; i < Columns.size(); ++i) {
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        column.pszText = Columns[i].Caption.data();
-        column.cx = ParentForm()->Scale(Columns[i].DesignWidth);
-        column.iSubItem = int(i);
-        SendMessageW(FHandle, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
-    }
+    for (size_t i = 0; i < Columns.size(); ++i)
+        InsertColumn(i);
     if (FSmallImages)
         SetSmallImages(FSmallImages);
     if (GroupView)

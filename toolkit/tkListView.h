@@ -188,6 +188,8 @@ protected:
     LRESULT ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Adds the window's column for Columns[Index], scaled to the form's DPI.
+    void InsertColumn(size_t Index);
     LRESULT CustomDraw(NMLVCUSTOMDRAW& Draw);
     void ItemChanged(const NMLISTVIEW& Change);
     void ApplyDrawInfo(NMLVCUSTOMDRAW& Draw, const TItemDrawInfo& Info);

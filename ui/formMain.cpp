@@ -22,13 +22,6 @@ namespace {
 constexpr UINT WM_COPYGLOBALDATA = 0x0049;
 using TChangeWindowMessageFilter = BOOL(WINAPI*)(UINT, DWORD);
 
-template <typename TSeam, typename... TArgs>
-void RunSeam(const TSeam& Seam, TArgs&&... Args)
-{
-    if (Seam)
-        Seam(std::forward<TArgs>(Args)...);
-}
-
 std::wstring NameWithoutFolder(const std::wstring& FileName)
 {
     const std::size_t slash = FileName.find_last_of(L"\\/:");
@@ -41,6 +34,11 @@ HWND MainWindowHandle()
 }
 
 } // namespace
+
+bool ExtrasPending()
+{
+    return MainFormSeams.ExtrasPending && MainFormSeams.ExtrasPending();
+}
 
 TMainForm::TMainForm()
 {
@@ -311,7 +309,6 @@ void TMainForm::WindowPosChanged()
 void TMainForm::SettingChanged()
 {
     UpdateTrayIcon();
-    FSizeGripSize = GetSystemMetricForDpi(SM_CXVSCROLL, Dpi());
     FormResize();
 }
 
@@ -327,8 +324,7 @@ void TMainForm::UpdateCaption()
 
 void TMainForm::UpdateButtons()
 {
-    const bool extrasPending = MainFormSeams.ExtrasPending && MainFormSeams.ExtrasPending();
-    const bool changed = extrasPending || (Plugins && Plugins->Changed());
+    const bool changed = ExtrasPending() || (Plugins && Plugins->Changed());
     btnDelphi.SetEnabled(changed && DelphiPersonality);
     btnBuilder.SetEnabled(changed && CBuilderPersonality);
     btnOk.SetEnabled(changed && (DelphiPersonality || CBuilderPersonality));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "plugins/unitTypes.h"
 #include "toolkit/tkForms.h"
@@ -47,6 +48,16 @@ struct TMainFormSeams {
     std::function<void(const std::wstring& Text)> SplashStatus;
 };
 extern TMainFormSeams MainFormSeams;
+
+// Runs a seam when it is filled; an empty seam does nothing.
+template <typename TSeam, typename... TArgs>
+void RunSeam(const TSeam& Seam, TArgs&&... Args)
+{
+    if (Seam)
+        Seam(std::forward<TArgs>(Args)...);
+}
+// Whether IDE tweaks wait to be applied (never while the seam is empty).
+bool ExtrasPending();
 
 // The items the Edit menu and the list's popup menu share; each pair runs
 // the same command and is enabled by the same rule.
@@ -169,6 +180,8 @@ private:
 
     // Layout (formMainLayout.cpp).
     void CreateSizeGrip();
+    // The grip's side at the window's DPI: a scroll bar's width.
+    int SizeGripSize() const;
     void SizeRunButtons();
     void SetMinimumSize();
     void FitFileNameColumn();
@@ -226,7 +239,6 @@ private:
     bool FCreated = false;
     bool FShutdown = false;
     HWND FSizeGrip = nullptr;
-    int FSizeGripSize = 0;
     bool FSizeGripVisible = false;
     std::unique_ptr<TOptions> FOptions;   // null when the options existed before the window
     std::unique_ptr<TPlugins> FPlugins;

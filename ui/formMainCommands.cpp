@@ -20,17 +20,6 @@ namespace {
 constexpr const wchar_t* PluginListFilter = L"Plugin List (*.vorpl)|*.vorpl|All Files (*.*)|*.*";
 constexpr const wchar_t* PluginListExtension = L"vorpl";
 
-bool ExtrasPending()
-{
-    return MainFormSeams.ExtrasPending && MainFormSeams.ExtrasPending();
-}
-
-void RunSeam(const std::function<void()>& Seam)
-{
-    if (Seam)
-        Seam();
-}
-
 // The user locale's case-sensitive comparison, as -1, 0 or 1.
 int CompareText(const std::wstring& Left, const std::wstring& Right)
 {

@@ -38,10 +38,15 @@ int PlaceLeftOf(TButton& Button, int Right, int Top)
 void TMainForm::CreateSizeGrip()
 {
     FSizeGripVisible = true;
-    FSizeGripSize = GetSystemMetricForDpi(SM_CXVSCROLL, Dpi());
+    const int size = SizeGripSize();
     FSizeGrip = CreateWindowExW(0, L"SCROLLBAR", nullptr,
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | SBS_SIZEGRIP, 0, 0,
-                                FSizeGripSize, FSizeGripSize, Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+                                size, size, Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+int TMainForm::SizeGripSize() const
+{
+    return GetSystemMetricForDpi(SM_CXVSCROLL, Dpi());
 }
 
 void TMainForm::SizeRunButtons()
@@ -97,7 +102,6 @@ void TMainForm::CreateImages()
 
 void TMainForm::DpiChanged()
 {
-    FSizeGripSize = GetSystemMetricForDpi(SM_CXVSCROLL, Dpi());
     CreateImages();
     SizeRunButtons();
     SetMinimumSize();
@@ -111,9 +115,10 @@ void TMainForm::FormResize()
     const int W = ClientWidth(), H = ClientHeight();
     const int L = lblPlugins.Left(), T = lblPlugins.Top();
 
-    if (FSizeGrip)
-        SetWindowPos(FSizeGrip, HWND_BOTTOM, W - FSizeGripSize, H - FSizeGripSize, FSizeGripSize, FSizeGripSize,
-                     SWP_NOACTIVATE);
+    if (FSizeGrip) {
+        const int grip = SizeGripSize();
+        SetWindowPos(FSizeGrip, HWND_BOTTOM, W - grip, H - grip, grip, grip, SWP_NOACTIVATE);
+    }
 
     const int listTop = T + lblPlugins.Height() + T / 2;
     const int listHeight = H - listTop - 2 * T - btnCancel.Height();

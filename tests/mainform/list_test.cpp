@@ -67,9 +67,14 @@ protected:
     // whether the popup menu was about to show (it is closed at once).
     bool RightClick(POINT Client)
     {
-        TListView& list = Form().lstPlugins;
         POINT screen = Client;
-        ClientToScreen(list.Handle(), &screen);
+        ClientToScreen(Form().lstPlugins.Handle(), &screen);
+        return ContextMenu(MAKELPARAM(screen.x, screen.y));
+    }
+
+    // The same for a context menu message's position (-1: from the keyboard).
+    bool ContextMenu(LPARAM Position)
+    {
         bool popped = false;
         const TNotifyEvent prepare = Form().mnuPlugins.OnPopup;
         Form().mnuPlugins.OnPopup = [&](TComponent* Sender) {
@@ -77,8 +82,8 @@ protected:
             prepare(Sender);
             PostMessageW(Form().Handle(), WM_CANCELMODE, 0, 0);
         };
-        SendMessageW(Form().Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.Handle()),
-                     MAKELPARAM(screen.x, screen.y));
+        SendMessageW(Form().Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form().lstPlugins.Handle()),
+                     Position);
         Form().mnuPlugins.OnPopup = prepare;
         testsupport::Pump();
         return popped;
@@ -146,16 +151,7 @@ TEST_F(ListTest, ARightClickOnACheckBoxOpensNoMenuButOneOnTheRowDoes)
     EXPECT_FALSE(RightClick(StateIconPoint(1)));
     EXPECT_TRUE(RightClick(LabelPoint(1)));
     // From the keyboard (no mouse position) the menu opens too.
-    bool popped = false;
-    const TNotifyEvent prepare = Form().mnuPlugins.OnPopup;
-    Form().mnuPlugins.OnPopup = [&](TComponent* Sender) {
-        popped = true;
-        prepare(Sender);
-        PostMessageW(Form().Handle(), WM_CANCELMODE, 0, 0);
-    };
-    SendMessageW(Form().Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form().lstPlugins.Handle()), -1);
-    Form().mnuPlugins.OnPopup = prepare;
-    EXPECT_TRUE(popped);
+    EXPECT_TRUE(ContextMenu(-1));
 }
 
 TEST_F(ListTest, DoubleClickAndEnterShowTheSelectedFilesProperties)
