@@ -10,10 +10,7 @@
 // that the readers behind the CRC check see every input.
 inline TBytes AsCheckedValue(const std::uint8_t* Data, std::size_t Size)
 {
-    TMemoryStream stream;
-    stream.WriteUInt32(CalcCRC32(Data, Size));
-    stream.Write(Data, Size);
-    return std::move(stream.Bytes());
+    return BuildCheckedData([Data, Size](TMemoryStream& Stream) { Stream.Write(Data, Size); });
 }
 
 // A broken invariant is a finding: abort so libFuzzer keeps the input.

@@ -2,43 +2,26 @@
 // cache and the tools list store theirs: a rejected value leaves the object
 // as it was; an accepted one saves to bytes that load back identically.
 #include "fuzzSupport.h"
-#include "settings/unitStreamOptions.h"
+#include "settings/unitCacheItems.h"
 
 namespace {
 
-struct TItem {
-    std::uint32_t Size = 0;
-    std::uint32_t TimeLow = 0;
-    std::uint32_t TimeHigh = 0;
-    std::wstring Name;
-    std::wstring Text;
-};
-
-class TItems : public TListOptions<TItem> {
+// The description cache's records, without its key order check.
+class TItems : public TListOptions<TCacheItem> {
 public:
     TItems()
     {
-        FList.push_back(std::make_unique<TItem>(TItem{1, 2, 3, L"default", L""}));
+        auto item = std::make_unique<TCacheItem>();
+        item->FileName = L"default";
+        FList.push_back(std::move(item));
     }
-    bool IsDefault() const { return Count() == 1 && FList[0]->Name == L"default" && FChanged; }
+    bool IsDefault() const { return Count() == 1 && FList[0]->FileName == L"default" && FChanged; }
 
 protected:
     std::wstring GetValueName() const override { return L"Items"; }
     int GetVersion() const override { return 2; }
-    bool ReadItem(TMemoryStream& Stream, int, TItem& Item) override
-    {
-        return Stream.ReadUInt32(Item.Size) && Stream.ReadUInt32(Item.TimeLow) &&
-               Stream.ReadUInt32(Item.TimeHigh) && ReadStreamString(Stream, Item.Name) &&
-               ReadStreamString(Stream, Item.Text);
-    }
-    void WriteItem(TMemoryStream& Stream, const TItem& Item) const override
-    {
-        Stream.WriteUInt32(Item.Size);
-        Stream.WriteUInt32(Item.TimeLow);
-        Stream.WriteUInt32(Item.TimeHigh);
-        WriteStreamString(Stream, Item.Name);
-        WriteStreamString(Stream, Item.Text);
-    }
+    bool ReadItem(TMemoryStream& Stream, int, TCacheItem& Item) override { return ReadCacheItem(Stream, Item); }
+    void WriteItem(TMemoryStream& Stream, const TCacheItem& Item) const override { WriteCacheItem(Stream, Item); }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/unitUtils.h"
 #include "plugins/unitMacros.h"
+#include "plugins/unitPluginsText.h"
 #include "settings/unitOptions.h"
 
 #include <windows.h>
@@ -52,13 +53,6 @@ std::wstring AsciiLowerText(std::wstring S)
     for (wchar_t& c : S)
         c = AsciiLower(c);
     return S;
-}
-
-// The part after the last folder or drive delimiter.
-std::wstring ExtractFileName(const std::wstring& Path)
-{
-    const std::size_t at = Path.find_last_of(L"\\:");
-    return at == std::wstring::npos ? Path : Path.substr(at + 1);
 }
 
 std::optional<TFoundFile> FindFile(const std::wstring& Path)
@@ -185,7 +179,7 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     std::optional<TFoundFile> found;
     if (!Plugin->FileName.empty()) {
         path = ExpandMacros(Plugin->FileName);
-        key = AsciiLowerText(ExtractFileName(Plugin->FileName));
+        key = AsciiLowerText(BareFileName(Plugin->FileName));
         found = FindFile(path);
     }
 

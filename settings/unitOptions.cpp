@@ -1,9 +1,8 @@
 #include "settings/unitOptions.h"
 
+#include "plugins/unitPluginsText.h"
 #include "settings/unitSettingsKey.h"
 #include "startup/unitStartup.h"
-
-#include <cstring>
 
 TOptions* Options = nullptr;
 
@@ -40,16 +39,9 @@ TScreenSettings CurrentScreen()
 }
 
 // File names compare without case, lower-cased by the system's rules.
-std::wstring LowerFileName(std::wstring S)
-{
-    if (!S.empty())
-        CharLowerBuffW(S.data(), DWORD(S.size()));
-    return S;
-}
-
 bool SameFileName(const std::wstring& A, const std::wstring& B)
 {
-    return A.size() == B.size() && LowerFileName(A) == LowerFileName(B);
+    return A.size() == B.size() && LowerText(A) == LowerText(B);
 }
 
 // Stored lists are kept in name order and free of duplicates whatever the

@@ -40,7 +40,7 @@ bool LoadCheckedValue(HKEY Key, const std::wstring& ValueName, const TStreamRead
 void SaveCheckedValue(HKEY Key, const std::wstring& ValueName, const TStreamWriter& Writer)
 {
     const TBytes data = BuildCheckedData(Writer);
-    RegSetValueExW(Key, ValueName.c_str(), 0, REG_BINARY, data.data(), DWORD(data.size()));
+    WriteBinaryValue(Key, ValueName, data.data(), DWORD(data.size()));
 }
 
 bool ReadBinaryValue(HKEY Key, const std::wstring& ValueName, void* Buffer, DWORD Size)
@@ -80,5 +80,5 @@ void TStreamOptions::Save()
     if (!CreateSettingsKey(key))
         return;
     const TBytes data = SaveToBytes();
-    RegSetValueExW(key, GetValueName().c_str(), 0, REG_BINARY, data.data(), DWORD(data.size()));
+    WriteBinaryValue(key, GetValueName(), data.data(), DWORD(data.size()));
 }

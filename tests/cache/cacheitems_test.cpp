@@ -1,40 +1,16 @@
 #include "settings/unitCacheItems.h"
 
-#include "settings/unitCRC32.h"
+#include "support/settingsBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-
 namespace {
 
-TBytes U32(std::uint32_t v)
-{
-    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-}
-
-TBytes Str(const std::wstring& s)
-{
-    TBytes bytes = U32(std::uint32_t(s.size() * 2));
-    for (wchar_t c : s) {
-        bytes.push_back(std::uint8_t(c));
-        bytes.push_back(std::uint8_t(unsigned(c) >> 8));
-    }
-    return bytes;
-}
-
-TBytes Cat(std::initializer_list<TBytes> parts)
-{
-    TBytes all;
-    for (const TBytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-TBytes Checked(const TBytes& payload)
-{
-    return Cat({U32(CalcCRC32(payload.data(), payload.size())), payload});
-}
+// Short names for the shared byte builders keep the case tables readable.
+constexpr auto U32 = &testsupport::UInt32Bytes;
+constexpr auto Str = &testsupport::StringBytes;
+constexpr auto Cat = &testsupport::Concat;
+using testsupport::Checked;
 
 TBytes Record(std::uint32_t size, std::uint32_t low, std::uint32_t high,
               const std::wstring& name, const std::wstring& text)

@@ -74,11 +74,6 @@ protected:
     }
     // Every value stored as a first run writes them.
     void StoreFirstRun() { Create()->Save(false); }
-    void DeleteAll()
-    {
-        for (const wchar_t* name : AllValues)
-            DeleteSettingsValue(name);
-    }
     bool NoneStored()
     {
         for (const wchar_t* name : AllValues)
@@ -139,7 +134,7 @@ TEST_F(OptionsTest, UnchangedOptionsWriteNothing)
     StoreFirstRun();
     auto options = Create();
     EXPECT_FALSE(options->VersionChanged());
-    DeleteAll();
+    testsupport::ClearOptionsValues();
     options->SetPluginGroups(options->PluginGroups());
     options->SetFavoritePlugins(options->FavoritePlugins());
     options->SetRequiredPlugins(options->RequiredPlugins());
@@ -154,7 +149,7 @@ TEST_F(OptionsTest, ViewOptionIsWrittenAtOnceOthersAtSave)
 {
     StoreFirstRun();
     auto options = Create();
-    DeleteAll();
+    testsupport::ClearOptionsValues();
     options->SetCloseToTray(false);
     EXPECT_EQ(ReadSettingsValue(L"Options"), std::nullopt);
     options->SetPluginGroups({pgtIDE, pgtExpert});

@@ -1,7 +1,5 @@
 #include "settingsRegistry.h"
 
-#include "settings/unitCRC32.h"
-
 std::optional<TBytes> ReadSettingsValue(const std::wstring& Name)
 {
     TRegKey key;
@@ -15,14 +13,7 @@ void WriteSettingsValue(const std::wstring& Name, const TBytes& Data)
 {
     TRegKey key;
     if (CreateSettingsKey(key))
-        RegSetValueExW(key, Name.c_str(), 0, REG_BINARY, Data.data(), DWORD(Data.size()));
-}
-
-void DeleteSettingsValue(const std::wstring& Name)
-{
-    TRegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyName, 0, KEY_SET_VALUE, key.Put()) == ERROR_SUCCESS)
-        RegDeleteValueW(key, Name.c_str());
+        WriteBinaryValue(key, Name, Data.data(), DWORD(Data.size()));
 }
 
 namespace {
@@ -56,33 +47,4 @@ TSettingsScratch::~TSettingsScratch()
         DeleteSettingsValue(name);
     if (!FKeyExisted && SettingsKeyEmpty())
         RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKeyName);
-}
-
-TBytes Int32Bytes(std::int32_t Value)
-{
-    const auto u = static_cast<std::uint32_t>(Value);
-    return {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16), std::uint8_t(u >> 24)};
-}
-
-TBytes StringBytes(const std::wstring& S)
-{
-    TBytes bytes = Int32Bytes(std::int32_t(S.size() * 2));
-    for (wchar_t c : S) {
-        bytes.push_back(std::uint8_t(c));
-        bytes.push_back(std::uint8_t(std::uint16_t(c) >> 8));
-    }
-    return bytes;
-}
-
-TBytes Concat(std::initializer_list<TBytes> Parts)
-{
-    TBytes all;
-    for (const auto& part : Parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-TBytes Checked(const TBytes& Payload)
-{
-    return Concat({Int32Bytes(std::int32_t(CalcCRC32(Payload.data(), Payload.size()))), Payload});
 }

@@ -2,6 +2,8 @@
 // Scratch access to the real settings key for the settings tests: raw value
 // reads and writes, and removal of exactly the values a test used.
 #include "settings/unitSettingsKey.h"
+#include "support/settingsBytes.h"
+#include "support/testOptions.h"
 
 #include <initializer_list>
 #include <optional>
@@ -10,7 +12,7 @@
 
 std::optional<TBytes> ReadSettingsValue(const std::wstring& Name);
 void WriteSettingsValue(const std::wstring& Name, const TBytes& Data);
-void DeleteSettingsValue(const std::wstring& Name);
+using testsupport::DeleteSettingsValue;
 
 // Removes the named values on construction and destruction, and the
 // settings key too when it did not exist before and is empty afterwards.
@@ -24,9 +26,8 @@ private:
     bool FKeyExisted;
 };
 
-// Little-endian byte builders for expected data.
-TBytes Int32Bytes(std::int32_t Value);
-TBytes StringBytes(const std::wstring& S);
-TBytes Concat(std::initializer_list<TBytes> Parts);
-// A checked value around the payload.
-TBytes Checked(const TBytes& Payload);
+// The byte builders of expected data.
+using testsupport::Checked;
+using testsupport::Concat;
+using testsupport::Int32Bytes;
+using testsupport::StringBytes;

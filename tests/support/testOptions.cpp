@@ -6,21 +6,17 @@
 
 namespace testsupport {
 
-namespace {
-
-void DeleteValue(const wchar_t* Name)
+void DeleteSettingsValue(const std::wstring& Name)
 {
     TRegKey key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyName, 0, KEY_SET_VALUE, key.Put()) == ERROR_SUCCESS)
-        RegDeleteValueW(key, Name);
+        RegDeleteValueW(key, Name.c_str());
 }
-
-} // namespace
 
 void ClearOptionsValues()
 {
     for (const wchar_t* name : {L"Options", L"Position", L"Recent", L"Required", L"Favorites", L"Version"})
-        DeleteValue(name);
+        DeleteSettingsValue(name);
 }
 
 TTestOptions::TTestOptions() : FPrevious(Options)
@@ -43,7 +39,7 @@ void TTestOptions::Restart(bool ForgetVersion)
     Options = FPrevious;
     FOptions.reset();
     if (ForgetVersion)
-        DeleteValue(L"Version");
+        DeleteSettingsValue(L"Version");
     FOptions = std::make_unique<TOptions>();
     Options = FOptions.get();
 }

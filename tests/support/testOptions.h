@@ -7,6 +7,7 @@
 #include "settings/unitOptions.h"
 
 #include <memory>
+#include <string>
 
 namespace testsupport {
 
@@ -28,6 +29,8 @@ private:
     std::unique_ptr<TOptions> FOptions;
 };
 
+// Removes one value of the program's settings key; nothing when it is absent.
+void DeleteSettingsValue(const std::wstring& Name);
 // Removes the program's own settings values (not "Startup" nor "Tools").
 void ClearOptionsValues();
 
