@@ -5,6 +5,7 @@
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
+#include "plugins/unitPluginsText.h"
 #include "settings/unitOptions.h"
 #include "startup/unitMessages.h"
 #include "startup/unitRegistry.h"
@@ -23,9 +24,7 @@ constexpr const wchar_t* PluginListExtension = L"vorpl";
 // The user locale's case-sensitive comparison, as -1, 0 or 1.
 int CompareText(const std::wstring& Left, const std::wstring& Right)
 {
-    const int result = CompareStringW(LOCALE_USER_DEFAULT, 0, Left.c_str(), static_cast<int>(Left.size()),
-                                      Right.c_str(), static_cast<int>(Right.size()));
-    return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
+    return CompareLocale(Left, Right, 0);
 }
 
 // Runs a step on every way out of a scope.

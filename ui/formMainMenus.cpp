@@ -3,20 +3,14 @@
 #include "ui/formMain.h"
 
 #include "plugins/unitPlugins.h"
+#include "plugins/unitPluginsText.h"
 #include "settings/unitOptions.h"
 
 namespace {
 
-std::wstring LowerFileName(std::wstring Name)
-{
-    if (!Name.empty())
-        CharLowerBuffW(Name.data(), static_cast<DWORD>(Name.size()));
-    return Name;
-}
-
 bool SameFileName(const std::wstring& A, const std::wstring& B)
 {
-    return A.size() == B.size() && LowerFileName(A) == LowerFileName(B);
+    return A.size() == B.size() && LowerText(A) == LowerText(B);
 }
 
 THighlightInfo HighlightInfo()
