@@ -29,8 +29,8 @@ fuzz: deps
 
 # Timings on stand-in installations, in a Wine prefix of their own (not a test).
 bench: build
-	cmake --build $(BUILD) --target bench_plugins -j$(JOBS)
-	scripts/wine-session.sh $(BUILD)/benchprefix wine $(BUILD)/bench/bench_plugins.exe
+	tree=$$(scripts/wine-build.sh $(BUILD)) && cmake --build $$tree --target bench_plugins -j$(JOBS) && \
+	  scripts/wine-session.sh $$tree/benchprefix wine $$tree/bench/bench_plugins.exe
 
 run: build
 	scripts/run-demo.sh $(BUILD)

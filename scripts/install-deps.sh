@@ -2,6 +2,7 @@
 # Installs what building and testing need, and nothing when it is all there.
 set -euo pipefail
 packages=(cmake make googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 wine32:i386 fonts-wine fonts-liberation xvfb xauth imagemagick
   x11-utils clang libclang-rt-14-dev)
 

@@ -7,6 +7,7 @@
 set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
+build=$("$here/wine-build.sh" "$build") # the tree this machine's Wine runs
 prefix="$build/demo-prefix"
 
 if [[ -n "${DISPLAY:-}" ]]; then

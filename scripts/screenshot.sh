@@ -9,6 +9,7 @@ build=$(realpath "$1")
 mkdir -p "$(dirname "${2:-$build/screenshot.png}")"
 out=$(realpath -m "${2:-$build/screenshot.png}")
 here=$(dirname "$(realpath "$0")")
+build=$("$here/wine-build.sh" "$build") # the tree this machine's Wine runs
 unset VORLANE_USE_DISPLAY
 
 export VORLANE_SHOT_BUILD="$build" VORLANE_SHOT_PREFIX="$build/shot-prefix" VORLANE_SHOT_OUT="$out"

@@ -6,6 +6,10 @@
 # prefix is only ever booted here.
 set -euo pipefail
 prefix=$(realpath -m "$1"); shift
+here=$(dirname "$(realpath "$0")")
+if [[ $("$here/wine-arch.sh") != i686 ]]; then
+  export PATH="$here/wine64-only:$PATH"
+fi
 # No debugger on a crash: a crashing test ends at once instead of holding
 # CTest until its time-out.
 export WINEPREFIX="$prefix" WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"

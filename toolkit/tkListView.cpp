@@ -9,7 +9,7 @@ constexpr UINT StateUnchecked = 1; // state image indexes of the check box
 constexpr UINT StateChecked = 2;
 
 // Vista's LVGROUP is larger; older common controls want the XP size.
-static_assert(sizeof(LVGROUP) == 96, "the Vista group record");
+static_assert(sizeof(void*) != 4 || sizeof(LVGROUP) == 96, "the Vista group record");
 
 UINT GroupInfoSize()
 {

@@ -1,5 +1,6 @@
 // Loading the IDE's lists: which registry values become which entries.
 #include "pluginsFixture.h"
+#include "support/bitness.h"
 
 #include "startup/unitStudio.h"
 
@@ -120,8 +121,8 @@ TEST_F(PluginsTest, RecordsTellWhereTheyWereFound)
               L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\20.0\\Disabled Packages\\Delphi");
     // The machine's keys as a 64-bit tool such as the registry editor names them.
     EXPECT_EQ(Group(pgtDesign).RegistryKey(machine),
-              L"HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Embarcadero\\BDS\\20.0\\Known Packages\\CBuilder");
-    EXPECT_EQ(Group(pgtExpert).RegistryKey(parked), L"HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\D101Vorlane\\Experts");
+              L"HKEY_LOCAL_MACHINE\\" + testsupport::MachineSoftwareIn64BitView() + L"\\Embarcadero\\BDS\\20.0\\Known Packages\\CBuilder");
+    EXPECT_EQ(Group(pgtExpert).RegistryKey(parked), L"HKEY_LOCAL_MACHINE\\" + testsupport::MachineSoftwareIn64BitView() + L"\\D101Vorlane\\Experts");
 }
 
 TEST_F(PluginsTest, StartUpLoadShowsEachGroupOnTheSplashAndFillsTheList)
@@ -154,7 +155,7 @@ TEST_F(PluginsTest, StartUpLoadShowsEachGroupOnTheSplashAndFillsTheList)
         EXPECT_EQ(inserts[type].Id, WPARAM(type));
         EXPECT_EQ(inserts[type].GroupId, type);
         EXPECT_EQ(inserts[type].Header, headers[type]);
-        EXPECT_EQ(inserts[type].Size, 96u);
+        EXPECT_EQ(inserts[type].Size, testsupport::Is32BitBuild ? 96u : UINT(sizeof(LVGROUP)));
         EXPECT_EQ(inserts[type].Mask, UINT(LVGF_HEADER | LVGF_GROUPID | LVGF_STATE)); // Vista and later
         EXPECT_EQ(inserts[type].State, UINT(LVGS_COLLAPSIBLE));
     }

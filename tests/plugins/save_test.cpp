@@ -1,6 +1,7 @@
 // Saving to the registry, end to end: the user's keys, the parked machine
 // keys, pruning, deleting files, and what a failing key must not lose.
 #include "pluginsFixture.h"
+#include "support/bitness.h"
 
 #include "settings/unitOptions.h"
 
@@ -69,9 +70,13 @@ TEST_F(SaveTest, MachineEntrySwitchedOnLandsInTheUsersKeyAndTheMachineKeyIsParke
     EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, ParkedKnown), parked);
     EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, ParkedKnown + L"\\Delphi"), (TValues{{L"D:\\C\\d.bpl", L"D"}}));
     // The 32-bit program's machine key is the WOW64 view, as 64-bit tools see it.
-    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\D101Vorlane\\Known Packages", KEY_WOW64_64KEY),
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE,
+                     testsupport::MachineSoftwareIn64BitView() + L"\\D101Vorlane\\Known Packages",
+                     KEY_WOW64_64KEY),
               parked);
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane", KEY_WOW64_64KEY));
+    if (testsupport::Is32BitBuild) {
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane", KEY_WOW64_64KEY));
+    }
 
     // The next load finds the choice in the user's keys and the rest parked.
     Model().RevertToRegistry();

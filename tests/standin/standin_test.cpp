@@ -3,6 +3,8 @@
 #include "standin/layout.h"
 
 #include <gtest/gtest.h>
+
+#include "support/bitness.h"
 #include <windows.h>
 
 #include <string>
@@ -186,7 +188,7 @@ TEST(StandinLayout, EntriesGoToTheGivenHiveListAndPersonality)
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, known, L"C:\\x\\a.bpl"), L"A user");
     EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, known + L"\\CBuilder", L"C:\\x\\a.bpl"), L"A machine");
     EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE,
-                        L"Software\\Wow6432Node\\Embarcadero\\BDS\\20.0\\Known Packages\\CBuilder",
+                        testsupport::MachineSoftwareIn64BitView() + L"\\Embarcadero\\BDS\\20.0\\Known Packages\\CBuilder",
                         L"C:\\x\\a.bpl", KEY_WOW64_64KEY),
               L"A machine");
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, std::wstring(StudioKeyPath) + L"\\Disabled Experts",

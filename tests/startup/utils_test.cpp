@@ -2,6 +2,8 @@
 // launching, WOW64, windows and fonts, the folder picker.
 #include <gtest/gtest.h>
 
+#include "support/bitness.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -156,6 +158,7 @@ TEST(RunProgram, FailuresAreReportedUnlessOnlyMissingAssociationsCount)
 
 TEST(Wow64, TheProgramRunsUnderWow64)
 {
+    SKIP_UNLESS_32BIT_BUILD();
     EXPECT_TRUE(IsWow64());
     InitUtils();
     EXPECT_TRUE(IsWow64Flag);
@@ -165,6 +168,7 @@ TEST(Wow64, TheProgramRunsUnderWow64)
 
 TEST(Wow64, RedirectionPairRestoresExactlyThePreviousState)
 {
+    SKIP_UNLESS_32BIT_BUILD();
     IsWow64Flag = IsWow64();
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH); // the redirected "system32"
