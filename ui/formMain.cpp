@@ -158,9 +158,9 @@ void TMainForm::FormCreate()
     // Installed only now, so that fixing the sizes laid nothing out.
     OnResize = [this](TComponent*) { FormResize(); };
 
-    Application.ShowMainForm = !(Options->ShowTrayIcon() && Options->StartToTray() && !CmdLineFile);
     if (Options->ShowTrayIcon())
         CreateTrayIcon();
+    Application.ShowMainForm = !(HidesToTray(Options->StartToTray()) && !CmdLineFile);
 
     RunSeam(MainFormSeams.CreateObjects);
     CreateImages();
@@ -223,7 +223,7 @@ void TMainForm::FormClose(TCloseAction& Action)
     if (FShutdown || !Options)
         return;
     // Closing to the tray only hides; unapplied changes stay.
-    if (Options->ShowTrayIcon() && Options->CloseToTray()) {
+    if (HidesToTray(Options->CloseToTray())) {
         Action = caNone;
         Hide();
     }
@@ -265,6 +265,15 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_AFTERCREATE:
         AfterCreate();
         return 0;
+    case WM_TRAYNOTIFY:
+        TrayNotify(static_cast<UINT>(lParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && HidesToTray(Options && Options->MinimizeToTray())) {
+            Hide();
+            return 0;
+        }
+        break;
     case WM_QUERYENDSESSION:
         // The close that follows must not turn into a hide.
         FShutdown = true;

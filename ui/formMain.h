@@ -8,6 +8,7 @@
 //   formMainMenus.cpp     the menus and the states computed when they open
 //   formMainCommands.cpp  commands, the OK sequence, list events and sorting
 #include <windows.h>
+#include <shellapi.h>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,12 @@ class TPlugins;
 
 // Start-up complete: posted by the window to itself at the end of FormCreate.
 inline constexpr UINT WM_AFTERCREATE = WM_USER + 0x7A;
+// The shell's callback for the notification area icon (lParam: the mouse message).
+inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 0x7B;
+
+// The shell's notification area call; a test may put a stand-in here.
+using TTrayNotifyIcon = BOOL(WINAPI*)(DWORD Message, PNOTIFYICONDATAW Data);
+extern TTrayNotifyIcon TrayNotifyIcon;
 
 // The address Help, Check for Updates opens; the value "UpdateUrl" (REG_SZ)
 // under HKEY_CURRENT_USER "Software\D101Vorlane" overrides it.
@@ -86,9 +93,13 @@ struct TSelectionMenu {
     TMenuItem* SelectFavorite = nullptr;
     TMenuItem* SelectNonexistent = nullptr;
     TMenuItem* InvertSelection = nullptr;
+    TMenuItem* Find = nullptr;
+    TMenuItem* FindFile = nullptr;
+    TMenuItem* FindRegistry = nullptr;
     TMenuItem* Favorites = nullptr;
     TMenuItem* FavoritesAdd = nullptr;
     TMenuItem* FavoritesDelete = nullptr;
+    TMenuItem* Properties = nullptr;
 };
 
 class TMainForm : public TForm {
@@ -141,11 +152,15 @@ public:
     HWND ActivateMainWindow(bool Force);
     bool ActivateIfVisible(bool Force);
 
-    // The notification area icon (filled in with the tray icon's own code).
+    // The notification area icon (formMainTray.cpp).
     void CreateTrayIcon();
     void DeleteTrayIcon();
     void UpdateTrayIcon();
     void UpdateTrayTip();
+    bool TrayIconVisible() const { return FTrayIconVisible; }
+    // Whether a "... to tray" option hides the window: only while the icon
+    // is shown, so that a hidden window always has a way back.
+    bool HidesToTray(bool Option) const;
 
     // Menu helpers shared with the tray menu.
     static void ClearDynamicItems(TMenuItem& Parent);
@@ -188,6 +203,11 @@ private:
     void CreateImages();
     void DpiChanged();
 
+    // Tray (formMainTray.cpp).
+    void LoadTrayIcon();
+    NOTIFYICONDATAW* TrayIconData(UINT Flags);
+    void TrayNotify(UINT MouseMessage);
+
     // Menus (formMainMenus.cpp).
     void CreateMenus();
     void CreateFileMenu();
@@ -200,6 +220,7 @@ private:
     void mniSelectionClick(TSelectionMenu& Items);
     void mniCopyClick(TSelectionMenu& Items);
     void mniSelectClick(TSelectionMenu& Items);
+    void mniFindClick(TSelectionMenu& Items);
     void mniFavoritesClick(TSelectionMenu& Items);
     void mniViewClick();
     void mniViewHighlightClick();
@@ -220,6 +241,8 @@ private:
     void mniEditFavoritesDeleteClick();
     void RepaintFavorites();
     void mniEditPropertiesClick(TComponent* Sender);
+    void mniEditFindFileClick();
+    void mniEditFindRegistryClick();
     void mniViewGroupItemClick(TComponent* Sender);
     void mniViewAlternateBackgroundClick();
     void mniViewMarkFavoritePluginsClick();
@@ -236,6 +259,10 @@ private:
     void lstPluginsKeyDown(WORD& Key, TShiftState Shift);
     bool lstPluginsNotify(NMHDR& Header, LRESULT& Result);
 
+    static constexpr UINT TrayIconId = 1;
+    TOwnedIcon FTrayIcon;
+    bool FTrayIconVisible = false;
+    NOTIFYICONDATAW FTrayIconData{};
     bool FCreated = false;
     bool FShutdown = false;
     HWND FSizeGrip = nullptr;

@@ -136,7 +136,9 @@ void TMainForm::mniEditCopyItemClick(TComponent* Sender)
     if (copyType != pctAll && lstPlugins.SelCount() == 0)
         return;
     Repaint();
-    Plugins->CopyToClipboard(copyType);
+    if (!Plugins->CopyToClipboard(copyType))
+        ShowDetailedMessage(L"Cannot copy to the clipboard.", L"The clipboard is in use by another program",
+                            MB_ICONERROR);
 }
 
 void TMainForm::mniEditSelectGroupClick(TComponent* Sender)
@@ -178,6 +180,18 @@ void TMainForm::mniEditPropertiesClick(TComponent* Sender)
         return;
     Repaint();
     Plugins->ShowProperties();
+}
+
+void TMainForm::mniEditFindFileClick()
+{
+    Repaint();
+    Plugins->FindFile();
+}
+
+void TMainForm::mniEditFindRegistryClick()
+{
+    Repaint();
+    Plugins->FindRegistryKey();
 }
 
 // ---- View ----------------------------------------------------------------------
@@ -267,7 +281,7 @@ void TMainForm::btnOkClick(TComponent* Sender)
     }
     // Runs also when a step below fails.
     TFinally finish([&] {
-        if (!closeOnApply || (Options->ShowTrayIcon() && Options->CloseToTray())) {
+        if (!closeOnApply || HidesToTray(Options->CloseToTray())) {
             UpdateCaption();
             UpdateButtons();
             if (Options->MonitorRegistry())

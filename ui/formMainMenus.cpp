@@ -118,11 +118,21 @@ void TMainForm::CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, b
 
     Items.InvertSelection = AddItem(Parent, L"&Invert Selection", 0, [](TComponent*) { Plugins->InvertSelection(); });
     Parent.Add(L"-");
+    Items.Find = Parent.Add(L"&Find");
+    Items.Find->OnClick = [this, &Items](TComponent*) { mniFindClick(Items); };
+    Items.FindFile = AddItem(*Items.Find, L"&File", 0, [this](TComponent*) { mniEditFindFileClick(); });
+    Items.FindRegistry =
+        AddItem(*Items.Find, L"Registry &Key", 0, [this](TComponent*) { mniEditFindRegistryClick(); });
     Items.Favorites = Parent.Add(L"F&avorites");
     Items.Favorites->OnClick = [this, &Items](TComponent*) { mniFavoritesClick(Items); };
     Items.FavoritesAdd = AddItem(*Items.Favorites, L"&Add", 0, [this](TComponent*) { mniEditFavoritesAddClick(); });
     Items.FavoritesDelete =
         AddItem(*Items.Favorites, L"&Remove", 0, [this](TComponent*) { mniEditFavoritesDeleteClick(); });
+    Parent.Add(L"-");
+    Items.Properties =
+        AddItem(Parent, L"&Properties", 0, [this](TComponent* Sender) { mniEditPropertiesClick(Sender); });
+    // Enter and a double click do the same: the popup shows it as its default.
+    Items.Properties->Default = Popup;
 }
 
 void TMainForm::CreateViewMenu()
@@ -168,7 +178,7 @@ void TMainForm::mniFileClick()
     mniFileRevert->Enabled = Plugins && Plugins->Changed();
     mniFileReopen->Enabled = Options->RecentFilesVisible(Plugins ? Plugins->FileName() : std::wstring());
     mniFileSaveAs->Enabled = Plugins && Plugins->Count() > 0;
-    mniFileExit->Caption = Options->ShowTrayIcon() && Options->CloseToTray() ? L"&Close" : L"E&xit";
+    mniFileExit->Caption = HidesToTray(Options->CloseToTray()) ? L"&Close" : L"E&xit";
 }
 
 void TMainForm::mniFileReopenClick()
@@ -207,7 +217,16 @@ void TMainForm::mniSelectionClick(TSelectionMenu& Items)
     Items.Copy->Enabled = H[phtAll] > 0;
     Items.Select->Enabled = H[phtAll] > 0;
     Items.InvertSelection->Enabled = H[phtAll] > 0;
+    Items.Find->Enabled = H[phtSelected] > 0;
     Items.Favorites->Enabled = H[phtSelected] > 0;
+    Items.Properties->Enabled = H[phtSelected] > 0;
+}
+
+void TMainForm::mniFindClick(TSelectionMenu& Items)
+{
+    Items.FindFile->Enabled = true;
+    // A plugin list file's entries have no registry key to show.
+    Items.FindRegistry->Enabled = Plugins && Plugins->FileName().empty();
 }
 
 void TMainForm::mniCopyClick(TSelectionMenu& Items)

@@ -149,9 +149,8 @@ TEST_F(CommandsTest, RemovingAWholeGroupEmptiesItsHeaderAndSelectsTheFocusedItem
     EXPECT_FALSE(Find(pgtDesign, L"D:\\C\\d1.bpl")->DeleteFile);
     const int focused = static_cast<int>(SendMessageW(ListView(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
                                                       LVNI_FOCUSED));
-    if (focused >= 0) {
-        EXPECT_EQ(Model().SelectedItems(), std::vector<int>{focused});
-    }
+    ASSERT_GE(focused, 0) << "the list moves the focus to the item that takes the removed one's place";
+    EXPECT_EQ(Model().SelectedItems(), std::vector<int>{focused});
     EXPECT_EQ(Model().Count(), 1);
 }
 

@@ -25,8 +25,9 @@ public:
                 Bounds(form.btnCancel)};
     }
     int Scale(int Pixels) { return Form().Scale(Pixels); }
-    // Width of a Run button: its text plus one and a half button heights.
-    int RunButtonWidth(const std::wstring& Caption)
+    // Width of a Run button: its text plus one and a half button heights,
+    // given by the caller as a number.
+    int RunButtonWidth(const std::wstring& Caption, int HalfAgainHeight)
     {
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, Form().Font.Handle());
@@ -34,13 +35,12 @@ public:
         GetTextExtentPoint32W(dc, Caption.c_str(), static_cast<int>(Caption.size()), &size);
         SelectObject(dc, old);
         DeleteDC(dc);
-        const int height = Form().btnCancel.Height();
-        const int half = height * 3 / 2 + ((height * 3) % 2 != 0 && (height * 3 / 2) % 2 != 0 ? 1 : 0);
-        return size.cx + half;
+        return size.cx + HalfAgainHeight;
     }
 };
 
-void ExpectDesignRow(LayoutTest& test, TMainForm& form)
+// HalfAgainHeight: one and a half button heights, rounded with ties to even.
+void ExpectDesignRow(LayoutTest& test, TMainForm& form, int HalfAgainHeight)
 {
     const int W = form.ClientWidth();
     const int H = form.ClientHeight();
@@ -69,7 +69,7 @@ void ExpectDesignRow(LayoutTest& test, TMainForm& form)
     }
     for (const RECT& button : {row.Extras, row.Ok, row.Cancel})
         EXPECT_EQ(button.right - button.left, test.Scale(75));
-    const int runWidth = test.RunButtonWidth(L"OK and Run C++Builder D10.1");
+    const int runWidth = test.RunButtonWidth(L"OK and Run C++Builder D10.1", HalfAgainHeight);
     EXPECT_EQ(row.Delphi.right - row.Delphi.left, runWidth);
     EXPECT_EQ(row.Builder.right - row.Builder.left, runWidth);
     for (TButton* button : {&form.btnExtras, &form.btnDelphi, &form.btnBuilder, &form.btnOk, &form.btnCancel})
@@ -84,7 +84,7 @@ TEST_F(LayoutTest, AtTheDesignSizeTheButtonsKeepTheirOrderAndGaps)
     EXPECT_EQ(Form().ClientHeight(), 485);
     // The label's height decides the list's top: 28 with the 13-pixel message font.
     EXPECT_EQ(Form().lstPlugins.Top(), 10 + Form().lblPlugins.Height() + 5);
-    ExpectDesignRow(*this, Form());
+    ExpectDesignRow(*this, Form(), 38); // 25 * 1.5 = 37.5
 }
 
 TEST_F(LayoutTest, At144DpiEveryLengthIsScaled)
@@ -98,7 +98,7 @@ TEST_F(LayoutTest, At144DpiEveryLengthIsScaled)
     testsupport::Pump();
     ASSERT_EQ(Form().Dpi(), 144u);
     EXPECT_EQ(Scale(25), 38);
-    ExpectDesignRow(*this, Form());
+    ExpectDesignRow(*this, Form(), 57); // 38 * 1.5
 }
 
 TEST_F(LayoutTest, NarrowingHidesExtrasThenDelphiThenCBuilderWhileOkAndCancelStay)

@@ -6,8 +6,11 @@
 #include "settings/unitOptions.h"
 #include "startup/unitRegistry.h"
 #include "startup/unitStartup.h"
+#include "support/boxAnswer.h"
 #include "support/toolkitSupport.h"
 #include "toolkit/tkDialogs.h"
+
+#include <thread>
 
 using standin::PluginList;
 
@@ -263,6 +266,181 @@ TEST_F(MenusTest, TheUpdateAddressIsASettingWithADefault)
     ASSERT_TRUE(RegCreateKeyWrite(HKEY_CURRENT_USER, VorlaneKey, key));
     RegDeleteValueW(key, UpdateUrlValueName);
     EXPECT_EQ(UpdateUrl(), DefaultUpdateUrl);
+}
+
+} // namespace
+
+namespace {
+
+// A menu as rows, depth first: two spaces per level, the caption without its
+// access key, " #Tag" for a non-zero Tag, the shortcut's text, "(default)".
+std::vector<std::wstring> Rows(const TMenuItem& Menu, int Depth = 0)
+{
+    std::vector<std::wstring> rows;
+    for (int i = 0; i < Menu.Count(); ++i) {
+        const TMenuItem& item = *Menu.Items(i);
+        std::wstring row = std::wstring(static_cast<std::size_t>(Depth) * 2, L' ') + PlainCaption(item.Caption);
+        if (item.Tag != 0)
+            row += L" #" + std::to_wstring(item.Tag);
+        if (item.ShortCut != 0)
+            row += L" " + ShortCutToText(item.ShortCut);
+        if (item.Default)
+            row += L" (default)";
+        rows.push_back(row);
+        const std::vector<std::wstring> children = Rows(item, Depth + 1);
+        rows.insert(rows.end(), children.begin(), children.end());
+    }
+    return rows;
+}
+
+// The Edit menu's items and the popup's, which differ only in the order of
+// two Select items and the popup's default item.
+std::vector<std::wstring> SelectionRows(int Depth, bool Popup)
+{
+    const std::wstring in(static_cast<std::size_t>(Depth) * 2, L' ');
+    const std::wstring in2 = in + L"  ";
+    std::vector<std::wstring> rows = {
+        in + L"Enable #1", in + L"Disable", in + L"-", in + L"Remove", in + L"Remove And",
+        in2 + L"Delete File #1", in + L"-", in + L"Copy", in2 + L"All", in2 + L"Selected #1",
+        in2 + L"Description #2", in2 + L"File Name #3", in + L"Select", in2 + L"All", in2 + L"None", in2 + L"-",
+        in2 + L"IDE Packages", in2 + L"Design Time Packages #1", in2 + L"Experts #2", in2 + L"-",
+        in2 + L"Enabled Plugins #1", in2 + L"Disabled Plugins", in2 + L"-", in2 + L"Default Plugins #5"};
+    if (Popup)
+        rows.insert(rows.end(), {in2 + L"Required Plugins #6", in2 + L"User Plugins #7"});
+    else
+        rows.insert(rows.end(), {in2 + L"User Plugins #7", in2 + L"Required Plugins #6"});
+    rows.insert(rows.end(), {in2 + L"Favorite Plugins #11", in2 + L"-", in2 + L"Nonexistent Files #8",
+                             in + L"Invert Selection", in + L"-", in + L"Find", in2 + L"File",
+                             in2 + L"Registry Key", in + L"Favorites", in2 + L"Add", in2 + L"Remove", in + L"-",
+                             in + (Popup ? L"Properties (default)" : L"Properties")});
+    return rows;
+}
+
+// The whole main menu and popup menu, so that no item goes missing unseen.
+// (The Tools and Settings menus arrive with their dialogs.)
+TEST_F(MenusTest, MainMenuAndPopupHoldEveryItemInOrderWithItsTagAndShortcut)
+{
+    CreateWithEntries();
+    std::vector<std::wstring> main = {L"File",
+                                      L"  Revert to Registry F5",
+                                      L"  -",
+                                      L"  Open...",
+                                      L"  Reopen",
+                                      L"    - #-1",
+                                      L"    Clear #-1",
+                                      L"  Save As...",
+                                      L"  -",
+                                      L"  Exit",
+                                      L"Edit"};
+    const std::vector<std::wstring> edit = SelectionRows(1, false);
+    main.insert(main.end(), edit.begin(), edit.end());
+    main.insert(main.end(), {L"View", L"  IDE Packages", L"  Design Time Packages #1", L"  Experts #2", L"  -",
+                             L"  Alternate Background Color", L"  Mark Favorite Plugins",
+                             L"  Mark Nonexistent Files", L"  Expand File Names", L"  -", L"  Highlight",
+                             L"    None", L"    -", L"    Default Plugins #5", L"    User Plugins #7",
+                             L"    Required Plugins #6", L"    Favorite Plugins #11", L"Help",
+                             L"  Check for Updates"});
+    EXPECT_EQ(Rows(Form().mnuMain), main);
+    EXPECT_EQ(Rows(Form().mnuPlugins), SelectionRows(0, true));
+    EXPECT_EQ(Form().mnuPlugins.DefaultItem(), Form().mniPluginsItems.Properties);
+}
+
+TEST_F(MenusTest, FindAndPropertiesHandTheSelectionToTheShell)
+{
+    CreateWithEntries();
+    TMainForm& form = Form();
+    std::vector<std::string> calls;
+    Plugins->Hooks.ShowFileProperties = [&](const TNameList&) { calls.push_back("properties"); };
+    Plugins->Hooks.ShowInExplorer = [&](const TNameList&) { calls.push_back("explorer"); };
+    Plugins->Hooks.ShowInRegedit = [&](const TNameList&) { calls.push_back("regedit"); };
+
+    Select({});
+    Open(form.mniEdit);
+    EXPECT_FALSE(form.mniEditItems.Find->Enabled);
+    EXPECT_FALSE(form.mniEditItems.Properties->Enabled);
+
+    Select({L"On"});
+    for (const TSelectionMenu* items : {&form.mniEditItems, &form.mniPluginsItems}) {
+        if (items == &form.mniEditItems)
+            Open(form.mniEdit);
+        else
+            form.mnuPlugins.DoPopup();
+        EXPECT_TRUE(items->Find->Enabled);
+        EXPECT_TRUE(items->Properties->Enabled);
+        Open(items->Find);
+        EXPECT_TRUE(items->FindFile->Enabled);
+        EXPECT_TRUE(items->FindRegistry->Enabled) << "the registry is shown";
+        items->FindFile->Click();
+        items->FindRegistry->Click();
+        items->Properties->Click();
+    }
+    const std::vector<std::string> each{"explorer", "regedit", "properties"};
+    std::vector<std::string> twice = each;
+    twice.insert(twice.end(), each.begin(), each.end());
+    EXPECT_EQ(calls, twice);
+
+    // A plugin list file's entries have no key to show.
+    Plugins->SaveToFile(Scratch() + L"\\shown.vorpl");
+    Select({L"On"});
+    Open(form.mniEditItems.Find);
+    EXPECT_TRUE(form.mniEditItems.FindFile->Enabled);
+    EXPECT_FALSE(form.mniEditItems.FindRegistry->Enabled);
+}
+
+TEST_F(MenusTest, OnlyRemoveAndDeleteFileDeletesThePackageFile)
+{
+    const std::wstring kept = Scratch() + L"\\kept.bpl";
+    const std::wstring deleted = Scratch() + L"\\deleted.bpl";
+    for (const std::wstring& file : {kept, deleted})
+        CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    Add(PluginList::KnownPackages, L"", kept, L"Kept");
+    Add(PluginList::KnownPackages, L"", deleted, L"Deleted");
+    Add(PluginList::KnownPackages, L"", L"D:\\Lib\\on.bpl", L"On");
+    CreateMainForm();
+    TMainForm& form = Form();
+    testsupport::TBoxAnswerer answerer(IDYES);
+
+    Select({L"Kept"});
+    form.mniEditItems.Remove->Click();
+    Select({L"Deleted"});
+    form.mniPluginsItems.RemoveAndDeleteFile->Click();
+    EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"On"}));
+    // Files go when the changes are applied.
+    form.btnOk.Click();
+    EXPECT_NE(GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES) << "Remove keeps the file";
+    EXPECT_EQ(GetFileAttributesW(deleted.c_str()), INVALID_FILE_ATTRIBUTES) << "Delete File deletes it";
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_EQ(answerer.Seen()[0].Text, L"Are you sure you want to remove the selected plugins?");
+}
+
+TEST_F(MenusTest, ALockedClipboardIsReportedInsteadOfCopyingNothingSilently)
+{
+    CreateWithEntries();
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // Another thread holds the clipboard open, as another program would.
+    std::thread holder([&] {
+        OpenClipboard(nullptr);
+        SetEvent(opened);
+        WaitForSingleObject(done, 10000);
+        CloseClipboard();
+    });
+    WaitForSingleObject(opened, 10000);
+    {
+        testsupport::TBoxAnswerer answerer(IDOK);
+        Form().mniEditItems.CopyAll->Click();
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].Text,
+                  L"Cannot copy to the clipboard.\r\n\r\nThe clipboard is in use by another program.");
+    }
+    SetEvent(done);
+    holder.join();
+    CloseHandle(opened);
+    CloseHandle(done);
+
+    testsupport::TBoxAnswerer answerer(IDOK);
+    Form().mniEditItems.CopyAll->Click();
+    EXPECT_TRUE(answerer.Seen().empty()) << "a free clipboard takes the copy";
 }
 
 } // namespace
