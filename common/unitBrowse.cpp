@@ -1,7 +1,6 @@
 #include "common/unitBrowse.h"
 
 #include "common/unitUtils.h"
-#include "startup/unitStudio.h"
 
 namespace {
 

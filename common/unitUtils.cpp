@@ -5,9 +5,6 @@
 
 #include <cwchar>
 
-#include "startup/unitDialogs.h"
-#include "startup/unitMessages.h"
-#include "startup/unitStudio.h"
 
 bool IsWow64Flag = false;
 std::wstring ProgramFilesFolder;
@@ -39,34 +36,64 @@ BOOL CALLBACK FindAutoSuggestProc(HWND window, LPARAM data)
     return TRUE;
 }
 
-void ShowNotFound(const std::vector<std::wstring>& names, const wchar_t* single,
-                  const wchar_t* several)
+} // namespace
+
+namespace {
+
+TWin32Version ReadWin32Version()
 {
-    std::wstring text;
-    for (const std::wstring& name : names) {
-        if (!text.empty())
-            text += L"\r\n";
-        text += name;
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    TWin32Version version;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (GetVersionExW(&info)) {
+#pragma GCC diagnostic pop
+        version.Platform = info.dwPlatformId;
+        version.Major = info.dwMajorVersion;
+        version.Minor = info.dwMinorVersion;
     }
-    ShowDetailedMessage(text, names.size() == 1 ? single : several, MB_ICONINFORMATION);
+    return version;
 }
 
-// The error code behind a shell result, for when the shell left none.
-DWORD ShellResultError(INT_PTR result)
+bool IsNT()
 {
-    switch (result) {
-    case SE_ERR_NOASSOC:
-        return ERROR_NO_ASSOCIATION;
-    case 0:
-        return ERROR_OUTOFMEMORY;
-    default:
-        // The low results (file or path not found, access denied, ...) are
-        // the system's error codes themselves.
-        return static_cast<DWORD>(result);
-    }
+    return Win32Version().Platform == VER_PLATFORM_WIN32_NT;
 }
 
 } // namespace
+
+TWin32Version& Win32Version()
+{
+    static TWin32Version version = ReadWin32Version();
+    return version;
+}
+
+bool IsWinXPOrLater()
+{
+    const TWin32Version& v = Win32Version();
+    return IsNT() && ((v.Major == 5 && v.Minor > 0) || v.Major > 5);
+}
+
+bool IsWinVistaOrLater()
+{
+    return IsNT() && Win32Version().Major > 5;
+}
+
+bool IsWin7OrLater()
+{
+    const TWin32Version& v = Win32Version();
+    return IsNT() && ((v.Major == 6 && v.Minor > 0) || v.Major > 6);
+}
+
+std::wstring GetSpecialFolder(int folder)
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                                path)))
+        return std::wstring();
+    return ExcludeTrailingDelimiter(path);
+}
 
 void InitUtils()
 {
@@ -189,18 +216,6 @@ void FlashAttention(HWND Wnd)
     MessageBeep(MB_OK);
 }
 
-bool CheckBusy(bool Activate)
-{
-    HWND busy = MessageBoxWindow();
-    if (!busy && BusyFormWindow)
-        busy = BusyFormWindow();
-    if (!busy)
-        return false;
-    if (Activate)
-        FlashAttention(ForceActivateWindow(busy, true));
-    return true;
-}
-
 HFONT CreateSystemMessageFont()
 {
     NONCLIENTMETRICSW metrics{};
@@ -275,40 +290,3 @@ TScreenCursor::~TScreenCursor()
     SetCursor(CurrentScreenCursor ? CurrentScreenCursor : LoadCursorW(nullptr, IDC_ARROW));
 }
 
-bool RunProgram(const std::wstring& FileName, const std::wstring& Parameters,
-                bool NoAssociationOnly)
-{
-    INT_PTR result;
-    DWORD error;
-    {
-        TScreenCursor cursor(IDC_APPSTARTING);
-        result = reinterpret_cast<INT_PTR>(
-            ShellExecuteW(nullptr, L"open", FileName.c_str(),
-                          Parameters.empty() ? nullptr : Parameters.c_str(), nullptr,
-                          SW_SHOWNORMAL));
-        error = GetLastError();
-    }
-    if (result > 32)
-        return true;
-    if (result != SE_ERR_NOASSOC && NoAssociationOnly)
-        return false;
-    SetLastError(error ? error : ShellResultError(result));
-    ShowLastError(FileName, result == SE_ERR_NOASSOC ? MB_ICONINFORMATION : MB_ICONERROR);
-    return false;
-}
-
-void ShowFilesNotFound(const std::vector<std::wstring>& FileNames)
-{
-    ShowNotFound(FileNames, L"Cannot find the file specified.", L"Cannot find the files specified.");
-}
-
-void ShowKeyNotFound(const std::wstring& Key)
-{
-    ShowInformation(Key, L"Cannot find the key specified.");
-}
-
-void ShowKeysNotFound(const std::vector<std::wstring>& Keys)
-{
-    // With one key ShowNotFound shows what ShowKeyNotFound does.
-    ShowNotFound(Keys, L"Cannot find the key specified.", L"Cannot find the keys specified.");
-}

@@ -9,6 +9,23 @@
 #include <string>
 #include <vector>
 
+// The Windows version the predicates judge. Read from the system on first
+// use; tests may overwrite it.
+struct TWin32Version {
+    DWORD Platform = 0; // VER_PLATFORM_WIN32_NT = 2
+    DWORD Major = 0;
+    DWORD Minor = 0;
+};
+TWin32Version& Win32Version();
+
+bool IsWinXPOrLater();
+bool IsWinVistaOrLater();
+bool IsWin7OrLater();
+
+// The path of a shell special folder (CSIDL), created if missing, without
+// trailing delimiter; empty when it cannot be determined.
+std::wstring GetSpecialFolder(int folder);
+
 // True when the 32-bit program runs on 64-bit Windows (WOW64); set once at start.
 extern bool IsWow64Flag;
 // The Program Files folder (CSIDL_PROGRAM_FILES) without trailing delimiter.
@@ -55,9 +72,6 @@ HWND GetRootOwner(HWND Wnd);
 HWND ActivateWindow(HWND Wnd);
 HWND ForceActivateWindow(HWND Wnd, bool Force);
 void FlashAttention(HWND Wnd);
-// True while the program shows a message box or a modal window; with
-// Activate that window is raised and flashed.
-bool CheckBusy(bool Activate);
 // Seam for the forms layer: answers the window that makes the program busy
 // (a modal form, or a visible form whose window is disabled), or null.
 extern HWND (*BusyFormWindow)();
@@ -115,12 +129,3 @@ private:
     HCURSOR FPrevious;
 };
 
-// Opens FileName through the shell with the verb "open"; failures are
-// reported (see the implementation) and answered false.
-bool RunProgram(const std::wstring& FileName, const std::wstring& Parameters,
-                bool NoAssociationOnly);
-
-// Reports of missing things (callers pass non-empty lists).
-void ShowFilesNotFound(const std::vector<std::wstring>& FileNames);
-void ShowKeyNotFound(const std::wstring& Key);
-void ShowKeysNotFound(const std::vector<std::wstring>& Keys);

@@ -4,7 +4,7 @@
 // expanded again when a real path is needed. The functions read the IDE
 // environment (startup/unitStudio.h) and the Program Files folder
 // (common/unitUtils.h), all held without trailing delimiter.
-#include "plugins/unitTypes.h"
+#include "common/unitTypes.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPluginsOptions.h"
-#include "plugins/unitPluginsText.h"
+#include "common/unitText.h"
 #include "toolkit/tkListView.h"
 
 #include <algorithm>
@@ -144,6 +144,7 @@ bool TPluginGroup::Visible() const
 TPlugins::TPlugins(HWND ListView) : FListView(ListView)
 {
     FCache = CreateStreamOptions<TPluginsCache>();
+    FCache->Hooks.ExpandFileName = ExpandMacros;
     for (TPluginGroupType type : AllPluginGroupTypes)
         FGroups[type] = std::make_unique<TPluginGroup>(this, type);
 }

@@ -5,12 +5,11 @@
 // IDE's registry lists, plugin list files and the list view side live here
 // too (unitPluginsRegistry.cpp, unitPluginsFile.cpp, unitPluginsView.cpp).
 #include "plugins/unitPluginListFormat.h"
-#include "plugins/unitTypes.h"
+#include "common/unitTypes.h"
 #include "settings/unitCache.h"
 #include "settings/unitLists.h"
 #include "settings/unitStreamOptions.h"
 #include "common/unitUtils.h"
-#include "shell/unitShell.h"
 #include "startup/unitRegistry.h"
 
 #include <windows.h>
@@ -35,9 +34,9 @@ struct TPluginsHooks {
     // Only called while the start-up load runs.
     std::function<void(const std::wstring& Text)> SplashStatus;
     // The shell parts that the selection's files and keys are handed to.
-    std::function<void(const TNameList& Files)> ShowFileProperties = ::ShowFileProperties;
-    std::function<void(const TNameList& Files)> ShowInExplorer = ::ShowInExplorer;
-    std::function<void(const TNameList& Keys)> ShowInRegedit = ::ShowInRegedit;
+    std::function<void(const TNameList& Files)> ShowFileProperties;
+    std::function<void(const TNameList& Files)> ShowInExplorer;
+    std::function<void(const TNameList& Keys)> ShowInRegedit;
 };
 
 // One group of records, kept in sorted order; owns its records.
@@ -160,8 +159,9 @@ public:
     // Entries not removed, all groups together.
     int Count() const;
 
-    // Registry.
-    void Load();
+    // The start-up load: the plugin list file named on the command line
+    // (or none), else the registry.
+    void Load(const wchar_t* CommandLineFile);
     void LoadAllFromRegistry();
     void RevertToRegistry();
     void SaveToRegistry();

@@ -8,7 +8,7 @@
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPluginsOptions.h"
-#include "plugins/unitPluginsText.h"
+#include "common/unitText.h"
 #include "toolkit/tkDialogs.h"
 #include "toolkit/tkListView.h"
 

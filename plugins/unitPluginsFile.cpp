@@ -2,7 +2,7 @@
 // loaded from a ".vorpl" file (bytes in unitPluginListFormat.cpp).
 #include "plugins/unitPlugins.h"
 
-#include "plugins/unitPluginsText.h"
+#include "common/unitText.h"
 #include "settings/unitOptions.h"
 #include "startup/unitMessages.h"
 

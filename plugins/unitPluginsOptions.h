@@ -2,7 +2,7 @@
 // The options as the plugin model reads them, and the kinds of entries they
 // name. Before the options exist (early start-up, tests of the model alone)
 // every reader answers the options' default.
-#include "plugins/unitTypes.h"
+#include "common/unitTypes.h"
 #include "settings/unitOptions.h"
 
 inline TPluginGroupTypes ShownGroups()

@@ -5,8 +5,8 @@
 
 #include "common/unitUtils.h"
 #include "plugins/unitMacros.h"
-#include "plugins/unitPluginsText.h"
-#include "startup/unitStartup.h"
+#include "common/unitText.h"
+#include "common/unitIdentity.h"
 #include "startup/unitStudio.h"
 
 #include <cwchar>
@@ -200,7 +200,7 @@ void TPlugins::LoadAllFromRegistry()
         Hooks.ResetSortSettings();
 }
 
-void TPlugins::Load()
+void TPlugins::Load(const wchar_t* CommandLineFile)
 {
     struct TLoading {
         bool& Flag;
@@ -208,10 +208,10 @@ void TPlugins::Load()
         ~TLoading() { Flag = false; }
     } loading(FLoading);
 
-    if (CmdLineFile && *CmdLineFile) {
+    if (CommandLineFile && *CommandLineFile) {
         wchar_t full[MAX_PATH * 2] = {};
-        const DWORD length = GetFullPathNameW(CmdLineFile, MAX_PATH * 2, full, nullptr);
-        const std::wstring fileName = length > 0 && length < MAX_PATH * 2 ? full : CmdLineFile;
+        const DWORD length = GetFullPathNameW(CommandLineFile, MAX_PATH * 2, full, nullptr);
+        const std::wstring fileName = length > 0 && length < MAX_PATH * 2 ? full : CommandLineFile;
         if (LoadFromFile(fileName))
             return;
     }

@@ -1,8 +1,7 @@
 #include "settings/unitCache.h"
 
 #include "common/unitUtils.h"
-#include "plugins/unitMacros.h"
-#include "plugins/unitPluginsText.h"
+#include "common/unitText.h"
 #include "settings/unitOptions.h"
 
 #include <windows.h>
@@ -42,18 +41,6 @@ public:
 private:
     HMODULE FModule;
 };
-
-wchar_t AsciiLower(wchar_t C)
-{
-    return (C >= L'A' && C <= L'Z') ? static_cast<wchar_t>(C + (L'a' - L'A')) : C;
-}
-
-std::wstring AsciiLowerText(std::wstring S)
-{
-    for (wchar_t& c : S)
-        c = AsciiLower(c);
-    return S;
-}
 
 std::optional<TFoundFile> FindFile(const std::wstring& Path)
 {
@@ -178,7 +165,7 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     std::wstring key;
     std::optional<TFoundFile> found;
     if (!Plugin->FileName.empty()) {
-        path = ExpandMacros(Plugin->FileName);
+        path = Hooks.ExpandFileName ? Hooks.ExpandFileName(Plugin->FileName) : Plugin->FileName;
         key = AsciiLowerText(BareFileName(Plugin->FileName));
         found = FindFile(path);
     }

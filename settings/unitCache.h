@@ -5,13 +5,23 @@
 // version resource's "FileDescription", else the registry text). Texts are
 // cached per file name and checked against the file's size and last write
 // time, so a package file is opened only when it is new or has changed.
-#include "plugins/unitTypes.h"
+#include "common/unitTypes.h"
 #include "settings/unitCacheItems.h"
 
+#include <functional>
 #include <string>
+
+// What the cache needs from the plugin model above it.
+struct TPluginsCacheHooks {
+    // A record's file name with its path macros expanded; without it the
+    // name is taken as it is.
+    std::function<std::wstring(const std::wstring& FileName)> ExpandFileName;
+};
 
 class TPluginsCache : public TCacheItems {
 public:
+    TPluginsCacheHooks Hooks;
+
     // Completes a plugin whose GroupType and FileName are set. Description is
     // the registry's text: an expert's value name, a package's value data.
     void ProcessPlugin(TPlugin* Plugin, const std::wstring& Description);

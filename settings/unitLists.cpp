@@ -1,5 +1,6 @@
 #include "settings/unitLists.h"
 
+#include "common/unitText.h"
 #include "settings/unitSortedSearch.h"
 
 #include <algorithm>
@@ -100,8 +101,7 @@ std::wstring BarePluginName(const std::wstring& S)
     while (last > first && static_cast<std::uint32_t>(S[last - 1]) <= L' ')
         --last;
     const std::wstring trimmed = S.substr(first, last - first);
-    const std::size_t delimiter = trimmed.find_last_of(L"\\:");
-    return delimiter == std::wstring::npos ? trimmed : trimmed.substr(delimiter + 1);
+    return BareFileName(trimmed);
 }
 
 // Each table is sized by its names: a missing or extra name does not compile.

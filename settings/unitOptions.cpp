@@ -1,6 +1,6 @@
 #include "settings/unitOptions.h"
 
-#include "plugins/unitPluginsText.h"
+#include "common/unitText.h"
 #include "settings/unitSettingsKey.h"
 #include "startup/unitStartup.h"
 
@@ -39,10 +39,6 @@ TScreenSettings CurrentScreen()
 }
 
 // File names compare without case, lower-cased by the system's rules.
-bool SameFileName(const std::wstring& A, const std::wstring& B)
-{
-    return A.size() == B.size() && LowerText(A) == LowerText(B);
-}
 
 // Stored lists are kept in name order and free of duplicates whatever the
 // value holds, so the binary searches stay right.

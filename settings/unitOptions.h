@@ -10,7 +10,7 @@
 // One object for the whole program (Options), created and freed by the main
 // window; the destructor saves (with the window position).
 #include "common/unitUtils.h"
-#include "plugins/unitTypes.h"
+#include "common/unitTypes.h"
 #include "settings/unitLists.h"
 #include "settings/unitStreams.h"
 

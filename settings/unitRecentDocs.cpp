@@ -3,7 +3,7 @@
 #include "settings/unitOptions.h"
 
 #include "common/unitUtils.h"
-#include "startup/unitProgram.h"
+#include "common/unitIdentity.h"
 #include "startup/unitStudio.h"
 
 #include <objbase.h>

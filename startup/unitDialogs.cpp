@@ -1,5 +1,7 @@
 #include "startup/unitDialogs.h"
 
+#include "common/unitUtils.h"
+
 HWND (*ApplicationMainWindow)() = nullptr;
 bool ApplicationRightToLeft = false;
 
@@ -131,4 +133,16 @@ BOOL CALLBACK TTaskWindowsDisabler::DisableProc(HWND window, LPARAM data)
         EnableWindow(window, FALSE);
     }
     return TRUE;
+}
+
+bool CheckBusy(bool Activate)
+{
+    HWND busy = MessageBoxWindow();
+    if (!busy && BusyFormWindow)
+        busy = BusyFormWindow();
+    if (!busy)
+        return false;
+    if (Activate)
+        FlashAttention(ForceActivateWindow(busy, true));
+    return true;
 }

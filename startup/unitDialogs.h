@@ -37,3 +37,7 @@ private:
     HWND FExcept;
     std::vector<HWND> FDisabled;
 };
+
+// True while the program shows a message box or a modal window; with
+// Activate that window is raised and flashed.
+bool CheckBusy(bool Activate);

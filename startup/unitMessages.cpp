@@ -64,3 +64,35 @@ bool Confirm(const std::wstring& Text)
 {
     return ShowMessageBox(Text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
+
+namespace {
+
+void ShowNotFound(const std::vector<std::wstring>& names, const wchar_t* single,
+                  const wchar_t* several)
+{
+    std::wstring text;
+    for (const std::wstring& name : names) {
+        if (!text.empty())
+            text += L"\r\n";
+        text += name;
+    }
+    ShowDetailedMessage(text, names.size() == 1 ? single : several, MB_ICONINFORMATION);
+}
+
+} // namespace
+
+void ShowFilesNotFound(const std::vector<std::wstring>& FileNames)
+{
+    ShowNotFound(FileNames, L"Cannot find the file specified.", L"Cannot find the files specified.");
+}
+
+void ShowKeyNotFound(const std::wstring& Key)
+{
+    ShowInformation(Key, L"Cannot find the key specified.");
+}
+
+void ShowKeysNotFound(const std::vector<std::wstring>& Keys)
+{
+    // With one key ShowNotFound shows what ShowKeyNotFound does.
+    ShowNotFound(Keys, L"Cannot find the key specified.", L"Cannot find the keys specified.");
+}

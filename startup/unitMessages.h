@@ -5,9 +5,10 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-// The program's name as shown to the user and the caption of every box.
-inline constexpr const wchar_t* ProgramCaption = L"D10.3 Vorlane";
+#include "common/unitIdentity.h"
+
 
 // Shows Text with the given MessageBoxW flags; answers the button pressed.
 int ShowMessageBox(const std::wstring& Text, UINT Flags);
@@ -24,3 +25,8 @@ bool Confirm(const std::wstring& Text);
 std::wstring FormatDetailedMessage(const std::wstring& Text, const std::wstring& Details);
 // The system's message text for an error code, without trailing line breaks.
 std::wstring SystemErrorText(DWORD errorCode);
+
+// Reports of missing things (callers pass non-empty lists).
+void ShowFilesNotFound(const std::vector<std::wstring>& FileNames);
+void ShowKeyNotFound(const std::wstring& Key);
+void ShowKeysNotFound(const std::vector<std::wstring>& Keys);

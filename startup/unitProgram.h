@@ -1,6 +1,7 @@
 #pragma once
 // The main block: unit initialisation in order, the start gates, then the
 // main window and the message loop. Returns the process exit code.
+#include "common/unitIdentity.h"
 
 // Steps that later subsystems fill in; a null step is skipped.
 struct TProgramSteps {
@@ -16,8 +17,6 @@ struct TProgramSteps {
 };
 extern TProgramSteps ProgramSteps;
 
-// The taskbar identity, also used for recent documents and jump lists.
-inline constexpr const wchar_t* AppUserModelID = L"D101Vorlane";
 // Sets the taskbar identity on Windows 7 and later (looked up at run time,
 // the program must start on XP); true when it was set.
 bool SetTaskbarIdentity();

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/unitIdentity.h"
+
 // The start-up switches, stored unchanged as the 8-byte REG_BINARY value
 // "Startup" under HKEY_CURRENT_USER "Software\D101Vorlane". Kept outside the
 // options because they are needed before the options exist.
@@ -27,9 +29,6 @@ constexpr int CmdLineFileBufferLength = 261; // 259 characters, the zero, one sp
 extern wchar_t CmdLineFileBuffer[CmdLineFileBufferLength];
 extern const wchar_t* CmdLineFile;
 
-// The program's key below HKEY_CURRENT_USER (and, for parked lists, below
-// HKEY_LOCAL_MACHINE).
-inline constexpr const wchar_t* VorlaneKey = L"Software\\D101Vorlane";
 inline constexpr const wchar_t* StartupValueName = L"Startup";
 // The instance marker: a named 4-byte paging-file mapping that exists as long
 // as any instance runs.

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "common/unitUtils.h"
+#include "startup/unitLaunch.h"
 #include "startup/unitMessages.h"
 #include "startup/unitRegistry.h"
 
@@ -20,27 +21,6 @@ constexpr const wchar_t* PersonalitiesKey = L"Software\\Embarcadero\\BDS\\20.0\\
 constexpr const wchar_t* DelphiPersonalityValue = L"Delphi.Win32";
 constexpr const wchar_t* CBuilderPersonalityValue = L"BCB";
 
-TWin32Version ReadWin32Version()
-{
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    TWin32Version version;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (GetVersionExW(&info)) {
-#pragma GCC diagnostic pop
-        version.Platform = info.dwPlatformId;
-        version.Major = info.dwMajorVersion;
-        version.Minor = info.dwMinorVersion;
-    }
-    return version;
-}
-
-bool IsNT()
-{
-    return Win32Version().Platform == VER_PLATFORM_WIN32_NT;
-}
-
 void ClearStudioValues()
 {
     StudioRootDir.clear();
@@ -52,38 +32,6 @@ void ClearStudioValues()
 }
 
 } // namespace
-
-TWin32Version& Win32Version()
-{
-    static TWin32Version version = ReadWin32Version();
-    return version;
-}
-
-bool IsWinXPOrLater()
-{
-    const TWin32Version& v = Win32Version();
-    return IsNT() && ((v.Major == 5 && v.Minor > 0) || v.Major > 5);
-}
-
-bool IsWinVistaOrLater()
-{
-    return IsNT() && Win32Version().Major > 5;
-}
-
-bool IsWin7OrLater()
-{
-    const TWin32Version& v = Win32Version();
-    return IsNT() && ((v.Major == 6 && v.Minor > 0) || v.Major > 6);
-}
-
-std::wstring GetSpecialFolder(int folder)
-{
-    wchar_t path[MAX_PATH + 1] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
-                                path)))
-        return std::wstring();
-    return ExcludeTrailingDelimiter(path);
-}
 
 bool LoadStudioRootDir()
 {

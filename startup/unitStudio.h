@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "common/unitUtils.h"
+
 extern std::wstring StudioRootDir;   // without trailing delimiter; empty when not installed
 extern std::wstring StudioBinDir;    // StudioRootDir + "\Bin"
 extern std::wstring StudioBinPath;   // StudioBinDir + "\"
@@ -21,22 +23,6 @@ inline constexpr const wchar_t* StudioExeName = L"bds.exe";
 // The IDE main window's class, by which a running IDE is recognised.
 inline constexpr const wchar_t* StudioWindowClass = L"TAppBuilder";
 
-// The Windows version the predicates judge. Read from the system on first
-// use; tests may overwrite it.
-struct TWin32Version {
-    DWORD Platform = 0; // VER_PLATFORM_WIN32_NT = 2
-    DWORD Major = 0;
-    DWORD Minor = 0;
-};
-TWin32Version& Win32Version();
-
-bool IsWinXPOrLater();
-bool IsWinVistaOrLater();
-bool IsWin7OrLater();
-
-// The path of a shell special folder (CSIDL), created if missing, without
-// trailing delimiter; empty when it cannot be determined.
-std::wstring GetSpecialFolder(int folder);
 
 // Reads "RootDir" and checks for "Bin\bds.exe" below it; fills StudioRootDir.
 bool LoadStudioRootDir();

@@ -1,7 +1,7 @@
 #include "toolkit/tkListView.h"
 
 #include "toolkit/tkForms.h"
-#include "startup/unitStudio.h"
+#include "common/unitUtils.h"
 
 namespace {
 

@@ -3,9 +3,11 @@
 // closing and destruction, caption and buttons.
 #include "ui/formMain.h"
 
+#include "common/unitText.h"
 #include "common/unitUtils.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
+#include "shell/unitShell.h"
 #include "startup/unitDialogs.h"
 #include "startup/unitMessages.h"
 #include "startup/unitProgram.h"
@@ -21,12 +23,6 @@ namespace {
 // The user interface privilege filter (Vista and later), looked up at run time.
 constexpr UINT WM_COPYGLOBALDATA = 0x0049;
 using TChangeWindowMessageFilter = BOOL(WINAPI*)(UINT, DWORD);
-
-std::wstring NameWithoutFolder(const std::wstring& FileName)
-{
-    const std::size_t slash = FileName.find_last_of(L"\\/:");
-    return slash == std::wstring::npos ? FileName : FileName.substr(slash + 1);
-}
 
 HWND MainWindowHandle()
 {
@@ -167,7 +163,7 @@ void TMainForm::FormCreate()
     FPlugins = std::make_unique<TPlugins>(lstPlugins.Handle());
     Plugins = FPlugins.get();
     ConnectPlugins();
-    Plugins->Load();
+    Plugins->Load(CmdLineFile);
 
     SizeRunButtons();
     UpdateButtons();
@@ -204,6 +200,9 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.UpdateButtons = [this] { UpdateButtons(); };
     Plugins->Hooks.ResetSortSettings = [this] { ResetSortSettings(); };
     Plugins->Hooks.SplashStatus = [](const std::wstring& Text) { RunSeam(MainFormSeams.SplashStatus, Text); };
+    Plugins->Hooks.ShowFileProperties = ShowFileProperties;
+    Plugins->Hooks.ShowInExplorer = ShowInExplorer;
+    Plugins->Hooks.ShowInRegedit = ShowInRegedit;
 }
 
 void TMainForm::AfterCreate()
@@ -327,7 +326,7 @@ void TMainForm::UpdateCaption()
 {
     const std::wstring fileName = Plugins ? Plugins->FileName() : std::wstring();
     SetCaption(fileName.empty() ? std::wstring(ProgramCaption)
-                                : NameWithoutFolder(fileName) + L" - " + ProgramCaption);
+                                : BareFileName(fileName) + L" - " + ProgramCaption);
     UpdateTrayTip();
 }
 

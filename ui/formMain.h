@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "plugins/unitTypes.h"
+#include "common/unitTypes.h"
 #include "toolkit/tkForms.h"
 #include "toolkit/tkListView.h"
 #include "toolkit/tkMenus.h"

@@ -5,8 +5,10 @@
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
-#include "plugins/unitPluginsText.h"
+#include "common/unitText.h"
+#include "common/unitUtils.h"
 #include "settings/unitOptions.h"
+#include "startup/unitLaunch.h"
 #include "startup/unitMessages.h"
 #include "startup/unitRegistry.h"
 #include "startup/unitStartup.h"
@@ -92,9 +94,8 @@ void TMainForm::mniFileSaveAsClick()
                      | OFN_DONTADDTORECENT;
     const std::wstring& shown = Plugins->FileName();
     if (!shown.empty()) {
-        const std::size_t slash = shown.find_last_of(L"\\/");
-        dialog.InitialDir = slash == std::wstring::npos ? std::wstring() : shown.substr(0, slash);
-        dialog.FileName = slash == std::wstring::npos ? shown : shown.substr(slash + 1);
+        dialog.InitialDir = ExcludeTrailingDelimiter(FolderWithDelimiter(shown));
+        dialog.FileName = BareFileName(shown);
     } else {
         dialog.InitialDir = Options->RecentSavePath();
     }

@@ -3,15 +3,10 @@
 #include "ui/formMain.h"
 
 #include "plugins/unitPlugins.h"
-#include "plugins/unitPluginsText.h"
+#include "common/unitText.h"
 #include "settings/unitOptions.h"
 
 namespace {
-
-bool SameFileName(const std::wstring& A, const std::wstring& B)
-{
-    return A.size() == B.size() && LowerText(A) == LowerText(B);
-}
 
 THighlightInfo HighlightInfo()
 {

@@ -4,6 +4,7 @@
 #include "ui/formMain.h"
 
 #include "common/unitUtils.h"
+#include "startup/unitDialogs.h"
 #include "settings/unitOptions.h"
 
 #include <shellapi.h>

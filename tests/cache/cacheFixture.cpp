@@ -1,5 +1,6 @@
 #include "cacheFixture.h"
 
+#include "plugins/unitMacros.h"
 #include "settings/unitSettingsKey.h"
 
 #include <windows.h>
@@ -61,7 +62,9 @@ TPlugin CacheTest::Plugin(TPluginGroupType Group, const std::wstring& FileName)
 
 TStreamOptionsPtr<TPluginsCache> CacheTest::LoadCache()
 {
-    return CreateStreamOptions<TPluginsCache>();
+    auto cache = CreateStreamOptions<TPluginsCache>();
+    cache->Hooks.ExpandFileName = ExpandMacros;
+    return cache;
 }
 
 bool CacheTest::CacheValueExists()

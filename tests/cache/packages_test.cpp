@@ -2,6 +2,7 @@
 // modules with "DESCRIPTION" and version resources.
 #include "cacheFixture.h"
 
+#include "plugins/unitMacros.h"
 #include "standin/layout.h"
 
 namespace {
@@ -67,6 +68,7 @@ TEST_F(CacheTest, PackageTextFallBackOrder)
         ASSERT_TRUE(standin::WritePackageFile(folder + L"\\" + c.File, c.Content)) << c.File;
         // A fresh cache each time: two cases share a file name.
         TPluginsCache cache;
+        cache.Hooks.ExpandFileName = ExpandMacros;
         TPlugin plugin = Plugin(pgtDesign, L"$(BDS)\\" + std::wstring(c.File) + L"\\" + c.File);
         cache.ProcessPlugin(&plugin, c.Registry);
         EXPECT_TRUE(plugin.Exists) << c.File;

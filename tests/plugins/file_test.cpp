@@ -267,10 +267,8 @@ TEST_F(FileTest, TheStartUpLoadTakesTheCommandLineFile)
     wchar_t current[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, current);
     SetCurrentDirectoryW(Root().c_str());
-    CmdLineFile = L"list.vorpl";
-    Load();
+    Load(L"list.vorpl");
     SetCurrentDirectoryW(current);
-    CmdLineFile = nullptr;
 
     EXPECT_EQ(Model().FileName(), ListFile());
     EXPECT_EQ(FSplash, std::vector<std::wstring>{L"list.vorpl"});
@@ -282,10 +280,8 @@ TEST_F(FileTest, ADamagedCommandLineFileFallsBackToTheRegistry)
     Put(HKEY_CURRENT_USER, Known, L"D:\\C\\registry.bpl", L"Registry");
     WriteFileBytes(ListFile(), TBytes(10, 0));
     const std::wstring fileName = ListFile();
-    CmdLineFile = fileName.c_str();
     TBoxAnswerer answerer(IDOK);
-    Load();
-    CmdLineFile = nullptr;
+    Load(fileName.c_str());
     EXPECT_EQ(answerer.Seen().size(), 1u);
     EXPECT_TRUE(Model().FileName().empty());
     EXPECT_EQ(Model().Count(), 1);

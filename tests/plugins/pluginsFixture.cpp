@@ -36,7 +36,6 @@ void PluginsTest::SetUp()
     FRoot = testsupport::ScratchFolder(L"plugins");
     ASSERT_NO_FATAL_FAILURE(testsupport::UseStudioRoot(FRoot));
     IsWow64Flag = IsWow64();
-    CmdLineFile = nullptr;
     testsupport::ClearPluginLists();
 
     FOptions = std::make_unique<testsupport::TTestOptions>();
@@ -198,9 +197,9 @@ void PluginsTest::MakeFile(const std::wstring& Path)
     CloseHandle(file);
 }
 
-void PluginsTest::Load()
+void PluginsTest::Load(const wchar_t* CommandLineFile)
 {
-    FPlugins->Load();
+    FPlugins->Load(CommandLineFile);
 }
 
 std::vector<TEntry> PluginsTest::Entries()

@@ -66,7 +66,8 @@ protected:
     // The model.
     TPlugins& Model() { return *FPlugins; }
     TPluginGroup& Group(TPluginGroupType Type) { return FPlugins->Groups(Type); }
-    void Load();
+    // The start-up load, with the file named on the command line or none.
+    void Load(const wchar_t* CommandLineFile = nullptr);
     // Every record not removed, in group and list order.
     std::vector<TEntry> Entries();
     // The record of a group whose file name (or, for experts, name) is given.

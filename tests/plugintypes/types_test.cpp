@@ -1,4 +1,4 @@
-#include "plugins/unitTypes.h"
+#include "common/unitTypes.h"
 
 #include <gtest/gtest.h>
 

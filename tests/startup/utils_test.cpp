@@ -12,6 +12,7 @@
 #include "common/unitBrowse.h"
 #include "common/unitUtils.h"
 #include "helpers.h"
+#include "startup/unitLaunch.h"
 #include "startup/unitMessages.h"
 #include "startup/unitStudio.h"
 #include "support/boxAnswer.h"

@@ -11,6 +11,7 @@
 #include "toolkit/tkForms.h"
 #include "toolkit/tkListView.h"
 #include "common/unitUtils.h"
+#include "startup/unitDialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plugins/unitTypes.h"
+#include "common/unitTypes.h"
 
 const std::array<const wchar_t*, PluginGroupTypeCount> PluginGroupNames = {
     L"IDE Packages",

@@ -1,0 +1,57 @@
+#pragma once
+// Text helpers every layer shares: names lower-cased by the system's rules
+// (as file and registry names compare), the user locale's ordering, and the
+// one split of a path into its folder and its file name.
+#include <windows.h>
+
+#include <string>
+
+inline std::wstring LowerText(std::wstring Text)
+{
+    if (!Text.empty())
+        CharLowerBuffW(Text.data(), static_cast<DWORD>(Text.size()));
+    return Text;
+}
+
+// Lower-cases the ASCII letters A to Z only: the description cache's keys,
+// which must not depend on the user's locale.
+inline std::wstring AsciiLowerText(std::wstring Text)
+{
+    for (wchar_t& c : Text)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c + (L'a' - L'A'));
+    return Text;
+}
+
+// File names compare without regard to case: both lower-cased by the
+// system's rules, then code unit by code unit.
+inline bool SameFileName(const std::wstring& A, const std::wstring& B)
+{
+    return A.size() == B.size() && LowerText(A) == LowerText(B);
+}
+
+// The user locale's comparison, -1, 0 or 1; Flags 0 or NORM_IGNORECASE.
+inline int CompareLocale(const std::wstring& Left, const std::wstring& Right, DWORD Flags)
+{
+    const int result = CompareStringW(LOCALE_USER_DEFAULT, Flags, Left.c_str(), static_cast<int>(Left.size()),
+                                      Right.c_str(), static_cast<int>(Right.size()));
+    return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
+}
+
+// What separates folders, and a drive from its path.
+inline constexpr const wchar_t* PathDelimiters = L"\\/:";
+
+// The part after the last folder or drive delimiter.
+inline std::wstring BareFileName(const std::wstring& FileName)
+{
+    const std::size_t delimiter = FileName.find_last_of(PathDelimiters);
+    return delimiter == std::wstring::npos ? FileName : FileName.substr(delimiter + 1);
+}
+
+// The part up to and including the last folder or drive delimiter; empty
+// for a bare name.
+inline std::wstring FolderWithDelimiter(const std::wstring& FileName)
+{
+    const std::size_t delimiter = FileName.find_last_of(PathDelimiters);
+    return delimiter == std::wstring::npos ? std::wstring() : FileName.substr(0, delimiter + 1);
+}

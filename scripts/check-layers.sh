@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Fails on an include that goes against the direction of the program's
+# layers, naming the file and line. A folder may include its own headers and
+# those of the folders its row allows; nothing below calls up except through
+# a hooks struct that the layer above fills.
+#   check-layers.sh [SOURCE_DIR]
+set -euo pipefail
+cd "${1:-$(dirname "$(realpath "$0")")/..}"
+
+# folder: the folders it may include from
+declare -A allowed=(
+  [common]=""
+  [toolkit]="common"
+  [startup]="common"
+  [settings]="common startup"
+  [plugins]="common startup settings toolkit"
+  [tools]="common startup settings plugins toolkit"
+  [extras]="common startup settings plugins toolkit"
+  [shell]="common startup settings plugins toolkit"
+  [ui]="common startup settings plugins toolkit tools extras shell"
+)
+# The entry point starts everything: it sits above every layer.
+entry_points="startup/Vorlane.cpp"
+
+failures=0
+for folder in "${!allowed[@]}"; do
+  [[ -d "$folder" ]] || continue
+  for file in "$folder"/*.h "$folder"/*.cpp; do
+    [[ -f "$file" ]] || continue
+    grep -qx -- "$file" <<<"$entry_points" && continue
+    while IFS=: read -r line target; do
+      [[ "$target" == "$folder" ]] && continue
+      [[ -n "${allowed[$target]+set}" ]] || continue # not one of ours
+      if ! grep -qw -- "$target" <<<"${allowed[$folder]}"; then
+        echo "$file:$line: $folder/ may not include from $target/"
+        failures=$((failures + 1))
+      fi
+    done < <(awk '/^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z]+\// {
+                    match($0, /"[a-z]+\//); print FNR ":" substr($0, RSTART + 1, RLENGTH - 2) }' "$file")
+  done
+done
+if ((failures > 0)); then
+  echo "$failures include(s) against the layers"
+  exit 1
+fi
+echo "layers: every include follows the direction of the layers"
