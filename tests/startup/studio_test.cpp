@@ -40,6 +40,37 @@ TEST(StudioEnvironment, RootDirWithOrWithoutFinalDelimiterGivesTheSamePaths)
     }
 }
 
+// "RootDir" as tools other than the IDE may leave it: without a terminating
+// null, or with a null before the end of its data. The folder is everything
+// up to the first null.
+TEST(StudioEnvironment, RootDirIsItsTextUpToTheFirstNull)
+{
+    struct TCase {
+        const char* What;
+        std::wstring Tail; // stored after the folder's characters
+    };
+    const TCase cases[] = {
+        {"unterminated", L""},
+        {"null before the end", std::wstring(L"\0\\Other\0", 8)},
+    };
+    for (const TCase& c : cases) {
+        TStudioValues values;
+        TStudioSetup setup;
+        const std::wstring root = setup.Root() + L"\\Studio";
+        setup.CreateBdsExe(root);
+        setup.CreateKey();
+        // A character after the data keeps the registry from adding a null.
+        const std::wstring data = root + c.Tail + L"Z";
+        SetValue(HKEY_CURRENT_USER, StudioKey, L"RootDir", REG_SZ, data.c_str(),
+                 static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t)));
+
+        InitStudio();
+
+        EXPECT_EQ(StudioRootDir, root) << c.What;
+        EXPECT_EQ(StudioBinPath, root + L"\\Bin\\") << c.What;
+    }
+}
+
 TEST(StudioEnvironment, DriveRootKeepsItsDelimiter)
 {
     // Only the path rule can be checked at a drive root: no bds.exe there.
