@@ -1,13 +1,16 @@
 // The program options against the real settings key.
 #include "settings/unitOptions.h"
 #include "settings/unitSettingsKey.h"
+#include "startup/unitProgram.h"
 #include "startup/unitStartup.h"
+#include "startup/unitStudio.h"
 #include "settingsRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -321,8 +324,25 @@ TEST_F(OptionsTest, StartupSwitchesStayInMemory)
     StartupSettings = saved;
 }
 
-TEST(RecentDocuments, ShellFailuresAreIgnored)
+// Clearing the jump list needs OLE on the calling thread: without it the
+// shell's object cannot even be made; with OLE initialised the way the
+// program's main block does it, the call reaches the jump list.
+TEST(RecentDocuments, ClearingTheJumpListNeedsOle)
 {
-    AddToRecentDocuments(L"C:\\does\\not\\exist.vorpl");
-    ClearRecentDocuments();
+    ASSERT_TRUE(IsWin7OrLater()) << "older systems have no jump list to clear";
+    HRESULT withoutOle = S_OK;
+    std::thread([&withoutOle] { withoutOle = ClearRecentDocuments(); }).join();
+    EXPECT_EQ(withoutOle, CO_E_NOTINITIALIZED);
+
+    HRESULT withOle = E_UNEXPECTED;
+    bool initialized = false;
+    std::thread([&] {
+        TOleApartment ole;
+        initialized = ole.Initialized();
+        withOle = ClearRecentDocuments();
+    }).join();
+    EXPECT_TRUE(initialized);
+    // Windows answers S_OK; Wine's application destinations are stubs that
+    // answer E_NOTIMPL once they are reached.
+    EXPECT_TRUE(SUCCEEDED(withOle) || withOle == E_NOTIMPL) << std::hex << withOle;
 }
