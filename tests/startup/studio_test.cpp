@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include "common/unitUtils.h"
 #include "support/boxAnswer.h"
+#include "support/studioScratch.h"
 #include "helpers.h"
 #include "standin/layout.h"
 #include "startup/unitMessages.h"
@@ -73,12 +75,32 @@ TEST(StudioEnvironment, RootDirIsItsTextUpToTheFirstNull)
 
 TEST(StudioEnvironment, DriveRootKeepsItsDelimiter)
 {
-    // Only the path rule can be checked at a drive root: no bds.exe there.
-    EXPECT_EQ(GetSpecialFolder(CSIDL_WINDOWS).size() > 3, true);
+    // The root of the drive that holds the temporary folder (in the test
+    // prefix: its own C:), with a Bin folder made for the test only.
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 3u);
+    const std::wstring driveRoot(temp, 3);
+    ASSERT_EQ(driveRoot.substr(1), L":\\");
+    const std::wstring binFolder = driveRoot + L"Bin";
+    if (GetFileAttributesW(binFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the drive has a Bin folder of its own";
+    struct TBinFolder {
+        std::wstring Path;
+        ~TBinFolder() { testsupport::RemoveTree(Path); }
+    } bin{binFolder};
+
     TStudioValues values;
     TStudioSetup setup;
-    setup.SetRootDir(L"Z:\\");
-    EXPECT_FALSE(LoadStudioRootDir());
+    setup.CreateBdsExe(driveRoot.substr(0, 2));
+    setup.SetRootDir(driveRoot);
+
+    InitStudio();
+
+    EXPECT_EQ(StudioRootDir, driveRoot);
+    EXPECT_TRUE(FileExists(StudioBinPath + L"bds.exe")) << StudioBinPath;
+    TBoxAnswerer answerer;
+    EXPECT_TRUE(CheckStudioInstalled());
+    EXPECT_TRUE(answerer.Seen().empty());
 }
 
 // Every way of missing the installation refuses the start with one message.

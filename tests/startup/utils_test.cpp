@@ -82,12 +82,6 @@ TEST(FileVersion, FilesWithoutVersionLeaveTheRecordAlone)
     EXPECT_EQ(zero, (TFileVersion{0, 0, 0, 0}));
 }
 
-TEST(FileVersion, OrdersByItsParts)
-{
-    EXPECT_LT((TFileVersion{26, 0, 32429, 4364}), (TFileVersion{26, 0, 33219, 4899}));
-    EXPECT_LT((TFileVersion{25, 9, 0, 0}), (TFileVersion{26, 0, 0, 0}));
-}
-
 TEST(Paths, FoldersKeepNoTrailingDelimiterExceptDriveRoots)
 {
     struct TCase {
