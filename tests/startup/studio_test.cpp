@@ -13,6 +13,7 @@
 
 using namespace startuptest;
 using testsupport::TBoxAnswerer;
+using testsupport::TBoxIcon;
 
 namespace {
 
@@ -134,6 +135,7 @@ TEST(StudioEnvironment, MissingInstallationRefusesTheStart)
         ASSERT_EQ(answerer.Seen().size(), 1u) << static_cast<int>(missing);
         EXPECT_EQ(answerer.Seen()[0].Caption, L"D10.3 Vorlane");
         EXPECT_EQ(answerer.Seen()[0].Text, InstallMessage);
+        EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Information);
         // No window of the program is visible during the gates: no owner.
         EXPECT_EQ(answerer.Seen()[0].Owner, nullptr);
     }
@@ -235,6 +237,7 @@ TEST(PlatformPredicates, WindowsVersionGateRefusesWindows2000)
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].Caption, L"D10.3 Vorlane");
     EXPECT_EQ(answerer.Seen()[0].Text, L"Sorry, D10.3 Vorlane does not support this Windows version.");
+    EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Information);
 }
 
 namespace {
@@ -285,6 +288,7 @@ TEST(StudioLaunching, QuestionRepeatsUntilTheStudioIsClosed)
         EXPECT_EQ(box.Caption, L"D10.3 Vorlane");
         EXPECT_EQ(box.Text, CloseStudioMessage);
         EXPECT_EQ(box.Buttons, (std::vector<int>{IDOK, IDCANCEL}));
+        EXPECT_EQ(box.Icon, TBoxIcon::Information);
     }
     EXPECT_FALSE(IsStudioRunning());
 }
@@ -343,4 +347,5 @@ TEST(StudioLaunching, MissingStudioExeIsReported)
     const std::wstring text = answerer.Seen()[0].Text;
     EXPECT_EQ(text, FormatDetailedMessage(folder.Path() + L"\\bds.exe",
                                           SystemErrorText(ERROR_FILE_NOT_FOUND)));
+    EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Error);
 }

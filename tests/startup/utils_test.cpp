@@ -19,6 +19,7 @@
 
 using namespace startuptest;
 using testsupport::TBoxAnswerer;
+using testsupport::TBoxIcon;
 
 namespace {
 
@@ -119,6 +120,7 @@ TEST(MissingReports, NameTheFilesAndKeys)
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(answerer.Seen()[i].Text, expected[i]);
         EXPECT_EQ(answerer.Seen()[i].Caption, L"D10.3 Vorlane");
+        EXPECT_EQ(answerer.Seen()[i].Icon, TBoxIcon::Information) << i;
     }
 }
 
@@ -132,6 +134,7 @@ TEST(RunProgram, FailuresAreReportedUnlessOnlyMissingAssociationsCount)
         ASSERT_EQ(answerer.Seen().size(), 1u);
         EXPECT_EQ(answerer.Seen()[0].Text,
                   FormatDetailedMessage(missing, SystemErrorText(ERROR_FILE_NOT_FOUND)));
+        EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Error);
     }
     {
         TBoxAnswerer answerer;
@@ -147,6 +150,8 @@ TEST(RunProgram, FailuresAreReportedUnlessOnlyMissingAssociationsCount)
         ASSERT_EQ(answerer.Seen().size(), 1u);
         EXPECT_EQ(answerer.Seen()[0].Text.rfind(document + L"\r\n\r\n", 0), 0u)
             << "got: " << std::string(answerer.Seen()[0].Text.begin(), answerer.Seen()[0].Text.end());
+        // Only a missing association is a notice rather than a failure.
+        EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Information);
     }
 }
 
