@@ -60,10 +60,12 @@ static_assert(sizeof(TOptionsData) == 12, "stored byte for byte");
 static_assert(sizeof(TPositionData) == 25, "stored byte for byte");
 static_assert(sizeof(TFileVersion) == 8, "stored byte for byte");
 
-// The shell's recent documents and the program's jump list. Failures are
-// ignored; on systems without them nothing happens.
+// The shell's recent documents and the program's jump list; on systems
+// without them nothing happens. The options ignore failures, but clearing
+// answers the shell's result (S_FALSE where there is no jump list): it needs
+// OLE on the calling thread, which the program's main block provides.
 void AddToRecentDocuments(const std::wstring& FileName);
-void ClearRecentDocuments();
+HRESULT ClearRecentDocuments();
 
 // What setting an option does beyond storing it, filled by the parts that
 // own the tray icon, the registry monitor and the main window. An empty hook

@@ -1,5 +1,5 @@
 // The shell's recent documents and the program's jump list. Everything newer
-// than XP is looked up at run time; every failure is ignored.
+// than XP is looked up at run time; the options ignore every failure.
 #include "settings/unitOptions.h"
 
 #include "common/unitUtils.h"
@@ -60,15 +60,19 @@ void AddToRecentDocuments(const std::wstring& FileName)
     SHAddToRecentDocs(SHARD_APPIDINFO, &info);
 }
 
-void ClearRecentDocuments()
+HRESULT ClearRecentDocuments()
 {
     if (!IsWin7OrLater())
-        return;
+        return S_FALSE;
     TComRef<IApplicationDestinations> destinations;
-    if (FAILED(CoCreateInstance(ApplicationDestinationsClass, nullptr, CLSCTX_INPROC_SERVER,
-                                ApplicationDestinationsInterface, destinations.Put())) ||
-        !destinations.Get())
-        return;
-    if (SUCCEEDED(destinations->SetAppID(AppUserModelID)))
-        destinations->RemoveAllDestinations();
+    HRESULT result = CoCreateInstance(ApplicationDestinationsClass, nullptr, CLSCTX_INPROC_SERVER,
+                                      ApplicationDestinationsInterface, destinations.Put());
+    if (FAILED(result))
+        return result;
+    if (!destinations.Get())
+        return E_NOINTERFACE;
+    result = destinations->SetAppID(AppUserModelID);
+    if (FAILED(result))
+        return result;
+    return destinations->RemoveAllDestinations();
 }

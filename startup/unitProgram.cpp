@@ -1,6 +1,7 @@
 #include "startup/unitProgram.h"
 
 #include <windows.h>
+#include <ole2.h>
 
 #include "common/unitUtils.h"
 #include "startup/unitStartup.h"
@@ -27,6 +28,14 @@ void RunStep(TStep step)
 
 } // namespace
 
+TOleApartment::TOleApartment() : FInitialized(SUCCEEDED(OleInitialize(nullptr))) {}
+
+TOleApartment::~TOleApartment()
+{
+    if (FInitialized)
+        OleUninitialize();
+}
+
 bool SetTaskbarIdentity()
 {
     if (!IsWin7OrLater())
@@ -45,6 +54,8 @@ int VorlaneMain()
         return 0;
     InitUtils();
     TStudioUnit studioUnit;
+    // Released only after the main window and everything it owns are gone.
+    TOleApartment oleApartment;
 
     // A failed gate has shown its message; no window was created.
     if (!CheckWindowsVersion() || !CheckStudioInstalled())

@@ -21,4 +21,19 @@ extern TProgramSteps ProgramSteps;
 // the program must start on XP); true when it was set.
 bool SetTaskbarIdentity();
 
+// Owns OLE on the calling thread for its lifetime: the jump list and the
+// folder picker need an apartment. OleUninitialize only when the
+// initialisation succeeded (S_OK or S_FALSE).
+class TOleApartment {
+public:
+    TOleApartment();
+    ~TOleApartment();
+    TOleApartment(const TOleApartment&) = delete;
+    TOleApartment& operator=(const TOleApartment&) = delete;
+    bool Initialized() const { return FInitialized; }
+
+private:
+    bool FInitialized = false;
+};
+
 int VorlaneMain();

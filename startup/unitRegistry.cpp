@@ -86,21 +86,29 @@ bool RegValueExists(HKEY key, const std::wstring& name)
     return RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+std::wstring RegistryDataText(const wchar_t* Data, DWORD Size)
+{
+    // Whole characters only; the text ends at the first null, wherever the
+    // data put it (a terminator, an embedded one, or none at all).
+    const std::size_t count = Size / sizeof(wchar_t);
+    std::size_t length = 0;
+    while (length < count && Data[length] != L'\0')
+        ++length;
+    return std::wstring(Data, length);
+}
+
 bool RegReadString(HKEY key, const std::wstring& name, std::wstring& value)
 {
     DWORD size = 0;
     if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
         return false;
-    // Room for the whole data (rounded up to whole characters), of which the
-    // text is everything but the terminating null.
-    std::wstring buffer((size + 1) / 2 + 1, L'\0');
+    // Room for the whole data, rounded up to whole characters.
+    std::wstring buffer((size + 1) / sizeof(wchar_t), L'\0');
     DWORD read = size;
     if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
                          reinterpret_cast<BYTE*>(buffer.data()), &read) != ERROR_SUCCESS)
         return false;
-    size_t length = size >= 2 ? size / 2 - 1 : 0;
-    buffer.resize(length);
-    value = std::move(buffer);
+    value = RegistryDataText(buffer.data(), read);
     return true;
 }
 

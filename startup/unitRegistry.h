@@ -36,9 +36,15 @@ bool RegDeleteKeyTree(HKEY root, const std::wstring& subKey);
 bool RegMoveKey(HKEY sourceRoot, const std::wstring& sourceKey,
                 HKEY targetRoot, const std::wstring& targetKey);
 bool RegValueExists(HKEY key, const std::wstring& name);
+// The text of a string value: every character of its data up to the first
+// null (a value without a terminator keeps its last character, one with an
+// embedded null ends there). The value's type is not examined.
 bool RegReadString(HKEY key, const std::wstring& name, std::wstring& value);
 void RegReadStringDef(HKEY key, const std::wstring& name, std::wstring& value);
 bool RegWriteString(HKEY key, const std::wstring& name, const std::wstring& value);
+
+// The same rule for data already read: Size bytes at Data.
+std::wstring RegistryDataText(const wchar_t* Data, DWORD Size);
 
 // RAII conveniences over the two openers.
 inline bool RegOpenKeyRead(HKEY root, const std::wstring& subKey, TRegKey& key)

@@ -24,6 +24,7 @@ bool IsSwitch(const wchar_t* argument)
 
 struct THandOver {
     COPYDATASTRUCT Request{};
+    UINT TimeoutMs = HandOverTimeoutMs;
     bool Accepted = false;
 };
 
@@ -32,7 +33,12 @@ BOOL CALLBACK HandOverProc(HWND window, LPARAM data)
     auto* handOver = reinterpret_cast<THandOver*>(data);
     if (!IsProgramWindow(window))
         return TRUE;
-    if (SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&handOver->Request)) != 0) {
+    // A hung instance must not hold this start for ever: without a reply in
+    // time it counts as declined and the next window is asked.
+    DWORD_PTR reply = 0;
+    if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&handOver->Request),
+                            SMTO_ABORTIFHUNG | SMTO_BLOCK, handOver->TimeoutMs, &reply) != 0 &&
+        reply != 0) {
         handOver->Accepted = true;
         return FALSE;
     }
@@ -77,9 +83,10 @@ bool IsProgramWindow(HWND window)
     return GetPropW(window, ProgramWindowProperty) != nullptr;
 }
 
-bool HandOverToInstance()
+bool HandOverToInstance(UINT TimeoutMs)
 {
     THandOver handOver;
+    handOver.TimeoutMs = TimeoutMs;
     handOver.Request.dwData = 0;
     if (CmdLineFile) {
         handOver.Request.cbData = HandOverDataSize;

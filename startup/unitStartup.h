@@ -43,9 +43,14 @@ void WriteStartupSettings();
 // The window marker test: class "TMainForm" and the property present.
 bool IsProgramWindow(HWND window);
 
-// Sends the hand-over request (WM_COPYDATA, see below) to every running main
-// window until one accepts; true when one did.
-bool HandOverToInstance();
+// How long a running instance may take to answer the hand-over request
+// before the start goes on without it.
+inline constexpr UINT HandOverTimeoutMs = 3000;
+
+// Sends the hand-over request (WM_COPYDATA with the command-line file) to
+// every running main window until one accepts; true when one did. A window
+// that does not answer within TimeoutMs (or is hung) counts as declining.
+bool HandOverToInstance(UINT TimeoutMs = HandOverTimeoutMs);
 
 // Takes the first argument after the program's own name that begins with
 // neither '-' nor '/' as CmdLineFile (cut to 259 characters); none otherwise.

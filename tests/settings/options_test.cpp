@@ -1,13 +1,18 @@
 // The program options against the real settings key.
 #include "settings/unitOptions.h"
 #include "settings/unitSettingsKey.h"
+#include "startup/unitProgram.h"
 #include "startup/unitStartup.h"
+#include "startup/unitStudio.h"
 #include "settingsRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -201,6 +206,63 @@ TEST_F(OptionsTest, ShorterOptionsKeepDefaultsOfTheRest)
     EXPECT_TRUE(options->MonitorRegistry());
 }
 
+namespace {
+
+// The "Options" bytes as the getters see them, each field at the offset its
+// stored layout gives it.
+TBytes OptionsAsStored(const TOptions& O)
+{
+    return {O.PluginGroups().ToByte(),         std::uint8_t(O.AlternateBackgroundColor()),
+            std::uint8_t(O.MarkNonexistentFiles()), std::uint8_t(O.ExpandFileNames()),
+            std::uint8_t(O.HighlightType()),   std::uint8_t(O.MarkFavoritePlugins()),
+            std::uint8_t(O.ShowTrayIcon()),    std::uint8_t(O.StartToTray()),
+            std::uint8_t(O.CloseToTray()),     std::uint8_t(O.MinimizeToTray()),
+            std::uint8_t(O.CloseOnApply()),    std::uint8_t(O.MonitorRegistry())};
+}
+
+} // namespace
+
+// Many fields share a default, so a field at a wrong offset would pass
+// unnoticed with default data: each field in turn gets a value of its own
+// while the others keep their defaults, read back and written.
+TEST_F(OptionsTest, EachOptionReadsAndWritesItsOwnByte)
+{
+    const struct {
+        std::size_t Offset;
+        std::uint8_t Value;
+        std::function<void(TOptions&)> Set;
+    } cases[] = {
+        {0, 2, [](TOptions& O) { O.SetPluginGroups({pgtDesign}); }},
+        {1, 1, [](TOptions& O) { O.SetAlternateBackgroundColor(true); }},
+        {2, 0, [](TOptions& O) { O.SetMarkNonexistentFiles(false); }},
+        {3, 1, [](TOptions& O) { O.SetExpandFileNames(true); }},
+        {4, 12, [](TOptions& O) { O.SetHighlightType(phtFavoriteSelected); }},
+        {5, 0, [](TOptions& O) { O.SetMarkFavoritePlugins(false); }},
+        {6, 1, [](TOptions& O) { O.SetShowTrayIcon(true); }},
+        {7, 1, [](TOptions& O) { O.SetStartToTray(true); }},
+        {8, 0, [](TOptions& O) { O.SetCloseToTray(false); }},
+        {9, 0, [](TOptions& O) { O.SetMinimizeToTray(false); }},
+        {10, 0, [](TOptions& O) { O.SetCloseOnApply(false); }},
+        {11, 0, [](TOptions& O) { O.SetMonitorRegistry(false); }},
+    };
+    ASSERT_EQ(std::size(cases), DefaultOptionsBytes.size());
+    for (const auto& c : cases) {
+        TBytes stored = DefaultOptionsBytes;
+        ASSERT_NE(stored[c.Offset], c.Value) << "offset " << c.Offset;
+        stored[c.Offset] = c.Value;
+
+        WriteSettingsValue(L"Options", stored);
+        EXPECT_EQ(OptionsAsStored(*Create()), stored) << "read, offset " << c.Offset;
+
+        DeleteSettingsValue(L"Options");
+        auto options = Create();
+        ASSERT_EQ(OptionsAsStored(*options), DefaultOptionsBytes);
+        c.Set(*options);
+        options->Save(false);
+        EXPECT_EQ(ReadSettingsValue(L"Options"), stored) << "written, offset " << c.Offset;
+    }
+}
+
 TEST_F(OptionsTest, HighlightOutsideTheEnumerationReadsAsNone)
 {
     WriteSettingsValue(L"Options", {7, 0, 1, 0, 200, 1, 0, 0, 1, 1, 1, 1});
@@ -321,8 +383,25 @@ TEST_F(OptionsTest, StartupSwitchesStayInMemory)
     StartupSettings = saved;
 }
 
-TEST(RecentDocuments, ShellFailuresAreIgnored)
+// Clearing the jump list needs OLE on the calling thread: without it the
+// shell's object cannot even be made; with OLE initialised the way the
+// program's main block does it, the call reaches the jump list.
+TEST(RecentDocuments, ClearingTheJumpListNeedsOle)
 {
-    AddToRecentDocuments(L"C:\\does\\not\\exist.vorpl");
-    ClearRecentDocuments();
+    ASSERT_TRUE(IsWin7OrLater()) << "older systems have no jump list to clear";
+    HRESULT withoutOle = S_OK;
+    std::thread([&withoutOle] { withoutOle = ClearRecentDocuments(); }).join();
+    EXPECT_EQ(withoutOle, CO_E_NOTINITIALIZED);
+
+    HRESULT withOle = E_UNEXPECTED;
+    bool initialized = false;
+    std::thread([&] {
+        TOleApartment ole;
+        initialized = ole.Initialized();
+        withOle = ClearRecentDocuments();
+    }).join();
+    EXPECT_TRUE(initialized);
+    // Windows answers S_OK; Wine's application destinations are stubs that
+    // answer E_NOTIMPL once they are reached.
+    EXPECT_TRUE(SUCCEEDED(withOle) || withOle == E_NOTIMPL) << std::hex << withOle;
 }

@@ -9,6 +9,7 @@
 #include "support/boxAnswer.h"
 
 using testsupport::TBoxAnswerer;
+using testsupport::TBoxIcon;
 
 namespace {
 
@@ -96,10 +97,14 @@ TEST(MessageBoxes, EachKindShowsItsTextUnderTheProgramCaption)
         L"C:\\gone.bpl\r\n\r\nCannot find the file specified.",
         FormatDetailedMessage(L"C:\\locked.bpl", SystemErrorText(ERROR_ACCESS_DENIED)),
     };
+    // Only the notice is information; the others were asked to show an error.
+    const TBoxIcon icons[] = {TBoxIcon::Error, TBoxIcon::Error, TBoxIcon::Information,
+                              TBoxIcon::Error, TBoxIcon::Error};
     ASSERT_EQ(answerer.Seen().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(answerer.Seen()[i].Caption, L"D10.3 Vorlane");
         EXPECT_EQ(answerer.Seen()[i].Text, expected[i]);
+        EXPECT_EQ(answerer.Seen()[i].Icon, icons[i]) << i;
     }
     EXPECT_EQ(answerer.Seen()[4].Text.back(), L'.');
 }
@@ -113,9 +118,12 @@ TEST(MessageBoxes, AnswersTheButtonPressed)
         ASSERT_EQ(answerer.Seen().size(), 2u);
         EXPECT_EQ(answerer.Seen()[0].Buttons, (std::vector<int>{IDYES, IDNO}));
         EXPECT_EQ(answerer.Seen()[0].Text, L"Remove?");
+        EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Question);
     }
     TBoxAnswerer answerer(IDCANCEL);
     EXPECT_EQ(ShowMessageBox(L"Go on?", MB_OKCANCEL | MB_ICONINFORMATION), IDCANCEL);
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Information);
 }
 
 TEST(MessageBoxes, CentresOverTheActiveWindow)

@@ -17,6 +17,16 @@ std::wstring ReadString(const std::wstring& subKey, const std::wstring& name, bo
     return value;
 }
 
+// Stores exactly these bytes. The registry adds a terminator to string data
+// that lacks one when a null follows it in memory, so a character follows.
+void SetStoredBytes(const std::wstring& subKey, const std::wstring& name, DWORD type,
+                    std::vector<BYTE> data)
+{
+    const DWORD size = static_cast<DWORD>(data.size());
+    data.insert(data.end(), {'Z', 0, 0, 0});
+    SetValue(HKEY_CURRENT_USER, subKey, name, type, data.data(), size);
+}
+
 struct TStoredValue {
     const wchar_t* Name;
     DWORD Type;
@@ -36,11 +46,21 @@ TEST(RegistryLayer, ReadsStringsWhateverTheirData)
         {L"noData", REG_SZ, {}, true, L""},
         {L"expandable", REG_EXPAND_SZ, {'%', 0, 'X', 0, '%', 0, 0, 0}, true, L"%X%"},
         {L"oneByte", REG_BINARY, {'a'}, true, L""},
+        // Every character counts, the text ends at the first null.
+        {L"unterminated", REG_SZ, {'a', 0, 'b', 0, 'c', 0}, true, L"abc"},
+        {L"oneCharUnterminated", REG_SZ, {'a', 0}, true, L"a"},
+        {L"nullBeforeTheEnd", REG_SZ, {'a', 0, 'b', 0, 0, 0, 'c', 0, 0, 0}, true, L"ab"},
+        {L"twoTerminators", REG_SZ, {'a', 0, 0, 0, 0, 0}, true, L"a"},
+        {L"leadingNull", REG_SZ, {0, 0, 'a', 0}, true, L""},
+        {L"halfCharacterAtTheEnd", REG_BINARY, {'a', 0, 'b'}, true, L"a"},
     };
     for (const TStoredValue& c : cases)
-        SetValue(HKEY_CURRENT_USER, scratch.Path(), c.Name, c.Type, c.Data.data(),
-                 static_cast<DWORD>(c.Data.size()));
+        SetStoredBytes(scratch.Path(), c.Name, c.Type, c.Data);
     for (const TStoredValue& c : cases) {
+        DWORD type = 0;
+        std::vector<BYTE> stored;
+        ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, scratch.Path(), c.Name, type, stored));
+        ASSERT_EQ(stored, c.Data) << c.Name;
         bool ok = false;
         std::wstring value = ReadString(scratch.Path(), c.Name, ok);
         EXPECT_EQ(ok, c.Expected) << c.Name;

@@ -2,7 +2,11 @@
 // and the hand-over of a start to another process's main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "helpers.h"
 #include "startup/unitRegistry.h"
@@ -78,6 +82,65 @@ private:
     TChildProcess FProcess;
     HWND FWindow = nullptr;
 };
+
+// A running instance's main window that has stopped answering: it lives on
+// a thread of this process that waits on an event instead of pumping
+// messages, until the object goes.
+class THungInstance {
+public:
+    THungInstance()
+        : FRelease(CreateEventW(nullptr, TRUE, FALSE, nullptr)), FThread([this] { Run(); })
+    {
+        FReady.get_future().wait();
+    }
+    ~THungInstance()
+    {
+        Release();
+        FThread.join();
+        CloseHandle(FRelease);
+    }
+    THungInstance(const THungInstance&) = delete;
+    THungInstance& operator=(const THungInstance&) = delete;
+    HWND Window() const { return FWindow; }
+    // Lets the thread go on: it removes the window without ever answering.
+    void Release() { SetEvent(FRelease); }
+
+private:
+    void Run()
+    {
+        FWindow = CreateTopLevel(MainFormClassName);
+        // The class may carry another test's procedure; a request delivered
+        // after its sender gave up must not be read.
+        SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PlainWindowProc));
+        SetPropW(FWindow, ProgramWindowProperty, reinterpret_cast<HANDLE>(1));
+        // First in the walk of the top-level windows.
+        SetWindowPos(FWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        FReady.set_value();
+        WaitForSingleObject(FRelease, INFINITE);
+        RemovePropW(FWindow, ProgramWindowProperty);
+        DestroyWindow(FWindow);
+    }
+
+    HANDLE FRelease;
+    std::promise<void> FReady;
+    HWND FWindow = nullptr;
+    std::thread FThread;
+};
+
+BOOL CALLBACK CollectProgramWindow(HWND window, LPARAM data)
+{
+    if (IsProgramWindow(window))
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+    return TRUE;
+}
+
+// The program's main windows in the order the hand-over asks them.
+std::vector<HWND> ProgramWindowsInOrder()
+{
+    std::vector<HWND> windows;
+    EnumWindows(CollectProgramWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
 
 void SetCmdLineFile(const wchar_t* name)
 {
@@ -246,6 +309,34 @@ TEST(HandOver, EveryWindowIsAskedUntilOneAccepts)
     TRunningInstance accepting(1);
     ASSERT_NE(accepting.Window(), nullptr);
     EXPECT_TRUE(HandOverToInstance());
+    EXPECT_EQ(accepting.Requests(), "0 522 0 1|C:\\a.vorpl\n");
+}
+
+// A hung instance neither holds the start for ever nor keeps the request
+// from the next window.
+TEST(HandOver, HungInstanceIsPassedOverAfterTheTimeout)
+{
+    TStartupScope scope;
+    TRunningInstance accepting(1);
+    ASSERT_NE(accepting.Window(), nullptr);
+    THungInstance hung;
+    const std::vector<HWND> order = ProgramWindowsInOrder();
+    const auto position = [&order](HWND window) {
+        return std::find(order.begin(), order.end(), window) - order.begin();
+    };
+    ASSERT_LT(position(hung.Window()), position(accepting.Window())) << "the hung window is asked first";
+    SetCmdLineFile(L"C:\\a.vorpl");
+
+    constexpr UINT shortTimeoutMs = 200;
+    static_assert(shortTimeoutMs * 5 < HandOverTimeoutMs);
+    std::future<bool> handOver =
+        std::async(std::launch::async, [] { return HandOverToInstance(shortTimeoutMs); });
+    // Well before the program's own timeout: the given one is what counts.
+    const bool finished =
+        handOver.wait_for(std::chrono::milliseconds(shortTimeoutMs * 5)) == std::future_status::ready;
+    hung.Release(); // an unbounded wait would end only now
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(handOver.get());
     EXPECT_EQ(accepting.Requests(), "0 522 0 1|C:\\a.vorpl\n");
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include "common/unitUtils.h"
 #include "support/boxAnswer.h"
+#include "support/studioScratch.h"
 #include "helpers.h"
 #include "standin/layout.h"
 #include "startup/unitMessages.h"
@@ -11,6 +13,7 @@
 
 using namespace startuptest;
 using testsupport::TBoxAnswerer;
+using testsupport::TBoxIcon;
 
 namespace {
 
@@ -40,14 +43,65 @@ TEST(StudioEnvironment, RootDirWithOrWithoutFinalDelimiterGivesTheSamePaths)
     }
 }
 
+// "RootDir" as tools other than the IDE may leave it: without a terminating
+// null, or with a null before the end of its data. The folder is everything
+// up to the first null.
+TEST(StudioEnvironment, RootDirIsItsTextUpToTheFirstNull)
+{
+    struct TCase {
+        const char* What;
+        std::wstring Tail; // stored after the folder's characters
+    };
+    const TCase cases[] = {
+        {"unterminated", L""},
+        {"null before the end", std::wstring(L"\0\\Other\0", 8)},
+    };
+    for (const TCase& c : cases) {
+        TStudioValues values;
+        TStudioSetup setup;
+        const std::wstring root = setup.Root() + L"\\Studio";
+        setup.CreateBdsExe(root);
+        setup.CreateKey();
+        // A character after the data keeps the registry from adding a null.
+        const std::wstring data = root + c.Tail + L"Z";
+        SetValue(HKEY_CURRENT_USER, StudioKey, L"RootDir", REG_SZ, data.c_str(),
+                 static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t)));
+
+        InitStudio();
+
+        EXPECT_EQ(StudioRootDir, root) << c.What;
+        EXPECT_EQ(StudioBinPath, root + L"\\Bin\\") << c.What;
+    }
+}
+
 TEST(StudioEnvironment, DriveRootKeepsItsDelimiter)
 {
-    // Only the path rule can be checked at a drive root: no bds.exe there.
-    EXPECT_EQ(GetSpecialFolder(CSIDL_WINDOWS).size() > 3, true);
+    // The root of the drive that holds the temporary folder (in the test
+    // prefix: its own C:), with a Bin folder made for the test only.
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 3u);
+    const std::wstring driveRoot(temp, 3);
+    ASSERT_EQ(driveRoot.substr(1), L":\\");
+    const std::wstring binFolder = driveRoot + L"Bin";
+    if (GetFileAttributesW(binFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the drive has a Bin folder of its own";
+    struct TBinFolder {
+        std::wstring Path;
+        ~TBinFolder() { testsupport::RemoveTree(Path); }
+    } bin{binFolder};
+
     TStudioValues values;
     TStudioSetup setup;
-    setup.SetRootDir(L"Z:\\");
-    EXPECT_FALSE(LoadStudioRootDir());
+    setup.CreateBdsExe(driveRoot.substr(0, 2));
+    setup.SetRootDir(driveRoot);
+
+    InitStudio();
+
+    EXPECT_EQ(StudioRootDir, driveRoot);
+    EXPECT_TRUE(FileExists(StudioBinPath + L"bds.exe")) << StudioBinPath;
+    TBoxAnswerer answerer;
+    EXPECT_TRUE(CheckStudioInstalled());
+    EXPECT_TRUE(answerer.Seen().empty());
 }
 
 // Every way of missing the installation refuses the start with one message.
@@ -81,6 +135,7 @@ TEST(StudioEnvironment, MissingInstallationRefusesTheStart)
         ASSERT_EQ(answerer.Seen().size(), 1u) << static_cast<int>(missing);
         EXPECT_EQ(answerer.Seen()[0].Caption, L"D10.3 Vorlane");
         EXPECT_EQ(answerer.Seen()[0].Text, InstallMessage);
+        EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Information);
         // No window of the program is visible during the gates: no owner.
         EXPECT_EQ(answerer.Seen()[0].Owner, nullptr);
     }
@@ -182,6 +237,7 @@ TEST(PlatformPredicates, WindowsVersionGateRefusesWindows2000)
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].Caption, L"D10.3 Vorlane");
     EXPECT_EQ(answerer.Seen()[0].Text, L"Sorry, D10.3 Vorlane does not support this Windows version.");
+    EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Information);
 }
 
 namespace {
@@ -232,6 +288,7 @@ TEST(StudioLaunching, QuestionRepeatsUntilTheStudioIsClosed)
         EXPECT_EQ(box.Caption, L"D10.3 Vorlane");
         EXPECT_EQ(box.Text, CloseStudioMessage);
         EXPECT_EQ(box.Buttons, (std::vector<int>{IDOK, IDCANCEL}));
+        EXPECT_EQ(box.Icon, TBoxIcon::Information);
     }
     EXPECT_FALSE(IsStudioRunning());
 }
@@ -290,4 +347,5 @@ TEST(StudioLaunching, MissingStudioExeIsReported)
     const std::wstring text = answerer.Seen()[0].Text;
     EXPECT_EQ(text, FormatDetailedMessage(folder.Path() + L"\\bds.exe",
                                           SystemErrorText(ERROR_FILE_NOT_FOUND)));
+    EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Error);
 }

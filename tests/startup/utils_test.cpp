@@ -20,6 +20,7 @@
 
 using namespace startuptest;
 using testsupport::TBoxAnswerer;
+using testsupport::TBoxIcon;
 
 namespace {
 
@@ -83,12 +84,6 @@ TEST(FileVersion, FilesWithoutVersionLeaveTheRecordAlone)
     EXPECT_EQ(zero, (TFileVersion{0, 0, 0, 0}));
 }
 
-TEST(FileVersion, OrdersByItsParts)
-{
-    EXPECT_LT((TFileVersion{26, 0, 32429, 4364}), (TFileVersion{26, 0, 33219, 4899}));
-    EXPECT_LT((TFileVersion{25, 9, 0, 0}), (TFileVersion{26, 0, 0, 0}));
-}
-
 TEST(Paths, FoldersKeepNoTrailingDelimiterExceptDriveRoots)
 {
     struct TCase {
@@ -126,6 +121,7 @@ TEST(MissingReports, NameTheFilesAndKeys)
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(answerer.Seen()[i].Text, expected[i]);
         EXPECT_EQ(answerer.Seen()[i].Caption, L"D10.3 Vorlane");
+        EXPECT_EQ(answerer.Seen()[i].Icon, TBoxIcon::Information) << i;
     }
 }
 
@@ -139,6 +135,7 @@ TEST(RunProgram, FailuresAreReportedUnlessOnlyMissingAssociationsCount)
         ASSERT_EQ(answerer.Seen().size(), 1u);
         EXPECT_EQ(answerer.Seen()[0].Text,
                   FormatDetailedMessage(missing, SystemErrorText(ERROR_FILE_NOT_FOUND)));
+        EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Error);
     }
     {
         TBoxAnswerer answerer;
@@ -154,6 +151,8 @@ TEST(RunProgram, FailuresAreReportedUnlessOnlyMissingAssociationsCount)
         ASSERT_EQ(answerer.Seen().size(), 1u);
         EXPECT_EQ(answerer.Seen()[0].Text.rfind(document + L"\r\n\r\n", 0), 0u)
             << "got: " << std::string(answerer.Seen()[0].Text.begin(), answerer.Seen()[0].Text.end());
+        // Only a missing association is a notice rather than a failure.
+        EXPECT_EQ(answerer.Seen()[0].Icon, TBoxIcon::Information);
     }
 }
 

@@ -30,6 +30,49 @@ std::wstring ClassName(HWND window)
     return name;
 }
 
+namespace {
+
+BOOL CALLBACK FindIconControl(HWND child, LPARAM data)
+{
+    if (ClassName(child) != L"Static" || (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+        return TRUE;
+    *reinterpret_cast<HWND*>(data) = child;
+    return FALSE;
+}
+
+} // namespace
+
+TBoxIcon BoxIcon(HWND box)
+{
+    HWND control = nullptr;
+    EnumChildWindows(box, FindIconControl, reinterpret_cast<LPARAM>(&control));
+    if (!control)
+        return TBoxIcon::None;
+    auto icon = reinterpret_cast<HICON>(SendMessageW(control, STM_GETICON, 0, 0));
+    if (!icon)
+        return TBoxIcon::None;
+    // System icons are shared: the box holds the very handle LoadIconW gives.
+    const struct {
+        const wchar_t* Id;
+        TBoxIcon Icon;
+    } systemIcons[] = {
+        {IDI_INFORMATION, TBoxIcon::Information},
+        {IDI_WARNING, TBoxIcon::Warning},
+        {IDI_ERROR, TBoxIcon::Error},
+        {IDI_QUESTION, TBoxIcon::Question},
+    };
+    for (const auto& system : systemIcons)
+        if (LoadIconW(nullptr, system.Id) == icon)
+            return system.Icon;
+    return TBoxIcon::Other;
+}
+
+void PrintTo(TBoxIcon icon, std::ostream* out)
+{
+    static const char* const names[] = {"none", "information", "warning", "error", "question", "other"};
+    *out << names[static_cast<int>(icon)];
+}
+
 TBoxAnswerer::TBoxAnswerer(UINT answer) : TBoxAnswerer(std::vector<UINT>{answer}) {}
 
 TBoxAnswerer::TBoxAnswerer(std::vector<UINT> answers) : FAnswers(std::move(answers))
@@ -55,6 +98,7 @@ void TBoxAnswerer::Answer(HWND box)
     seen.Caption = WindowText(box);
     seen.Text = DialogItemText(box, 0xFFFF);
     GetWindowRect(box, &seen.Rect);
+    seen.Icon = BoxIcon(box);
     for (int id = IDOK; id <= IDCONTINUE; ++id)
         if (GetDlgItem(box, id))
             seen.Buttons.push_back(id);

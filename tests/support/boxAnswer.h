@@ -5,10 +5,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// The icon a box shows, told apart by the system icon it carries.
+enum class TBoxIcon { None, Information, Warning, Error, Question, Other };
 
 struct TSeenBox {
     HWND Window = nullptr;
@@ -17,6 +21,7 @@ struct TSeenBox {
     std::wstring Text; // the message text (static control 65535), if any
     RECT Rect{};
     std::vector<int> Buttons; // ids of its buttons from IDOK to IDCONTINUE
+    TBoxIcon Icon = TBoxIcon::None;
     UINT Answer = 0;
 };
 
@@ -44,6 +49,13 @@ private:
     std::vector<TSeenBox> FSeen;
     TBoxAnswerer* FPrevious = nullptr;
 };
+
+// The icon of a box: the system icon held by its icon control (a "Static"
+// child of style SS_ICON). A message box's style bits do not carry its MB_
+// flags, so the icon is read from what the box shows.
+TBoxIcon BoxIcon(HWND box);
+// Names the icon in test failure messages.
+void PrintTo(TBoxIcon icon, std::ostream* out);
 
 // The text of a window, of a dialog item, and a window's class name.
 std::wstring WindowText(HWND window);
