@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TPlugins;
@@ -122,6 +123,7 @@ private:
     bool WriteUserKey(bool State, TRegKey& Key, std::vector<const TPlugin*>& Written);
     void RemoveStaleUserValues(bool State, HKEY Key, const std::vector<const TPlugin*>& Written);
     void PruneParkedKey(bool State);
+    std::unordered_set<std::wstring> FilesInUse() const;
     void DeleteRemovedFiles();
     void CommitChanges();
 

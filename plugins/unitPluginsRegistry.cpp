@@ -386,11 +386,32 @@ void TPluginGroup::PruneParkedKey(bool State)
     }
 }
 
+// The expanded files, lower-cased as file names compare, of every entry
+// that stays, in any group.
+std::unordered_set<std::wstring> TPluginGroup::FilesInUse() const
+{
+    std::unordered_set<std::wstring> files;
+    for (TPluginGroupType type : AllPluginGroupTypes) {
+        const TPluginGroup& group = FPlugins->Groups(type);
+        for (const auto& plugin : group.FList)
+            if (!plugin->Deleted && !plugin->FileName.empty())
+                files.insert(LowerText(ExpandMacros(plugin->FileName)));
+    }
+    return files;
+}
+
 void TPluginGroup::DeleteRemovedFiles()
 {
-    for (const auto& plugin : FList)
-        if (plugin->Deleted && plugin->DeleteFile)
-            ::DeleteFileW(ExpandMacros(plugin->FileName).c_str());
+    // One package file may serve several entries (both personalities,
+    // another group): it goes only when none of them stays.
+    const std::unordered_set<std::wstring> inUse = FilesInUse();
+    for (const auto& plugin : FList) {
+        if (!plugin->Deleted || !plugin->DeleteFile)
+            continue;
+        const std::wstring file = ExpandMacros(plugin->FileName);
+        if (!inUse.contains(LowerText(file)))
+            ::DeleteFileW(file.c_str());
+    }
 }
 
 void TPluginGroup::CommitChanges()
