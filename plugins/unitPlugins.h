@@ -27,6 +27,11 @@
 
 class TPlugins;
 
+// Writes Size bytes to an open file; false, with the last error set, when
+// not all of them were written.
+bool WriteWholeFile(HANDLE File, const void* Data, DWORD Size);
+using TWriteFile = std::function<bool(HANDLE File, const void* Data, DWORD Size)>;
+
 // What the model asks of the main window and the splash screen. The main
 // window fills them; an empty hook is skipped.
 struct TPluginsHooks {
@@ -39,6 +44,9 @@ struct TPluginsHooks {
     std::function<void(const TNameList& Files)> ShowFileProperties = ::ShowFileProperties;
     std::function<void(const TNameList& Files)> ShowInExplorer = ::ShowInExplorer;
     std::function<void(const TNameList& Keys)> ShowInRegedit = ::ShowInRegedit;
+    // The write of a plugin list file's bytes; tests let it fail as a full
+    // disk would.
+    TWriteFile WriteListFile = ::WriteWholeFile;
 };
 
 // One group of records, kept in sorted order; owns its records.

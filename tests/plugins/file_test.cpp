@@ -4,12 +4,16 @@
 
 #include "settings/unitCRC32.h"
 #include "settings/unitOptions.h"
+#include "startup/unitMessages.h"
 #include "startup/unitStartup.h"
 #include "support/boxAnswer.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <ostream>
 
 namespace {
 
@@ -259,6 +263,97 @@ TEST_F(FileTest, AFileThatCannotBeOpenedIsReportedWithTheSystemsReason)
     EXPECT_TRUE(answerer.Seen()[1].Text.starts_with(TempFile(L"no folder\\list.vorpl") + L"\r\n\r\n"));
     EXPECT_TRUE(Model().FileName().empty());
 }
+
+// The names in a folder, sub-folders included.
+std::vector<std::wstring> FolderEntries(const std::wstring& Folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW((Folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FileTest, SavingReplacesTheFileAndLeavesNothingBeside)
+{
+    LoadState();
+    const TBytes old(40, 0x33);
+    WriteFileBytes(ListFile(), old);
+    Model().SaveToFile(ListFile());
+    EXPECT_NE(ReadFileBytes(ListFile()), old);
+    EXPECT_EQ(FolderEntries(Root()), (std::vector<std::wstring>{L"Bin", L"list.vorpl"}));
+    const std::vector<TEntry> saved = Entries();
+    ASSERT_TRUE(Model().LoadFromFile(ListFile()));
+    EXPECT_EQ(Entries(), saved);
+}
+
+// A save that fails part-way must leave a good file as it was.
+struct TFailedSave {
+    const char* Name;
+    // Arranges the failure; what it returns lives until the save is over.
+    std::function<std::shared_ptr<void>(TPlugins& Model, const std::wstring& File)> Arrange;
+    DWORD Error; // the reason the box must give, 0 for any
+};
+
+void PrintTo(const TFailedSave& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class FailedSaveTest : public FileTest, public testing::WithParamInterface<TFailedSave> {};
+
+TEST_P(FailedSaveTest, KeepsTheOldFileAndSaysWhy)
+{
+    LoadState();
+    TBytes old = BuildPluginList({{1, true, L"D:\\C\\old.bpl", L"Old", L""}});
+    WriteFileBytes(ListFile(), old);
+    TBoxAnswerer answerer(IDOK);
+    {
+        const std::shared_ptr<void> failure = GetParam().Arrange(Model(), ListFile());
+        FCaptionUpdates = 0;
+        Model().SaveToFile(ListFile());
+    }
+    EXPECT_EQ(ReadFileBytes(ListFile()), old);
+    EXPECT_EQ(FolderEntries(Root()), (std::vector<std::wstring>{L"Bin", L"list.vorpl"}));
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].Caption, L"D10.3 Vorlane");
+    if (GetParam().Error != 0) {
+        EXPECT_EQ(answerer.Seen()[0].Text, FormatDetailedMessage(ListFile(), SystemErrorText(GetParam().Error)));
+    } else {
+        EXPECT_TRUE(answerer.Seen()[0].Text.starts_with(ListFile() + L"\r\n\r\n"));
+    }
+    EXPECT_TRUE(Model().FileName().empty());
+    EXPECT_EQ(FCaptionUpdates, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PluginListFile, FailedSaveTest,
+    testing::Values(
+        TFailedSave{"the disk is full",
+                    [](TPlugins& model, const std::wstring&) {
+                        model.Hooks.WriteListFile = [](HANDLE, const void*, DWORD) {
+                            SetLastError(ERROR_DISK_FULL);
+                            return false;
+                        };
+                        return std::shared_ptr<void>();
+                    },
+                    ERROR_DISK_FULL},
+        TFailedSave{"the file is in use",
+                    [](TPlugins&, const std::wstring& file) {
+                        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+                        EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+                        return std::shared_ptr<void>(handle, CloseHandle);
+                    },
+                    0}));
 
 TEST_F(FileTest, TheStartUpLoadTakesTheCommandLineFile)
 {
