@@ -195,6 +195,50 @@ TEST_F(FileTest, ARealConfigurationRoundTrips)
     EXPECT_FALSE(Model().Changed());
 }
 
+TEST_F(FileTest, AHandWrittenFileLoadsItsRecordsAndSavesBackTheSameBytes)
+{
+    // The header (checksum filled in last), then per record: group, enabled,
+    // the three byte lengths, and file name, description and personality as
+    // UTF-16LE. Written in the order a save uses: by group, and within a
+    // group entries without personality first, then by caption.
+    TBytes bytes = {'V', 'P', 'L', 0, 0, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0};
+    const auto record = [&bytes](std::uint8_t group, std::uint8_t enabled, const std::wstring& file,
+                                 const std::wstring& description, const std::wstring& personality) {
+        bytes.push_back(group);
+        bytes.push_back(enabled);
+        for (const std::wstring* text : {&file, &description, &personality}) {
+            const auto length = static_cast<std::uint32_t>(text->size() * 2);
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(static_cast<std::uint8_t>(length >> shift));
+        }
+        for (const std::wstring* text : {&file, &description, &personality})
+            for (wchar_t c : *text) {
+                bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+                bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+            }
+    };
+    record(0, 1, L"$(BDSBIN)\\tool.bpl", L"IDE Tool", L"Delphi");
+    record(1, 0, L"$(BDS)\\lib\\beta.bpl", L"Beta \u00e9", L"CBuilder");
+    record(1, 1, L"D:\\C\\alpha.bpl", L"Alpha", L"Delphi");
+    record(2, 1, L"D:\\C\\x.dll", L"X Expert", L"Delphi");
+    FixChecksum(bytes);
+    WriteFileBytes(ListFile(), bytes);
+
+    Load();
+    ASSERT_TRUE(Model().LoadFromFile(ListFile()));
+    EXPECT_EQ(Entries(),
+              (std::vector<TEntry>{
+                  {pgtIDE, L"[Delphi] IDE Tool", L"$(BDSBIN)\\tool.bpl", L"IDE Tool", L"Delphi", true},
+                  {pgtDesign, L"[C++Builder] Beta \u00e9", L"$(BDS)\\lib\\beta.bpl", L"Beta \u00e9", L"CBuilder",
+                   false},
+                  {pgtDesign, L"[Delphi] Alpha", L"D:\\C\\alpha.bpl", L"Alpha", L"Delphi", true},
+                  {pgtExpert, L"[Delphi] X Expert", L"D:\\C\\x.dll", L"X Expert", L"Delphi", true}}));
+
+    const std::wstring again = TempFile(L"again.vorpl");
+    Model().SaveToFile(again);
+    EXPECT_EQ(ReadFileBytes(again), bytes);
+}
+
 TEST_F(FileTest, AFileListingOneFileTwiceLoadsBoth)
 {
     const TPluginListRecord record{1, true, L"D:\\C\\twice.bpl", L"Twice", L""};
