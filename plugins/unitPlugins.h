@@ -21,9 +21,15 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TPlugins;
+
+// Writes Size bytes to an open file; false, with the last error set, when
+// not all of them were written.
+bool WriteWholeFile(HANDLE File, const void* Data, DWORD Size);
+using TWriteFile = std::function<bool(HANDLE File, const void* Data, DWORD Size)>;
 
 // What the model asks of the main window and the splash screen. The main
 // window fills them; an empty hook is skipped.
@@ -37,6 +43,9 @@ struct TPluginsHooks {
     std::function<void(const TNameList& Files)> ShowFileProperties;
     std::function<void(const TNameList& Files)> ShowInExplorer;
     std::function<void(const TNameList& Keys)> ShowInRegedit;
+    // The write of a plugin list file's bytes; tests let it fail as a full
+    // disk would.
+    TWriteFile WriteListFile = ::WriteWholeFile;
 };
 
 // One group of records, kept in sorted order; owns its records.
@@ -121,6 +130,7 @@ private:
     bool WriteUserKey(bool State, TRegKey& Key, std::vector<const TPlugin*>& Written);
     void RemoveStaleUserValues(bool State, HKEY Key, const std::vector<const TPlugin*>& Written);
     void PruneParkedKey(bool State);
+    std::unordered_set<std::wstring> FilesInUse() const;
     void DeleteRemovedFiles();
     void CommitChanges();
 

@@ -36,6 +36,54 @@ std::wstring ExtractFileDir(const std::wstring& FileName)
     return ExcludeTrailingDelimiter(FileName.substr(0, at + 1));
 }
 
+// A file that is deleted again when its owner goes, unless kept. Deleting it
+// leaves the last error alone: that still has to tell why a save failed.
+class TTemporaryFile {
+public:
+    explicit TTemporaryFile(std::wstring Name) : FName(std::move(Name)) {}
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+    ~TTemporaryFile()
+    {
+        if (FName.empty())
+            return;
+        const DWORD error = GetLastError();
+        ::DeleteFileW(FName.c_str());
+        SetLastError(error);
+    }
+    const std::wstring& Name() const { return FName; }
+    void Keep() { FName.clear(); }
+
+private:
+    std::wstring FName;
+};
+
+// Writes Bytes to a new file in FileName's folder and only then puts it in
+// FileName's place, in one step: a write that fails (a full disk, a device
+// gone) leaves the old file as it was. False with the last error set.
+bool ReplaceFileContents(const std::wstring& FileName, const TBytes& Bytes, const TWriteFile& Write)
+{
+    std::wstring folder = ExtractFileDir(FileName);
+    if (folder.empty())
+        folder = L".";
+    wchar_t name[MAX_PATH] = {};
+    if (!GetTempFileNameW(folder.c_str(), L"vpl", 0, name))
+        return false;
+    TTemporaryFile temporary(name);
+    {
+        const TFileHandle file(CreateFileW(temporary.Name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.Valid() || !Write(file.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size())) ||
+            !FlushFileBuffers(file.Get()))
+            return false;
+    }
+    if (!MoveFileExW(temporary.Name().c_str(), FileName.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return false;
+    temporary.Keep();
+    return true;
+}
+
 // False on a failed read (the last error tells why); Read says how much came.
 bool ReadBytes(HANDLE File, void* Buffer, DWORD Size, DWORD& Read)
 {
@@ -44,6 +92,18 @@ bool ReadBytes(HANDLE File, void* Buffer, DWORD Size, DWORD& Read)
 }
 
 } // namespace
+
+bool WriteWholeFile(HANDLE File, const void* Data, DWORD Size)
+{
+    DWORD written = 0;
+    if (!WriteFile(File, Data, Size, &written, nullptr))
+        return false;
+    if (written == Size)
+        return true;
+    // A short write to a disk file only happens when the disk is full.
+    SetLastError(ERROR_DISK_FULL);
+    return false;
+}
 
 void ShowCorruptedFile(const std::wstring& FileName)
 {
@@ -85,21 +145,14 @@ void TPluginGroup::LoadFromStream(const TPluginListRecords& Records)
 void TPlugins::SaveToFile(const std::wstring& FileName)
 {
     TScreenCursor cursor(IDC_WAIT);
-    const TFileHandle file(CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
-        ShowLastError(FileName, MB_ICONERROR);
-        return;
-    }
     TMemoryStream stream = NewPluginListStream();
     std::uint32_t count = 0;
     for (TPluginGroupType type : AllPluginGroupTypes)
         count += static_cast<std::uint32_t>(Groups(type).SaveToStream(stream));
     FinishPluginListStream(stream, count);
 
-    DWORD written = 0;
-    const DWORD size = static_cast<DWORD>(stream.Size());
-    if (!WriteFile(file.Get(), stream.Bytes().data(), size, &written, nullptr) || written != size) {
+    const TWriteFile write = Hooks.WriteListFile ? Hooks.WriteListFile : TWriteFile(WriteWholeFile);
+    if (!ReplaceFileContents(FileName, stream.Bytes(), write)) {
         ShowLastError(FileName, MB_ICONERROR);
         return;
     }

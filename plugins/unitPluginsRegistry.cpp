@@ -98,10 +98,23 @@ const std::wstring& ValueData(const TPlugin& Plugin)
 // registry compares names.
 using TWantedValues = std::unordered_map<std::wstring, std::unordered_set<std::wstring>>;
 
-void DeleteValuesExcept(HKEY Key, const std::unordered_set<std::wstring>* Wanted)
+// What one user key keeps: values by their exact name, and package values
+// whose name folds to a file name listed in Folded (lower-cased both).
+struct TKeptValues {
+    std::unordered_set<std::wstring> Exact;
+    std::unordered_set<std::wstring> Folded;
+
+    bool Keeps(const std::wstring& Name) const
+    {
+        return Exact.contains(LowerText(Name)) ||
+               (!Folded.empty() && Folded.contains(LowerText(CollapseMacros(Name))));
+    }
+};
+
+void DeleteValuesExcept(HKEY Key, const TKeptValues* Kept)
 {
     for (const std::wstring& name : ValueNames(Key))
-        if (!Wanted || !Wanted->contains(LowerText(name)))
+        if (!Kept || !Kept->Keeps(name))
             RegDeleteValueW(Key, name.c_str());
 }
 
@@ -304,14 +317,20 @@ bool TPluginGroup::WriteUserKey(bool State, TRegKey& Key, std::vector<const TPlu
 void TPluginGroup::RemoveStaleUserValues(bool State, HKEY Key, const std::vector<const TPlugin*>& Written)
 {
     const std::unordered_set<const TPlugin*> landed(Written.begin(), Written.end());
-    TWantedValues wanted;
+    std::unordered_map<std::wstring, TKeptValues> wanted;
     for (const auto& plugin : FList) {
-        if (plugin->Deleted)
+        const bool hasLanded = landed.contains(plugin.get());
+        // Written under its folded name in its own key: an old spelling
+        // beside it goes, and so does its value in the other key.
+        if (plugin->Deleted || (hasLanded && plugin->Enabled != State))
             continue;
-        // An entry of the other state stays here until it has landed there.
-        if (plugin->Enabled != State && landed.contains(plugin.get()))
-            continue;
-        wanted[LowerText(plugin->Personality)].insert(LowerText(ValueName(*plugin)));
+        TKeptValues& kept = wanted[LowerText(plugin->Personality)];
+        kept.Exact.insert(LowerText(ValueName(*plugin)));
+        // Not written: whatever spelling its old value is stored under, that
+        // value is all the IDE has of it. (A file name taken unfolded from a
+        // plugin list file may also be stored as it is.)
+        if (!hasLanded && FGroupType != pgtExpert)
+            kept.Folded.insert(LowerText(CollapseMacros(plugin->FileName)));
     }
     const auto own = wanted.find(L"");
     DeleteValuesExcept(Key, own == wanted.end() ? nullptr : &own->second);
@@ -367,11 +386,32 @@ void TPluginGroup::PruneParkedKey(bool State)
     }
 }
 
+// The expanded files, lower-cased as file names compare, of every entry
+// that stays, in any group.
+std::unordered_set<std::wstring> TPluginGroup::FilesInUse() const
+{
+    std::unordered_set<std::wstring> files;
+    for (TPluginGroupType type : AllPluginGroupTypes) {
+        const TPluginGroup& group = FPlugins->Groups(type);
+        for (const auto& plugin : group.FList)
+            if (!plugin->Deleted && !plugin->FileName.empty())
+                files.insert(LowerText(ExpandMacros(plugin->FileName)));
+    }
+    return files;
+}
+
 void TPluginGroup::DeleteRemovedFiles()
 {
-    for (const auto& plugin : FList)
-        if (plugin->Deleted && plugin->DeleteFile)
-            ::DeleteFileW(ExpandMacros(plugin->FileName).c_str());
+    // One package file may serve several entries (both personalities,
+    // another group): it goes only when none of them stays.
+    const std::unordered_set<std::wstring> inUse = FilesInUse();
+    for (const auto& plugin : FList) {
+        if (!plugin->Deleted || !plugin->DeleteFile)
+            continue;
+        const std::wstring file = ExpandMacros(plugin->FileName);
+        if (!inUse.contains(LowerText(file)))
+            ::DeleteFileW(file.c_str());
+    }
 }
 
 void TPluginGroup::CommitChanges()

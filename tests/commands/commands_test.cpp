@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <ostream>
 
 namespace {
 
@@ -455,5 +456,88 @@ TEST_F(CommandsTest, ScrollingToTheFirstEntryOfAKindFollowsTheViewOptions)
     Options->SetMarkNonexistentFiles(true);
     EXPECT_FALSE(scrolled([this] { Model().ScrollToFirstNonexistent(); }));
 }
+
+// "Remove And > Delete File" on entries that share one file: the file goes
+// only when no entry that stays names it, whatever the group, personality or
+// spelling of the others.
+struct TSharedFileCase {
+    const char* Name;
+    std::vector<int> RemovedWithFile; // indexes into SharedFileRecords
+    std::vector<int> RemovedOnly;
+    bool SharedFileStays;
+};
+
+void PrintTo(const TSharedFileCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class SharedFileTest : public CommandsTest, public testing::WithParamInterface<TSharedFileCase> {
+protected:
+    // As a plugin list file holds them: file names taken as stored.
+    TPluginListRecords SharedFileRecords() const
+    {
+        return {
+            {1, true, L"$(BDSBIN)\\shared.bpl", L"Shared", L"Delphi"},
+            {1, true, L"$(BDSBIN)\\shared.bpl", L"Shared", L"CBuilder"},
+            {0, true, Root() + L"\\BIN\\SHARED.BPL", L"Shared IDE", L""},
+            {1, false, L"$(BDS)\\bin\\alone.bpl", L"Alone", L""},
+        };
+    }
+
+    void RemoveRecords(const std::vector<int>& Indexes, bool WithFile)
+    {
+        const TPluginListRecords records = SharedFileRecords();
+        SetState(-1, 0, LVIS_SELECTED);
+        for (int index : Indexes) {
+            const TPluginListRecord& record = records[static_cast<std::size_t>(index)];
+            const TPluginGroup& group = Group(static_cast<TPluginGroupType>(record.GroupType));
+            for (int at = 0; at < group.Count(); ++at) {
+                const PPlugin plugin = group.Items(at);
+                if (plugin->FileName == record.FileName && plugin->Personality == record.Personality)
+                    SetState(Model().FindListItem(plugin), LVIS_SELECTED, LVIS_SELECTED);
+            }
+        }
+        ASSERT_EQ(Model().SelectedItems().size(), Indexes.size());
+        Model().DeleteSelection(WithFile);
+    }
+};
+
+TEST_P(SharedFileTest, AFileStillNamedByAKeptEntryIsNotDeleted)
+{
+    const TSharedFileCase& param = GetParam();
+    MakeFile(BinFile(L"shared.bpl"));
+    MakeFile(BinFile(L"alone.bpl"));
+    const std::wstring list = TempFile(L"shared.vorpl");
+    const TBytes bytes = BuildPluginList(SharedFileRecords());
+    const HANDLE file = CreateFileW(list.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    Load();
+    ASSERT_TRUE(Model().LoadFromFile(list));
+    ASSERT_EQ(ItemCount(), 4);
+
+    std::vector<int> withFile = param.RemovedWithFile;
+    withFile.push_back(3); // a file nothing else names always goes
+    ASSERT_NO_FATAL_FAILURE(RemoveRecords(withFile, true));
+    if (!param.RemovedOnly.empty()) {
+        ASSERT_NO_FATAL_FAILURE(RemoveRecords(param.RemovedOnly, false));
+    }
+    Model().SaveToRegistry();
+
+    EXPECT_EQ(FileExists(BinFile(L"shared.bpl")), param.SharedFileStays);
+    EXPECT_FALSE(FileExists(BinFile(L"alone.bpl")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RemoveAndDeleteFile, SharedFileTest,
+    testing::Values(TSharedFileCase{"the other personality keeps it", {0}, {2}, true},
+                    TSharedFileCase{"another group keeps it under another spelling", {0, 1}, {}, true},
+                    TSharedFileCase{"a design time package keeps the IDE package's file", {2}, {}, true},
+                    TSharedFileCase{"no entry keeps it", {0, 1, 2}, {}, false},
+                    TSharedFileCase{"the others are removed without their file", {0}, {1, 2}, false}));
 
 } // namespace

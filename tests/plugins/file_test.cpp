@@ -4,12 +4,16 @@
 
 #include "settings/unitCRC32.h"
 #include "settings/unitOptions.h"
+#include "startup/unitMessages.h"
 #include "startup/unitStartup.h"
 #include "support/boxAnswer.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <ostream>
 
 namespace {
 
@@ -191,6 +195,50 @@ TEST_F(FileTest, ARealConfigurationRoundTrips)
     EXPECT_FALSE(Model().Changed());
 }
 
+TEST_F(FileTest, AHandWrittenFileLoadsItsRecordsAndSavesBackTheSameBytes)
+{
+    // The header (checksum filled in last), then per record: group, enabled,
+    // the three byte lengths, and file name, description and personality as
+    // UTF-16LE. Written in the order a save uses: by group, and within a
+    // group entries without personality first, then by caption.
+    TBytes bytes = {'V', 'P', 'L', 0, 0, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0};
+    const auto record = [&bytes](std::uint8_t group, std::uint8_t enabled, const std::wstring& file,
+                                 const std::wstring& description, const std::wstring& personality) {
+        bytes.push_back(group);
+        bytes.push_back(enabled);
+        for (const std::wstring* text : {&file, &description, &personality}) {
+            const auto length = static_cast<std::uint32_t>(text->size() * 2);
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(static_cast<std::uint8_t>(length >> shift));
+        }
+        for (const std::wstring* text : {&file, &description, &personality})
+            for (wchar_t c : *text) {
+                bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+                bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+            }
+    };
+    record(0, 1, L"$(BDSBIN)\\tool.bpl", L"IDE Tool", L"Delphi");
+    record(1, 0, L"$(BDS)\\lib\\beta.bpl", L"Beta \u00e9", L"CBuilder");
+    record(1, 1, L"D:\\C\\alpha.bpl", L"Alpha", L"Delphi");
+    record(2, 1, L"D:\\C\\x.dll", L"X Expert", L"Delphi");
+    FixChecksum(bytes);
+    WriteFileBytes(ListFile(), bytes);
+
+    Load();
+    ASSERT_TRUE(Model().LoadFromFile(ListFile()));
+    EXPECT_EQ(Entries(),
+              (std::vector<TEntry>{
+                  {pgtIDE, L"[Delphi] IDE Tool", L"$(BDSBIN)\\tool.bpl", L"IDE Tool", L"Delphi", true},
+                  {pgtDesign, L"[C++Builder] Beta \u00e9", L"$(BDS)\\lib\\beta.bpl", L"Beta \u00e9", L"CBuilder",
+                   false},
+                  {pgtDesign, L"[Delphi] Alpha", L"D:\\C\\alpha.bpl", L"Alpha", L"Delphi", true},
+                  {pgtExpert, L"[Delphi] X Expert", L"D:\\C\\x.dll", L"X Expert", L"Delphi", true}}));
+
+    const std::wstring again = TempFile(L"again.vorpl");
+    Model().SaveToFile(again);
+    EXPECT_EQ(ReadFileBytes(again), bytes);
+}
+
 TEST_F(FileTest, AFileListingOneFileTwiceLoadsBoth)
 {
     const TPluginListRecord record{1, true, L"D:\\C\\twice.bpl", L"Twice", L""};
@@ -259,6 +307,97 @@ TEST_F(FileTest, AFileThatCannotBeOpenedIsReportedWithTheSystemsReason)
     EXPECT_TRUE(answerer.Seen()[1].Text.starts_with(TempFile(L"no folder\\list.vorpl") + L"\r\n\r\n"));
     EXPECT_TRUE(Model().FileName().empty());
 }
+
+// The names in a folder, sub-folders included.
+std::vector<std::wstring> FolderEntries(const std::wstring& Folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW((Folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FileTest, SavingReplacesTheFileAndLeavesNothingBeside)
+{
+    LoadState();
+    const TBytes old(40, 0x33);
+    WriteFileBytes(ListFile(), old);
+    Model().SaveToFile(ListFile());
+    EXPECT_NE(ReadFileBytes(ListFile()), old);
+    EXPECT_EQ(FolderEntries(Root()), (std::vector<std::wstring>{L"Bin", L"list.vorpl"}));
+    const std::vector<TEntry> saved = Entries();
+    ASSERT_TRUE(Model().LoadFromFile(ListFile()));
+    EXPECT_EQ(Entries(), saved);
+}
+
+// A save that fails part-way must leave a good file as it was.
+struct TFailedSave {
+    const char* Name;
+    // Arranges the failure; what it returns lives until the save is over.
+    std::function<std::shared_ptr<void>(TPlugins& Model, const std::wstring& File)> Arrange;
+    DWORD Error; // the reason the box must give, 0 for any
+};
+
+void PrintTo(const TFailedSave& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class FailedSaveTest : public FileTest, public testing::WithParamInterface<TFailedSave> {};
+
+TEST_P(FailedSaveTest, KeepsTheOldFileAndSaysWhy)
+{
+    LoadState();
+    TBytes old = BuildPluginList({{1, true, L"D:\\C\\old.bpl", L"Old", L""}});
+    WriteFileBytes(ListFile(), old);
+    TBoxAnswerer answerer(IDOK);
+    {
+        const std::shared_ptr<void> failure = GetParam().Arrange(Model(), ListFile());
+        FCaptionUpdates = 0;
+        Model().SaveToFile(ListFile());
+    }
+    EXPECT_EQ(ReadFileBytes(ListFile()), old);
+    EXPECT_EQ(FolderEntries(Root()), (std::vector<std::wstring>{L"Bin", L"list.vorpl"}));
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].Caption, L"D10.3 Vorlane");
+    if (GetParam().Error != 0) {
+        EXPECT_EQ(answerer.Seen()[0].Text, FormatDetailedMessage(ListFile(), SystemErrorText(GetParam().Error)));
+    } else {
+        EXPECT_TRUE(answerer.Seen()[0].Text.starts_with(ListFile() + L"\r\n\r\n"));
+    }
+    EXPECT_TRUE(Model().FileName().empty());
+    EXPECT_EQ(FCaptionUpdates, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PluginListFile, FailedSaveTest,
+    testing::Values(
+        TFailedSave{"the disk is full",
+                    [](TPlugins& model, const std::wstring&) {
+                        model.Hooks.WriteListFile = [](HANDLE, const void*, DWORD) {
+                            SetLastError(ERROR_DISK_FULL);
+                            return false;
+                        };
+                        return std::shared_ptr<void>();
+                    },
+                    ERROR_DISK_FULL},
+        TFailedSave{"the file is in use",
+                    [](TPlugins&, const std::wstring& file) {
+                        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+                        EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+                        return std::shared_ptr<void>(handle, CloseHandle);
+                    },
+                    0}));
 
 TEST_F(FileTest, TheStartUpLoadTakesTheCommandLineFile)
 {

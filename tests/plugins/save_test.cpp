@@ -9,6 +9,9 @@
 #include <sddl.h>
 #include <shlwapi.h>
 
+#include <functional>
+#include <ostream>
+
 namespace {
 
 const std::wstring Known = StudioPath + L"Known Packages";
@@ -252,7 +255,8 @@ TEST_F(SaveTest, AKeyThatCannotBeOpenedForWritingKeepsItsValues)
 }
 
 // Below a volatile key only volatile keys can be created: the user's keys
-// that exist can still be opened, but a deleted one could not come back.
+// that exist (made volatile by the test) can still be opened and written,
+// but one that is missing cannot be created.
 class VolatileStudioKeyTest : public PluginsTest {
 protected:
     const std::wstring Base = L"Software\\Embarcadero\\BDS\\20.0";
@@ -274,7 +278,6 @@ protected:
         }
         SHDeleteKeyW(HKEY_CURRENT_USER, Base.c_str());
         CreateVolatile(Base);
-        CreateVolatile(Known);
     }
 
     void TearDown() override
@@ -308,6 +311,7 @@ private:
 
 TEST_F(VolatileStudioKeyTest, NoEntryIsLostWhenAKeyCannotBeCreated)
 {
+    CreateVolatile(Known);
     Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
     Put(HKEY_CURRENT_USER, Known, L"D:\\C\\b.bpl", L"B");
     Put(HKEY_CURRENT_USER, Known, L"D:\\C\\gone.bpl", L"Gone");
@@ -321,5 +325,94 @@ TEST_F(VolatileStudioKeyTest, NoEntryIsLostWhenAKeyCannotBeCreated)
     // A could not move, so it stays where it was; the removed entry is gone.
     EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\a.bpl", L"A"}, {L"D:\\C\\b.bpl", L"B"}}));
 }
+
+// A package value may be stored under any spelling that folds to the entry's
+// file name. When the entry cannot move to its new key, its value must stay
+// under the spelling it has; an entry that stays put is rewritten under its
+// folded name, and its old spelling must not remain beside it.
+struct TSpelling {
+    const char* Name;
+    // The stored value name of a file in the scratch installation.
+    std::function<std::wstring(const std::wstring& Root, const std::wstring& File)> Stored;
+    std::function<std::wstring(const std::wstring& File)> Folded;
+};
+
+struct TMoveCase {
+    TSpelling Spelling;
+    bool From; // the entries' state before; the moving entry is switched to the other
+    std::wstring Personality;
+};
+
+void PrintTo(const TMoveCase& Case, std::ostream* Out)
+{
+    *Out << Case.Spelling.Name << (Case.From ? " on to off" : " off to on")
+         << (Case.Personality.empty() ? "" : " in a personality sub-key");
+}
+
+const TSpelling Spellings[] = {
+    {"$(BDS)\\bin", [](const std::wstring&, const std::wstring& f) { return L"$(BDS)\\bin\\" + f; },
+     [](const std::wstring& f) { return L"$(BDSBIN)\\" + f; }},
+    {"$(BDSBIN)", [](const std::wstring&, const std::wstring& f) { return L"$(BDSBIN)\\" + f; },
+     [](const std::wstring& f) { return L"$(BDSBIN)\\" + f; }},
+    {"full path under the Bin folder",
+     [](const std::wstring& root, const std::wstring& f) { return root + L"\\Bin\\" + f; },
+     [](const std::wstring& f) { return L"$(BDSBIN)\\" + f; }},
+    {"full path under Program Files",
+     [](const std::wstring&, const std::wstring& f) { return L"C:\\Program Files (x86)\\Vendor\\" + f; },
+     [](const std::wstring& f) { return L"$(PROGRAMFILES)\\Vendor\\" + f; }},
+};
+
+std::vector<TMoveCase> MoveCases()
+{
+    std::vector<TMoveCase> cases;
+    for (const TSpelling& spelling : Spellings)
+        for (bool from : {true, false})
+            for (const wchar_t* personality : {L"", L"Delphi"})
+                cases.push_back({spelling, from, personality});
+    return cases;
+}
+
+class FailedMoveTest : public VolatileStudioKeyTest, public testing::WithParamInterface<TMoveCase> {
+protected:
+    std::wstring GroupKey(bool State) const { return State ? Known : Disabled; }
+    // The key of a state that holds this case's entries.
+    std::wstring EntryKey(bool State) const
+    {
+        const std::wstring& personality = GetParam().Personality;
+        return GroupKey(State) + (personality.empty() ? L"" : L"\\" + personality);
+    }
+};
+
+TEST_P(FailedMoveTest, TheEntryKeepsItsValueUnderItsStoredName)
+{
+    const TMoveCase& param = GetParam();
+    const std::wstring moving = param.Spelling.Stored(Root(), L"moving.bpl");
+    const std::wstring staying = param.Spelling.Stored(Root(), L"staying.bpl");
+    CreateVolatile(GroupKey(param.From));
+    if (!param.Personality.empty()) {
+        CreateVolatile(EntryKey(param.From));
+        // The other group key exists; only its personality sub-key cannot be made.
+        CreateVolatile(GroupKey(!param.From));
+    }
+    Put(HKEY_CURRENT_USER, EntryKey(param.From), moving, L"Moving");
+    Put(HKEY_CURRENT_USER, EntryKey(param.From), staying, L"Staying");
+    Load();
+    const PPlugin plugin = Find(pgtDesign, param.Spelling.Folded(L"moving.bpl"));
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->Enabled, param.From);
+    Group(pgtDesign).Enable(plugin, !param.From);
+    Model().SaveToRegistry();
+
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, EntryKey(!param.From)));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, EntryKey(param.From)),
+              (TValues{{moving, L"Moving"}, {param.Spelling.Folded(L"staying.bpl"), L"Staying"}}));
+    // The IDE still finds both where they were.
+    Model().RevertToRegistry();
+    ASSERT_EQ(Group(pgtDesign).Count(), 2);
+    EXPECT_EQ(Find(pgtDesign, param.Spelling.Folded(L"moving.bpl"))->Enabled, param.From);
+    EXPECT_EQ(Find(pgtDesign, param.Spelling.Folded(L"staying.bpl"))->Enabled, param.From);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySpelling, FailedMoveTest, testing::ValuesIn(MoveCases()));
 
 } // namespace
