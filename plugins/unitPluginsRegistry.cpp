@@ -35,15 +35,11 @@ std::wstring BasePath(TRegistrySource Source, bool Wow64)
     return path + L"\\";
 }
 
-// The text of REG_SZ data: the data less its terminating null character.
+// The text of REG_SZ data, read by the registry layer's rule.
 std::wstring DataText(const std::vector<wchar_t>& Buffer, DWORD Size)
 {
-    std::size_t length = Size / sizeof(wchar_t);
-    if (length > Buffer.size())
-        length = Buffer.size();
-    if (length > 0 && Buffer[length - 1] == L'\0')
-        --length;
-    return std::wstring(Buffer.data(), length);
+    const DWORD available = static_cast<DWORD>(Buffer.size() * sizeof(wchar_t));
+    return RegistryDataText(Buffer.data(), Size < available ? Size : available);
 }
 
 std::vector<std::wstring> ValueNames(HKEY Key)

@@ -100,6 +100,14 @@ TEST_F(PluginsTest, MacroPathAndFullPathOfOneFileGiveOneEntry)
     EXPECT_EQ(Group(pgtDesign).Items(0)->FileName, L"$(BDSBIN)\\x.bpl");
 }
 
+// Registry text ends at its first null, as everywhere the program reads it.
+TEST_F(PluginsTest, ADescriptionEndsAtItsFirstNull)
+{
+    Put(HKEY_CURRENT_USER, UserKnown, L"D:\\C\\n.bpl", std::wstring(L"Shown\0hidden", 12));
+    Load();
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{{pgtDesign, L"Shown", L"D:\\C\\n.bpl", L"Shown", L"", true}}));
+}
+
 TEST_F(PluginsTest, RecordsTellWhereTheyWereFound)
 {
     Put(HKEY_CURRENT_USER, UserDisabled + L"\\Delphi", L"D:\\C\\u.bpl", L"U");
