@@ -177,12 +177,9 @@ void TPluginGroup::ReadValues(HKEY Key, const std::wstring& Personality, bool En
     std::vector<wchar_t> data(longestData / sizeof(wchar_t) + 1);
     for (DWORD index = 0; index < count; ++index) {
         DWORD nameLength = static_cast<DWORD>(name.size());
-        if (RegEnumValueW(Key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            continue;
         DWORD size = longestData;
-        if (RegQueryValueExW(Key, name.data(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
-                             &size) != ERROR_SUCCESS)
+        if (RegEnumValueW(Key, index, name.data(), &nameLength, nullptr, nullptr,
+                          reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
             continue;
         const std::wstring valueName(name.data(), nameLength);
         const std::wstring valueText = DataText(data, size);

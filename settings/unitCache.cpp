@@ -44,11 +44,9 @@ private:
 
 std::optional<TFoundFile> FindFile(const std::wstring& Path)
 {
-    WIN32_FIND_DATAW data{};
-    const HANDLE search = FindFirstFileW(Path.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE)
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &data))
         return std::nullopt;
-    FindClose(search);
     TFoundFile found;
     found.Size = data.nFileSizeLow;
     found.Time.LowDateTime = data.ftLastWriteTime.dwLowDateTime;
