@@ -9,10 +9,12 @@
 #include "settings/unitSettingsKey.h"
 #include "standin/layout.h"
 #include "startup/unitStudio.h"
+#include "toolkit/tkApplication.h"
+#include "toolkit/tkForms.h"
+#include "toolkit/tkListView.h"
 
 #include <windows.h>
 
-#include <commctrl.h>
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -133,25 +135,24 @@ TBareCounts BareLoop()
 
 // ---- The model -------------------------------------------------------------
 
-HWND CreateListView(HWND& Parent)
-{
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
-    Parent = CreateWindowExW(0, L"STATIC", L"bench", WS_OVERLAPPEDWINDOW, 0, 0, 800, 500, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
-    const HWND listView = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 780, 460,
-                                          Parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(listView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-    for (int column = 0; column < 2; ++column) {
-        LVCOLUMNW lvc{};
-        lvc.mask = LVCF_TEXT | LVCF_WIDTH;
-        lvc.cx = column == 0 ? 500 : 260;
-        lvc.pszText = const_cast<wchar_t*>(column == 0 ? L"Description" : L"File Name");
-        SendMessageW(listView, LVM_INSERTCOLUMNW, WPARAM(column), reinterpret_cast<LPARAM>(&lvc));
+// The plugin list as the main window sets it up.
+class TBenchForm : public TForm {
+public:
+    TListView lstPlugins{this};
+
+    TBenchForm()
+    {
+        DesignClientWidth = 780;
+        DesignClientHeight = 460;
+        lstPlugins.Checkboxes = true;
+        lstPlugins.MultiSelect = true;
+        lstPlugins.GroupView = true;
+        lstPlugins.RowSelect = true;
+        lstPlugins.AddColumn(L"Description", 500);
+        lstPlugins.AddColumn(L"File Name", 260);
+        lstPlugins.SetDesignBounds(0, 0, 780, 460);
     }
-    SendMessageW(listView, LVM_ENABLEGROUPVIEW, TRUE, 0);
-    return listView;
-}
+};
 
 struct TModelRun {
     double CreateMs = 0; // the model with its description cache read from the settings
@@ -160,14 +161,14 @@ struct TModelRun {
     int FileOpens = 0;
 };
 
-TModelRun ModelRun(HWND ListView)
+TModelRun ModelRun(TListView& ListView)
 {
     TModelRun run;
     std::unique_ptr<TPlugins> plugins;
     run.CreateMs = Milliseconds([&] { plugins = std::make_unique<TPlugins>(ListView); });
     Plugins = plugins.get();
     const int opens = PackageFileOpenCount();
-    run.LoadMs = Milliseconds([&] { plugins->Load(); });
+    run.LoadMs = Milliseconds([&] { plugins->Load(nullptr); });
     run.FileOpens = PackageFileOpenCount() - opens;
     run.Entries = plugins->Count();
     Plugins = nullptr;
@@ -208,8 +209,13 @@ int wmain(int argc, wchar_t* argv[])
     programOptions->Hooks.AddToRecentDocuments = nullptr;
     programOptions->Save(false); // as after the first save of a run: the cache may be trusted
     Options = programOptions.get();
-    HWND parent = nullptr;
-    const HWND listView = CreateListView(parent);
+    Application.Initialize();
+    auto form = CreateForm<TBenchForm>();
+    if (!form) {
+        std::printf("The list view could not be created.\n");
+        return 1;
+    }
+    TListView& listView = form->lstPlugins;
 
     std::vector<double> coldLoads;
     TModelRun cold;
@@ -239,7 +245,7 @@ int wmain(int argc, wchar_t* argv[])
                 Median(bareLoops), bare.Values, bare.FilesFound);
     std::fflush(stdout);
 
-    DestroyWindow(parent);
+    form.reset();
     Options = nullptr;
     programOptions.reset();
     DeleteCacheValue();

@@ -3,7 +3,6 @@
 #include "plugins/unitMacros.h"
 #include "plugins/unitPluginsOptions.h"
 #include "common/unitText.h"
-#include "toolkit/tkListView.h"
 
 #include <algorithm>
 
@@ -109,7 +108,7 @@ void TPluginGroup::Delete(PPlugin Plugin, bool DeleteFile)
     const int item = FPlugins->FindListItem(Plugin);
     if (item >= 0) {
         TPlugins::TUpdate update(*FPlugins);
-        listview::DeleteItem(FPlugins->ListView(), item);
+        FPlugins->ListView().DeleteItem(item);
     }
     Plugin->ListItem = NoListItem;
 }
@@ -141,19 +140,26 @@ bool TPluginGroup::Visible() const
 
 // ---- TPlugins --------------------------------------------------------------
 
-TPlugins::TPlugins(HWND ListView) : FListView(ListView)
+TPlugins::TPlugins(TListView& ListView) : FListView(ListView)
 {
     FCache = CreateStreamOptions<TPluginsCache>();
     FCache->Hooks.ExpandFileName = ExpandMacros;
+    // The item-checked handler comes with the end of the first update bracket.
+    FListView.OnCustomDrawItem = [this](TListView*, int Item, TItemDrawInfo& Draw) {
+        ListViewCustomDrawItem(Item, Draw);
+    };
+    FListView.OnGetImageIndex = [this](TListView*, int Item) { return ListViewGetImageIndex(Item); };
     for (TPluginGroupType type : AllPluginGroupTypes)
         FGroups[type] = std::make_unique<TPluginGroup>(this, type);
 }
 
 TPlugins::~TPlugins()
 {
+    FListView.OnCustomDrawItem = nullptr;
+    FListView.OnGetImageIndex = nullptr;
+    FListView.OnItemChecked = nullptr;
     // The items point at the records about to be freed.
-    if (IsWindow(FListView))
-        listview::DeleteAllItems(FListView);
+    FListView.Clear();
     FCache.reset();
     for (TPluginGroupType type : AllPluginGroupTypes)
         FGroups[type].reset();

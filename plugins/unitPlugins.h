@@ -11,10 +11,9 @@
 #include "settings/unitStreamOptions.h"
 #include "common/unitUtils.h"
 #include "startup/unitRegistry.h"
+#include "toolkit/tkListView.h"
 
 #include <windows.h>
-
-#include <commctrl.h>
 
 #include <array>
 #include <functional>
@@ -152,15 +151,16 @@ using TPluginGroups = std::array<std::unique_ptr<TPluginGroup>, PluginGroupTypeC
 class TPlugins {
 public:
     // ListView: the main window's plugin list (report view with check boxes);
-    // not owned. Its parent forwards the list's WM_NOTIFY to ListViewNotify.
-    explicit TPlugins(HWND ListView);
+    // not owned, it outlives the model. The model installs its drawing, image
+    // and item-checked handlers on it and removes them when it goes.
+    explicit TPlugins(TListView& ListView);
     ~TPlugins();
     TPlugins(const TPlugins&) = delete;
     TPlugins& operator=(const TPlugins&) = delete;
 
     TPluginsHooks Hooks;
 
-    HWND ListView() const { return FListView; }
+    TListView& ListView() const { return FListView; }
     TPluginGroup& Groups(TPluginGroupType GroupType) const { return *FGroups[GroupType]; }
     TPluginsCache& Cache() const { return *FCache; }
     const std::wstring& FileName() const { return FFileName; }
@@ -181,11 +181,11 @@ public:
     bool LoadFromFile(const std::wstring& FileName);
 
     // The update bracket: every programmatic change of the list runs inside
-    // it, so the list repaints once and the item-checked handler only sees
-    // the user's clicks. Nestable.
+    // it, so the list repaints once (the list view's own bracket) and the
+    // item-checked handler, detached meanwhile, only sees the user's clicks.
+    // Nestable: the outermost end attaches the handler again.
     void BeginUpdate();
     void EndUpdate();
-    bool Updating() const { return FUpdateCount > 0; }
     class TUpdate {
     public:
         explicit TUpdate(TPlugins& Plugins) : FPlugins(Plugins) { FPlugins.BeginUpdate(); }
@@ -203,13 +203,10 @@ public:
     void Reindex();
     void ExpandFileNames();
 
-    // The list's notifications, forwarded by its parent: check box changes
-    // (outside the bracket) go to ListViewItemChecked, image requests to
-    // ListViewGetImageIndex, custom draw to ListViewCustomDrawItem. True when
-    // handled; Result is then the answer for WM_NOTIFY.
-    bool ListViewNotify(const NMHDR* Header, LRESULT& Result);
-    LRESULT ListViewCustomDrawItem(NMLVCUSTOMDRAW& Draw);
-    void ListViewGetImageIndex(LVITEMW& Item);
+    // The list view's events: custom draw (background, grey text, bold),
+    // image requests, and check box changes by the user.
+    void ListViewCustomDrawItem(int Item, TItemDrawInfo& Draw);
+    int ListViewGetImageIndex(int Item);
     void ListViewItemChecked(int Item);
 
     // The record an item shows (its lParam), or null.
@@ -251,8 +248,6 @@ public:
     std::vector<int> SelectedItems() const;
 
 private:
-    HFONT BoldFont();
-
     TNameList GetTextList(bool Selected) const;
     TNameList GetSelectedCaptions() const;
     TNameList GetSelectedFileNames(bool Expand, bool KeepOrder) const;
@@ -262,14 +257,11 @@ private:
     // Makes the first item (in the order shown) whose record passes fully visible.
     void ScrollToFirstWhere(const std::function<bool(const TPlugin&)>& Predicate);
 
-    HWND FListView;
+    TListView& FListView;
     TPluginGroups FGroups;
     TStreamOptionsPtr<TPluginsCache> FCache;
     bool FLoading = false;
     std::wstring FFileName;
-    int FUpdateCount = 0;
-    HFONT FBoldBase = nullptr; // the list font the bold font was made from
-    TFontHandle FBoldFont;
 };
 
 // The program's plugin model (null until the main window creates it).

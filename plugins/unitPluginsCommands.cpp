@@ -10,16 +10,15 @@
 #include "plugins/unitPluginsOptions.h"
 #include "common/unitText.h"
 #include "toolkit/tkDialogs.h"
-#include "toolkit/tkListView.h"
 
 #include <algorithm>
 
 namespace {
 
-void EnsureVisible(HWND ListView, int Item)
+void EnsureVisible(TListView& ListView, int Item)
 {
     if (Item >= 0)
-        listview::EnsureVisible(ListView, Item);
+        ListView.MakeVisible(Item);
 }
 
 std::wstring ClipboardLine(const TPlugin& Plugin)
@@ -87,46 +86,45 @@ TNameList TPluginGroup::GetText() const
 
 int TPlugins::ItemCount() const
 {
-    return listview::Count(FListView);
+    return FListView.Count();
 }
 
 bool TPlugins::ItemSelected(int Item) const
 {
-    return listview::Selected(FListView, Item);
+    return FListView.Selected(Item);
 }
 
 void TPlugins::SetItemSelected(int Item, bool Selected)
 {
     // -1 would address every item: only real items here.
     if (Item >= 0)
-        listview::SetSelected(FListView, Item, Selected);
+        FListView.SetSelected(Item, Selected);
 }
 
 std::vector<int> TPlugins::SelectedItems() const
 {
     std::vector<int> items;
-    for (int item = listview::NextItem(FListView, -1, LVNI_SELECTED); item >= 0;
-         item = listview::NextItem(FListView, item, LVNI_SELECTED))
+    for (int item = FListView.NextSelected(); item >= 0; item = FListView.NextSelected(item))
         items.push_back(item);
     return items;
 }
 
 void TPlugins::SelectAll()
 {
-    SetFocus(FListView);
+    FListView.SetFocus();
     TUpdate update(*this);
-    listview::SetSelected(FListView, -1, true);
+    FListView.SelectAll();
 }
 
 void TPlugins::SelectNone()
 {
     TUpdate update(*this);
-    listview::SetSelected(FListView, -1, false);
+    FListView.ClearSelection();
 }
 
 void TPlugins::InvertSelection()
 {
-    SetFocus(FListView);
+    FListView.SetFocus();
     TUpdate update(*this);
     const int count = ItemCount();
     for (int item = 0; item < count; ++item)
@@ -145,7 +143,7 @@ void TPlugins::SelectWhere(const std::function<bool(const TPlugin&)>& Predicate)
 
 void TPlugins::SelectGroupType(TPluginGroupType Group)
 {
-    SetFocus(FListView);
+    FListView.SetFocus();
     {
         TUpdate update(*this);
         for (TPluginGroupType type : AllPluginGroupTypes) {
@@ -162,14 +160,14 @@ void TPlugins::SelectGroupType(TPluginGroupType Group)
 
 void TPlugins::SelectEnabled(bool Enabled)
 {
-    SetFocus(FListView);
+    FListView.SetFocus();
     SelectWhere([Enabled](const TPlugin& plugin) { return plugin.Enabled == Enabled; });
     ScrollToFirstSelected();
 }
 
 void TPlugins::SelectHighlightType(TPluginHighlightType HighlightType)
 {
-    SetFocus(FListView);
+    FListView.SetFocus();
     SelectWhere([HighlightType](const TPlugin& plugin) { return PluginOfKind(plugin, HighlightType); });
     ScrollToFirstSelected();
 }
@@ -190,7 +188,7 @@ void TPlugins::ScrollToFirstWhere(const std::function<bool(const TPlugin&)>& Pre
 
 void TPlugins::ScrollToFirstSelected()
 {
-    EnsureVisible(FListView, listview::NextItem(FListView, -1, LVNI_SELECTED));
+    EnsureVisible(FListView, FListView.NextSelected());
 }
 
 void TPlugins::ScrollToFirstHighlighted()
@@ -224,7 +222,7 @@ void TPlugins::EnableSelection(bool Enable)
             const PPlugin plugin = ItemPlugin(item);
             if (!plugin)
                 continue;
-            listview::SetChecked(FListView, item, Enable);
+            FListView.SetChecked(item, Enable);
             Groups(plugin->GroupType).Enable(plugin, Enable);
         }
         UpdateHeaders();
@@ -246,7 +244,7 @@ void TPlugins::DeleteSelection(bool DeleteFile)
             Groups(plugin->GroupType).Delete(plugin, DeleteFile);
         UpdateHeaders();
         Reindex();
-        SetItemSelected(listview::NextItem(FListView, -1, LVNI_FOCUSED), true);
+        SetItemSelected(FListView.ItemFocused(), true);
     }
     if (Hooks.UpdateButtons)
         Hooks.UpdateButtons();

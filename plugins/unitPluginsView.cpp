@@ -1,12 +1,11 @@
 // The plugin model in the main window's list view: one list view group per
 // shown plugin group, one item per entry (check mark, caption, shown file
-// name, the record as lParam), the update bracket, and the answers to the
-// list's notifications (check boxes, image indexes, custom draw).
+// name, the record as its data), the update bracket, and the handlers of the
+// list view's events (check boxes, image indexes, custom draw).
 #include "plugins/unitPlugins.h"
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPluginsOptions.h"
-#include "toolkit/tkListView.h"
 
 #include <cstdio>
 
@@ -18,11 +17,6 @@ bool Bold(const TPlugin& Plugin)
 {
     const TPluginHighlightType kind = OptionHighlight();
     return BoldKind(kind) && PluginOfKind(Plugin, kind);
-}
-
-LRESULT Send(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
-{
-    return SendMessageW(Window, Message, WParam, LParam);
 }
 
 } // namespace
@@ -65,42 +59,40 @@ void TPluginGroup::UpdateView()
     if (!Shown(FGroupType))
         return;
     CreateHeader();
-    const HWND listView = FPlugins->ListView();
+    TListView& listView = FPlugins->ListView();
     int index = 0;
     for (const auto& plugin : FList) {
         if (plugin->Deleted)
             continue;
         const int inserted =
-            listview::InsertItem(listView, -1, plugin->Caption, plugin.get(), static_cast<int>(FGroupType));
+            listView.AddItem(plugin->Caption, plugin.get(), plugin->Enabled, static_cast<int>(FGroupType));
         plugin->ListItem = inserted;
         plugin->ListIndex = index++;
-        if (inserted < 0)
-            continue;
-        listview::SetChecked(listView, inserted, plugin->Enabled);
-        listview::SetItemText(listView, inserted, 1, GetShownFileName(plugin.get()));
+        if (inserted >= 0)
+            listView.SetSubItem(inserted, 1, GetShownFileName(plugin.get()));
     }
 }
 
 void TPluginGroup::CreateHeader()
 {
     const int id = static_cast<int>(FGroupType);
-    listview::InsertGroup(FPlugins->ListView(), id, HeaderText(), id, true);
+    FPlugins->ListView().InsertGroup(id, HeaderText(), id, true);
 }
 
 void TPluginGroup::UpdateHeader()
 {
     if (Shown(FGroupType))
-        listview::SetGroupHeader(FPlugins->ListView(), static_cast<int>(FGroupType), HeaderText());
+        FPlugins->ListView().SetGroupHeader(static_cast<int>(FGroupType), HeaderText());
 }
 
 void TPluginGroup::DeleteHeader()
 {
-    listview::RemoveGroup(FPlugins->ListView(), static_cast<int>(FGroupType));
+    FPlugins->ListView().RemoveGroup(static_cast<int>(FGroupType));
 }
 
 void TPluginGroup::Reindex()
 {
-    const int count = listview::Count(FPlugins->ListView());
+    const int count = FPlugins->ListView().Count();
     int index = 0;
     for (int item = 0; item < count; ++item) {
         const PPlugin plugin = FPlugins->ItemPlugin(item);
@@ -124,7 +116,7 @@ void TPluginGroup::ExpandFileNames()
 {
     ForEachShownItem([this](TPlugin& plugin, int item) {
         if (item >= 0)
-            listview::SetItemText(FPlugins->ListView(), item, 1, GetShownFileName(&plugin));
+            FPlugins->ListView().SetSubItem(item, 1, GetShownFileName(&plugin));
         return true;
     });
 }
@@ -134,7 +126,7 @@ void TPluginGroup::ScrollToFirst()
     // The first record only, whether or not the list has its item.
     ForEachShownItem([this](TPlugin&, int item) {
         if (item >= 0)
-            listview::EnsureVisible(FPlugins->ListView(), item);
+            FPlugins->ListView().MakeVisible(item);
         return false;
     });
 }
@@ -143,16 +135,15 @@ void TPluginGroup::ScrollToFirst()
 
 void TPlugins::BeginUpdate()
 {
-    if (FUpdateCount++ == 0)
-        Send(FListView, WM_SETREDRAW, FALSE, 0);
+    FListView.BeginUpdate();
+    FListView.OnItemChecked = nullptr;
 }
 
 void TPlugins::EndUpdate()
 {
-    if (FUpdateCount > 0 && --FUpdateCount == 0) {
-        Send(FListView, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(FListView, nullptr, TRUE);
-    }
+    FListView.EndUpdate();
+    if (!FListView.Updating())
+        FListView.OnItemChecked = [this](TListView*, int Item) { ListViewItemChecked(Item); };
 }
 
 void TPlugins::UpdateView(TPluginGroupType ScrollTo)
@@ -168,7 +159,7 @@ void TPlugins::UpdateView(TPluginGroupType ScrollTo)
 
 void TPlugins::ClearListView()
 {
-    listview::DeleteAllItems(FListView);
+    FListView.Clear();
     for (TPluginGroupType type : AllPluginGroupTypes)
         Groups(type).DeleteHeader();
 }
@@ -194,7 +185,7 @@ void TPlugins::ExpandFileNames()
 
 PPlugin TPlugins::ItemPlugin(int Item) const
 {
-    return Item < 0 ? nullptr : static_cast<PPlugin>(listview::ItemData(FListView, Item));
+    return Item < 0 ? nullptr : static_cast<PPlugin>(FListView.Data(Item));
 }
 
 int TPlugins::FindListItem(TPlugin* Plugin) const
@@ -202,84 +193,27 @@ int TPlugins::FindListItem(TPlugin* Plugin) const
     if (Plugin->ListItem != NoListItem && ItemPlugin(Plugin->ListItem) == Plugin)
         return Plugin->ListItem;
     // Items before it were removed or the list was sorted: find it by lParam.
-    const int item = listview::FindData(FListView, Plugin);
+    const int item = FListView.IndexOfData(Plugin);
     Plugin->ListItem = item < 0 ? NoListItem : item;
     return item;
 }
 
-bool TPlugins::ListViewNotify(const NMHDR* Header, LRESULT& Result)
+int TPlugins::ListViewGetImageIndex(int Item)
 {
-    if (!Header || Header->hwndFrom != FListView)
-        return false;
-    switch (Header->code) {
-    case LVN_ITEMCHANGED: {
-        const auto* change = reinterpret_cast<const NMLISTVIEW*>(Header);
-        const UINT oldImage = change->uOldState & LVIS_STATEIMAGEMASK;
-        const UINT newImage = change->uNewState & LVIS_STATEIMAGEMASK;
-        // Only a check box that already had a state: the first state image
-        // an item gets is the list's own doing.
-        if (!Updating() && (change->uChanged & LVIF_STATE) && oldImage != 0 && newImage != oldImage)
-            ListViewItemChecked(change->iItem);
-        Result = 0;
-        return true;
-    }
-    case LVN_GETDISPINFOW: {
-        auto* info = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(Header));
-        if (info->item.mask & LVIF_IMAGE)
-            ListViewGetImageIndex(info->item);
-        Result = 0;
-        return true;
-    }
-    case NM_CUSTOMDRAW:
-        Result = ListViewCustomDrawItem(*reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(Header)));
-        return true;
-    default:
-        return false;
-    }
+    const PPlugin plugin = ItemPlugin(Item);
+    return plugin ? PluginImageIndex(*plugin, OptionMarkFavorites(), OptionMarkNonexistent()) : I_IMAGENONE;
 }
 
-void TPlugins::ListViewGetImageIndex(LVITEMW& Item)
+void TPlugins::ListViewCustomDrawItem(int Item, TItemDrawInfo& Draw)
 {
-    const auto* plugin = Item.lParam ? reinterpret_cast<const TPlugin*>(Item.lParam) : ItemPlugin(Item.iItem);
-    if (plugin)
-        Item.iImage = PluginImageIndex(*plugin, OptionMarkFavorites(), OptionMarkNonexistent());
-}
-
-LRESULT TPlugins::ListViewCustomDrawItem(NMLVCUSTOMDRAW& Draw)
-{
-    if (Draw.nmcd.dwDrawStage == CDDS_PREPAINT)
-        return CDRF_NOTIFYITEMDRAW;
-    if (Draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT)
-        return CDRF_DODEFAULT;
-    const auto* plugin = reinterpret_cast<const TPlugin*>(Draw.nmcd.lItemlParam);
+    const PPlugin plugin = ItemPlugin(Item);
     if (!plugin)
-        return CDRF_DODEFAULT;
+        return;
     if (OptionAlternateBackground() && (plugin->ListIndex & 1))
-        Draw.clrTextBk = AdjustColor(0x80000000u | COLOR_WINDOW, -10);
+        Draw.BrushColor = AdjustColor(clWindow, -10);
     if (!plugin->Enabled)
-        Draw.clrText = GetSysColor(COLOR_GRAYTEXT);
-    // Every item names its font, so a bold one never leaks into the next.
-    const HFONT font = Bold(*plugin) ? BoldFont() : reinterpret_cast<HFONT>(Send(FListView, WM_GETFONT, 0, 0));
-    if (!font)
-        return CDRF_DODEFAULT;
-    SelectObject(Draw.nmcd.hdc, font);
-    return CDRF_NEWFONT;
-}
-
-HFONT TPlugins::BoldFont()
-{
-    HFONT base = reinterpret_cast<HFONT>(Send(FListView, WM_GETFONT, 0, 0));
-    if (!base)
-        base = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    if (!FBoldFont.Get() || base != FBoldBase) {
-        LOGFONTW font{};
-        if (!GetObjectW(base, sizeof font, &font))
-            return nullptr;
-        font.lfWeight = FW_BOLD;
-        FBoldFont.Reset(CreateFontIndirectW(&font));
-        FBoldBase = base;
-    }
-    return FBoldFont.Get();
+        Draw.FontColor = clGrayText;
+    Draw.Bold = Bold(*plugin);
 }
 
 void TPlugins::ListViewItemChecked(int Item)
@@ -290,7 +224,7 @@ void TPlugins::ListViewItemChecked(int Item)
     {
         TUpdate update(*this);
         TPluginGroup& group = Groups(plugin->GroupType);
-        group.Enable(plugin, listview::Checked(FListView, Item));
+        group.Enable(plugin, FListView.Checked(Item));
         group.UpdateHeader();
         if (Hooks.UpdateButtons)
             Hooks.UpdateButtons();

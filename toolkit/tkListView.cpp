@@ -28,19 +28,6 @@ int CALLBACK CompareItemData(LPARAM Data1, LPARAM Data2, LPARAM Compare)
     return compare(reinterpret_cast<void*>(Data1), reinterpret_cast<void*>(Data2));
 }
 
-LRESULT Send(HWND ListView, UINT Msg, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    return ListView ? SendMessageW(ListView, Msg, wParam, lParam) : 0;
-}
-
-void SetItemState(HWND ListView, int Index, UINT State, UINT Mask)
-{
-    LVITEMW item{};
-    item.stateMask = Mask;
-    item.state = State;
-    Send(ListView, LVM_SETITEMSTATE, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
-}
-
 // A group record naming its id and header; Header must outlive its use.
 LVGROUP HeaderGroup(int GroupId, const std::wstring& Header)
 {
@@ -54,129 +41,6 @@ LVGROUP HeaderGroup(int GroupId, const std::wstring& Header)
 }
 
 } // namespace
-
-// --- listview: the primitives on a bare handle -------------------------------
-
-namespace listview {
-
-int Count(HWND ListView)
-{
-    return int(Send(ListView, LVM_GETITEMCOUNT));
-}
-
-int InsertItem(HWND ListView, int Index, const std::wstring& Caption, void* Data, int GroupId)
-{
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
-    item.iItem = Index < 0 ? Count(ListView) : Index;
-    item.pszText = const_cast<wchar_t*>(Caption.c_str());
-    item.lParam = reinterpret_cast<LPARAM>(Data);
-    item.iImage = I_IMAGECALLBACK;
-    if (GroupId >= 0) {
-        item.mask |= LVIF_GROUPID;
-        item.iGroupId = GroupId;
-    }
-    return int(Send(ListView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-}
-
-bool DeleteItem(HWND ListView, int Index)
-{
-    return Send(ListView, LVM_DELETEITEM, WPARAM(Index)) != 0;
-}
-
-void DeleteAllItems(HWND ListView)
-{
-    Send(ListView, LVM_DELETEALLITEMS);
-}
-
-void SetItemText(HWND ListView, int Index, int Column, const std::wstring& Text)
-{
-    LVITEMW item{};
-    item.iSubItem = Column;
-    item.pszText = const_cast<wchar_t*>(Text.c_str());
-    Send(ListView, LVM_SETITEMTEXTW, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
-}
-
-void* ItemData(HWND ListView, int Index)
-{
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = Index;
-    if (!Send(ListView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
-        return nullptr;
-    return reinterpret_cast<void*>(item.lParam);
-}
-
-int FindData(HWND ListView, const void* Data)
-{
-    LVFINDINFOW find{};
-    find.flags = LVFI_PARAM;
-    find.lParam = reinterpret_cast<LPARAM>(Data);
-    return int(Send(ListView, LVM_FINDITEMW, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
-}
-
-bool Checked(HWND ListView, int Index)
-{
-    UINT state = UINT(Send(ListView, LVM_GETITEMSTATE, WPARAM(Index), LVIS_STATEIMAGEMASK));
-    return (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(StateChecked);
-}
-
-void SetChecked(HWND ListView, int Index, bool Value)
-{
-    SetItemState(ListView, Index, INDEXTOSTATEIMAGEMASK(Value ? StateChecked : StateUnchecked),
-                 LVIS_STATEIMAGEMASK);
-}
-
-bool Selected(HWND ListView, int Index)
-{
-    return (Send(ListView, LVM_GETITEMSTATE, WPARAM(Index), LVIS_SELECTED) & LVIS_SELECTED) != 0;
-}
-
-void SetSelected(HWND ListView, int Index, bool Value)
-{
-    SetItemState(ListView, Index, Value ? LVIS_SELECTED : 0, LVIS_SELECTED);
-}
-
-int NextItem(HWND ListView, int Start, UINT Flags)
-{
-    return int(Send(ListView, LVM_GETNEXTITEM, WPARAM(Start), MAKELPARAM(Flags, 0)));
-}
-
-void EnsureVisible(HWND ListView, int Index)
-{
-    Send(ListView, LVM_ENSUREVISIBLE, WPARAM(Index), FALSE);
-}
-
-bool InsertGroup(HWND ListView, int GroupId, const std::wstring& Header, int Index, bool Collapsible)
-{
-    LVGROUP group = HeaderGroup(GroupId, Header);
-    if (Collapsible && GroupsCollapsible()) {
-        group.mask |= LVGF_STATE;
-        group.stateMask = LVGS_COLLAPSIBLE;
-        group.state = LVGS_COLLAPSIBLE;
-    }
-    return Send(ListView, LVM_INSERTGROUP, WPARAM(Index), reinterpret_cast<LPARAM>(&group)) != -1;
-}
-
-bool SetGroupHeader(HWND ListView, int GroupId, const std::wstring& Header)
-{
-    constexpr int TemporaryId = 0x7FFFFFFF;
-    LVGROUP group = HeaderGroup(TemporaryId, Header);
-    bool changed = Send(ListView, LVM_SETGROUPINFO, WPARAM(GroupId), reinterpret_cast<LPARAM>(&group)) != -1;
-    LVGROUP back{};
-    back.cbSize = GroupInfoSize();
-    back.mask = LVGF_GROUPID;
-    back.iGroupId = GroupId;
-    Send(ListView, LVM_SETGROUPINFO, WPARAM(TemporaryId), reinterpret_cast<LPARAM>(&back));
-    return changed;
-}
-
-bool RemoveGroup(HWND ListView, int GroupId)
-{
-    return Send(ListView, LVM_REMOVEGROUP, WPARAM(GroupId)) != -1;
-}
-
-} // namespace listview
 
 // --- TListView -----------------------------------------------------------------
 
@@ -251,12 +115,22 @@ void TListView::DpiChanged(UINT OldDpi, UINT NewDpi)
 
 int TListView::Count() const
 {
-    return listview::Count(FHandle);
+    return int(Perform(LVM_GETITEMCOUNT));
 }
 
 int TListView::InsertItem(int Index, const std::wstring& Caption, void* Data, bool Checked, int GroupId)
 {
-    int index = listview::InsertItem(FHandle, Index, Caption, Data, GroupId);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
+    item.iItem = Index < 0 ? Count() : Index;
+    item.pszText = const_cast<wchar_t*>(Caption.c_str());
+    item.lParam = reinterpret_cast<LPARAM>(Data);
+    item.iImage = I_IMAGECALLBACK;
+    if (GroupId >= 0) {
+        item.mask |= LVIF_GROUPID;
+        item.iGroupId = GroupId;
+    }
+    int index = int(Perform(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     // List views give a new item the unchecked box whatever it asked for;
     // the check mark is set afterwards, which is no change of a check mark.
     if (index >= 0 && Checkboxes && Checked) {
@@ -269,12 +143,12 @@ int TListView::InsertItem(int Index, const std::wstring& Caption, void* Data, bo
 
 bool TListView::DeleteItem(int Index)
 {
-    return listview::DeleteItem(FHandle, Index);
+    return Perform(LVM_DELETEITEM, WPARAM(Index)) != 0;
 }
 
 void TListView::Clear()
 {
-    listview::DeleteAllItems(FHandle);
+    Perform(LVM_DELETEALLITEMS);
 }
 
 std::wstring TListView::SubItem(int Index, int Column) const
@@ -290,7 +164,10 @@ std::wstring TListView::SubItem(int Index, int Column) const
 
 void TListView::SetSubItem(int Index, int Column, const std::wstring& Text)
 {
-    listview::SetItemText(FHandle, Index, Column, Text);
+    LVITEMW item{};
+    item.iSubItem = Column;
+    item.pszText = const_cast<wchar_t*>(Text.c_str());
+    Perform(LVM_SETITEMTEXTW, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
 }
 
 std::wstring TListView::ItemCaption(int Index) const
@@ -305,32 +182,49 @@ void TListView::SetItemCaption(int Index, const std::wstring& Caption)
 
 void* TListView::Data(int Index) const
 {
-    return listview::ItemData(FHandle, Index);
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = Index;
+    if (!Perform(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<void*>(item.lParam);
 }
 
 int TListView::IndexOfData(const void* Data) const
 {
-    return listview::FindData(FHandle, Data);
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(Data);
+    return int(Perform(LVM_FINDITEMW, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+}
+
+void TListView::SetItemState(int Index, UINT State, UINT Mask)
+{
+    LVITEMW item{};
+    item.stateMask = Mask;
+    item.state = State;
+    Perform(LVM_SETITEMSTATE, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
 }
 
 bool TListView::Checked(int Index) const
 {
-    return listview::Checked(FHandle, Index);
+    UINT state = UINT(Perform(LVM_GETITEMSTATE, WPARAM(Index), LVIS_STATEIMAGEMASK));
+    return (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(StateChecked);
 }
 
 void TListView::SetChecked(int Index, bool Value)
 {
-    listview::SetChecked(FHandle, Index, Value);
+    SetItemState(Index, INDEXTOSTATEIMAGEMASK(Value ? StateChecked : StateUnchecked), LVIS_STATEIMAGEMASK);
 }
 
 bool TListView::Selected(int Index) const
 {
-    return listview::Selected(FHandle, Index);
+    return (Perform(LVM_GETITEMSTATE, WPARAM(Index), LVIS_SELECTED) & LVIS_SELECTED) != 0;
 }
 
 void TListView::SetSelected(int Index, bool Value)
 {
-    listview::SetSelected(FHandle, Index, Value);
+    SetItemState(Index, Value ? LVIS_SELECTED : 0, LVIS_SELECTED);
 }
 
 void TListView::SelectAll()
@@ -350,22 +244,22 @@ int TListView::SelCount() const
 
 int TListView::NextSelected(int Start) const
 {
-    return listview::NextItem(FHandle, Start, LVNI_SELECTED);
+    return int(Perform(LVM_GETNEXTITEM, WPARAM(Start), MAKELPARAM(LVNI_SELECTED, 0)));
 }
 
 int TListView::ItemFocused() const
 {
-    return listview::NextItem(FHandle, -1, LVNI_FOCUSED);
+    return int(Perform(LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
 }
 
 void TListView::SetItemFocused(int Index)
 {
-    SetItemState(FHandle, Index, LVIS_FOCUSED, LVIS_FOCUSED);
+    SetItemState(Index, LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
 void TListView::MakeVisible(int Index)
 {
-    listview::EnsureVisible(FHandle, Index);
+    Perform(LVM_ENSUREVISIBLE, WPARAM(Index), FALSE);
 }
 
 RECT TListView::ItemRect(int Index, int Part) const
@@ -401,17 +295,31 @@ bool TListView::EnableGroupView(bool Enable)
 
 bool TListView::InsertGroup(int GroupId, const std::wstring& Header, int Index, bool Collapsible)
 {
-    return listview::InsertGroup(FHandle, GroupId, Header, Index, Collapsible);
+    LVGROUP group = HeaderGroup(GroupId, Header);
+    if (Collapsible && GroupsCollapsible()) {
+        group.mask |= LVGF_STATE;
+        group.stateMask = LVGS_COLLAPSIBLE;
+        group.state = LVGS_COLLAPSIBLE;
+    }
+    return Perform(LVM_INSERTGROUP, WPARAM(Index), reinterpret_cast<LPARAM>(&group)) != -1;
 }
 
 bool TListView::SetGroupHeader(int GroupId, const std::wstring& Header)
 {
-    return listview::SetGroupHeader(FHandle, GroupId, Header);
+    constexpr int TemporaryId = 0x7FFFFFFF;
+    LVGROUP group = HeaderGroup(TemporaryId, Header);
+    bool changed = Perform(LVM_SETGROUPINFO, WPARAM(GroupId), reinterpret_cast<LPARAM>(&group)) != -1;
+    LVGROUP back{};
+    back.cbSize = GroupInfoSize();
+    back.mask = LVGF_GROUPID;
+    back.iGroupId = GroupId;
+    Perform(LVM_SETGROUPINFO, WPARAM(TemporaryId), reinterpret_cast<LPARAM>(&back));
+    return changed;
 }
 
 bool TListView::RemoveGroup(int GroupId)
 {
-    return listview::RemoveGroup(FHandle, GroupId);
+    return Perform(LVM_REMOVEGROUP, WPARAM(GroupId)) != -1;
 }
 
 void TListView::RemoveAllGroups()
@@ -554,8 +462,11 @@ void TListView::ItemChanged(const NMLISTVIEW& Change)
         // An item being inserted gets its first state image: no change of a check mark.
         bool hadImage = (Change.uOldState & LVIS_STATEIMAGEMASK) != 0;
         bool hasImage = (Change.uNewState & LVIS_STATEIMAGEMASK) != 0;
-        if (hadImage && hasImage && OnItemChecked)
-            OnItemChecked(this, Change.iItem);
+        if (hadImage && hasImage && OnItemChecked) {
+            // A copy: the handler may detach itself (an update bracket).
+            auto handler = OnItemChecked;
+            handler(this, Change.iItem);
+        }
     }
     if ((changed & LVIS_SELECTED) && OnSelectItem)
         OnSelectItem(this, Change.iItem, (Change.uNewState & LVIS_SELECTED) != 0);
@@ -563,8 +474,11 @@ void TListView::ItemChanged(const NMLISTVIEW& Change)
 
 void TListView::ApplyDrawInfo(NMLVCUSTOMDRAW& Draw, const TItemDrawInfo& Info)
 {
-    Draw.clrText = ColorToRGB(Info.FontColor);
-    Draw.clrTextBk = ColorToRGB(Info.BrushColor);
+    if (Info.FontColor)
+        Draw.clrText = ColorToRGB(*Info.FontColor);
+    if (Info.BrushColor)
+        Draw.clrTextBk = ColorToRGB(*Info.BrushColor);
+    // Every item names its font, so a bold one never leaks into the next.
     HFONT font = Info.Bold && FBoldFont ? FBoldFont.Get() : reinterpret_cast<HFONT>(Perform(WM_GETFONT));
     if (font)
         SelectObject(Draw.nmcd.hdc, font);
@@ -575,15 +489,14 @@ LRESULT TListView::CustomDraw(NMLVCUSTOMDRAW& Draw)
     switch (Draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
         return OnCustomDrawItem ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
-    case CDDS_ITEMPREPAINT:
-        FItemDraw = TItemDrawInfo{};
+    case CDDS_ITEMPREPAINT: {
+        // The item's colours and font hold for its sub-items too.
+        TItemDrawInfo info;
         if (OnCustomDrawItem)
-            OnCustomDrawItem(this, int(Draw.nmcd.dwItemSpec), FItemDraw);
-        ApplyDrawInfo(Draw, FItemDraw);
-        return CDRF_NEWFONT | CDRF_NOTIFYSUBITEMDRAW;
-    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
-        ApplyDrawInfo(Draw, FItemDraw);
+            OnCustomDrawItem(this, int(Draw.nmcd.dwItemSpec), info);
+        ApplyDrawInfo(Draw, info);
         return CDRF_NEWFONT;
+    }
     }
     return CDRF_DODEFAULT;
 }

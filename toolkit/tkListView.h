@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,51 +28,17 @@ inline constexpr THitTests htOnStateIcon = 0x0040; // the check box
 inline constexpr THitTests htToLeft = 0x0080;
 inline constexpr THitTests htToRight = 0x0100;
 
-// The list view's primitives on a bare window handle, for code that drives
-// a list view it does not wrap; TListView's methods are made of them too.
-// Items carry a data pointer (their lParam) and ask for their image on
-// demand. A null handle sends nothing and answers 0.
-namespace listview {
-
-int Count(HWND ListView);
-// Appends (Index -1) or inserts an item; GroupId -1: no group. The item's
-// check box is unchecked whatever the list wants (see SetChecked).
-int InsertItem(HWND ListView, int Index, const std::wstring& Caption, void* Data, int GroupId = -1);
-bool DeleteItem(HWND ListView, int Index);
-void DeleteAllItems(HWND ListView);
-void SetItemText(HWND ListView, int Index, int Column, const std::wstring& Text);
-// The item's data pointer, or nullptr.
-void* ItemData(HWND ListView, int Index);
-// The first item carrying Data, or -1.
-int FindData(HWND ListView, const void* Data);
-bool Checked(HWND ListView, int Index);
-void SetChecked(HWND ListView, int Index, bool Value);
-bool Selected(HWND ListView, int Index);
-// Index -1: every item at once.
-void SetSelected(HWND ListView, int Index, bool Value);
-// The next item after Start (-1: from the beginning) with the LVNI_* Flags, or -1.
-int NextItem(HWND ListView, int Start, UINT Flags);
-void EnsureVisible(HWND ListView, int Index);
-
-// Groups (ignored by list views without group support).
-bool InsertGroup(HWND ListView, int GroupId, const std::wstring& Header, int Index, bool Collapsible);
-// Changes the header text; the id is moved away and back so that the list
-// view repaints the header.
-bool SetGroupHeader(HWND ListView, int GroupId, const std::wstring& Header);
-bool RemoveGroup(HWND ListView, int GroupId);
-
-} // namespace listview
-
 struct TListColumn {
     std::wstring Caption;
     int DesignWidth = 50; // at 96 DPI, used when the list is created
     int Tag = 0;          // free for the form (the sort state)
 };
 
-// Colours and font style of one item, preset to the list's defaults.
+// Colours and font style of one item. A colour left empty keeps the one the
+// list view chose (selection and focus included).
 struct TItemDrawInfo {
-    TColor BrushColor = clWindow;
-    TColor FontColor = clWindowText;
+    std::optional<TColor> BrushColor;
+    std::optional<TColor> FontColor;
     bool Bold = false;
 };
 
@@ -102,7 +70,8 @@ public:
 
     // Items.
     int Count() const;
-    // Appends (Index -1) or inserts an item; GroupId -1: no group.
+    // Appends (Index -1) or inserts an item; GroupId -1: no group. Its image
+    // is asked for through OnGetImageIndex.
     int InsertItem(int Index, const std::wstring& Caption, void* Data, bool Checked = false, int GroupId = -1);
     int AddItem(const std::wstring& Caption, void* Data, bool Checked = false, int GroupId = -1)
     {
@@ -114,11 +83,14 @@ public:
     void SetItemCaption(int Index, const std::wstring& Caption);
     std::wstring SubItem(int Index, int Column) const;
     void SetSubItem(int Index, int Column, const std::wstring& Text);
+    // The item's data pointer, or nullptr.
     void* Data(int Index) const;
+    // The first item carrying Data, or -1.
     int IndexOfData(const void* Data) const;
     bool Checked(int Index) const;
     void SetChecked(int Index, bool Value);
     bool Selected(int Index) const;
+    // Index -1: every item at once.
     void SetSelected(int Index, bool Value);
     // All items at once (Index -1 in LVM_SETITEMSTATE).
     void SelectAll();
@@ -160,13 +132,12 @@ public:
     POINT CursorPos() const;
 
     // Sees every notification first; answering true (with Result) ends its
-    // handling, so an owner can take the list's drawing, images and check
-    // changes into its own hands.
+    // handling, so an owner can answer one itself.
     std::function<bool(TListView* Sender, NMHDR& Header, LRESULT& Result)> OnNotify;
 
     // Events. OnItemChecked runs when an item's check box changes, by the
     // user or by the program: the owner detaches it while it changes check
-    // marks itself.
+    // marks itself (also from inside the handler).
     std::function<void(TListView* Sender, int Index)> OnItemChecked;
     std::function<void(TListView* Sender, int Index, bool Selected)> OnSelectItem;
     std::function<void(TListView* Sender, int Column)> OnColumnClick;
@@ -193,11 +164,11 @@ private:
     LRESULT CustomDraw(NMLVCUSTOMDRAW& Draw);
     void ItemChanged(const NMLISTVIEW& Change);
     void ApplyDrawInfo(NMLVCUSTOMDRAW& Draw, const TItemDrawInfo& Info);
+    void SetItemState(int Index, UINT State, UINT Mask);
 
     int FUpdateCount = 0;
     bool FInserting = false;
     bool FMarkupAsked = false;
     HIMAGELIST FSmallImages = nullptr;
     TOwnedFont FBoldFont;
-    TItemDrawInfo FItemDraw;
 };

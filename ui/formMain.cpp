@@ -160,7 +160,7 @@ void TMainForm::FormCreate()
 
     RunSeam(MainFormSeams.CreateObjects);
     CreateImages();
-    FPlugins = std::make_unique<TPlugins>(lstPlugins.Handle());
+    FPlugins = std::make_unique<TPlugins>(lstPlugins);
     Plugins = FPlugins.get();
     ConnectPlugins();
     Plugins->Load(CmdLineFile);

@@ -400,5 +400,5 @@ bool TMainForm::lstPluginsNotify(NMHDR& Header, LRESULT& Result)
         Result = 0;
         return true;
     }
-    return Plugins && Plugins->ListViewNotify(&Header, Result);
+    return false;
 }

@@ -304,7 +304,7 @@ TEST_F(KindsTest, ARequiredUserPackageIsDrawnBoldUnderTheRequiredHighlight)
         draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(item);
         draw.nmcd.lItemlParam = reinterpret_cast<LPARAM>(Model().ItemPlugin(item));
         LRESULT result = 0;
-        Model().ListViewNotify(&draw.nmcd.hdr, result);
+        List().HandleNotify(draw.nmcd.hdr, result);
         LOGFONTW selected{};
         GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof selected, &selected);
         return selected.lfWeight >= FW_BOLD;

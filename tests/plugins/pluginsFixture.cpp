@@ -4,6 +4,7 @@
 #include "settings/unitOptions.h"
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
+#include "support/toolkitSupport.h"
 
 #include <commctrl.h>
 
@@ -11,8 +12,28 @@
 
 namespace {
 
-constexpr const wchar_t* ParentClass = L"VorlanePluginsTestParent";
 PluginsTest* Current = nullptr;
+
+// The plugin list as the main window sets it up.
+class TPluginsForm : public TForm {
+public:
+    TListView lstPlugins{this};
+
+    TPluginsForm()
+    {
+        DesignClientWidth = 780;
+        DesignClientHeight = 460;
+        lstPlugins.Checkboxes = true;
+        lstPlugins.MultiSelect = true;
+        lstPlugins.GroupView = true;
+        lstPlugins.RowSelect = true;
+        lstPlugins.HideSelection = false;
+        lstPlugins.DoubleBuffered = true;
+        lstPlugins.AddColumn(L"Description", 500);
+        lstPlugins.AddColumn(L"File Name", 260);
+        lstPlugins.SetDesignBounds(0, 0, 780, 460);
+    }
+};
 
 std::string Narrow(const std::wstring& Text)
 {
@@ -41,10 +62,9 @@ void PluginsTest::SetUp()
     FOptions = std::make_unique<testsupport::TTestOptions>();
     Options->Hooks.AddToRecentDocuments = nullptr;
     Options->Hooks.ClearRecentDocuments = nullptr;
-    CreateWindows();
-    FPlugins = std::make_unique<TPlugins>(FListView);
+    ASSERT_NO_FATAL_FAILURE(CreateWindows());
+    FPlugins = std::make_unique<TPlugins>(*FList);
     Plugins = FPlugins.get();
-    Current = this;
     FPlugins->Hooks.UpdateCaption = [this] { ++FCaptionUpdates; };
     FPlugins->Hooks.UpdateButtons = [this] { ++FButtonUpdates; };
     FPlugins->Hooks.ResetSortSettings = [this] { ++FSortResets; };
@@ -55,9 +75,12 @@ void PluginsTest::TearDown()
 {
     Plugins = nullptr;
     FPlugins.reset();
+    // The toolkit's own window procedure again before the window goes.
+    if (FList && FList->HandleAllocated() && FListViewProc)
+        SetWindowLongPtrW(FList->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FListViewProc));
     Current = nullptr;
-    if (FParent)
-        DestroyWindow(FParent);
+    FList = nullptr;
+    FForm.reset();
     FOptions.reset();
     testsupport::ClearPluginLists();
     testsupport::RemoveTree(FRoot);
@@ -65,33 +88,17 @@ void PluginsTest::TearDown()
 
 void PluginsTest::CreateWindows()
 {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = ParentProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = ParentClass;
-    RegisterClassW(&windowClass);
-    FParent = CreateWindowExW(0, ParentClass, L"Plugins", WS_OVERLAPPEDWINDOW, 0, 0, 800, 500, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(FParent, nullptr);
-    FListView = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS,
-                                0, 0, 780, 460, FParent, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(FListView, nullptr);
-    SendMessageW(FListView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    SendMessageW(FListView, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    for (int column = 0; column < 2; ++column) {
-        LVCOLUMNW lvc{};
-        lvc.mask = LVCF_TEXT | LVCF_WIDTH;
-        lvc.cx = column == 0 ? 500 : 260;
-        lvc.pszText = const_cast<wchar_t*>(column == 0 ? L"Description" : L"File Name");
-        SendMessageW(FListView, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&lvc));
-    }
-    SendMessageW(FListView, LVM_ENABLEGROUPVIEW, TRUE, 0);
+    testsupport::InitToolkit();
+    auto form = CreateForm<TPluginsForm>();
+    ASSERT_TRUE(form);
+    FList = &form->lstPlugins;
+    FForm.reset(form.release());
+    ASSERT_TRUE(FList->HandleAllocated());
+    // Subclassed on top of the toolkit: group messages are seen on the way in.
+    Current = this;
     FListViewProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(FListView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListViewProc)));
-    ShowWindow(FParent, SW_SHOWNOACTIVATE);
+        SetWindowLongPtrW(FList->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListViewProc)));
+    FForm->Show();
 }
 
 LRESULT CALLBACK PluginsTest::ListViewProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
@@ -116,16 +123,6 @@ LRESULT CALLBACK PluginsTest::ListViewProc(HWND Window, UINT Message, WPARAM WPa
     WNDPROC original = self ? self->FListViewProc : nullptr;
     return original ? CallWindowProcW(original, Window, Message, WParam, LParam)
                     : DefWindowProcW(Window, Message, WParam, LParam);
-}
-
-LRESULT CALLBACK PluginsTest::ParentProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
-{
-    if (Message == WM_NOTIFY && Plugins) {
-        LRESULT result = 0;
-        if (Plugins->ListViewNotify(reinterpret_cast<const NMHDR*>(LParam), result))
-            return result;
-    }
-    return DefWindowProcW(Window, Message, WParam, LParam);
 }
 
 void PluginsTest::Put(HKEY Root, const std::wstring& Path, const std::wstring& Name, const std::wstring& Data)
@@ -230,7 +227,7 @@ PPlugin PluginsTest::Find(TPluginGroupType Type, const std::wstring& FileName)
 
 int PluginsTest::ItemCount() const
 {
-    return static_cast<int>(SendMessageW(FListView, LVM_GETITEMCOUNT, 0, 0));
+    return static_cast<int>(SendMessageW(ListView(), LVM_GETITEMCOUNT, 0, 0));
 }
 
 std::wstring PluginsTest::ItemText(int Item, int SubItem) const
@@ -240,14 +237,14 @@ std::wstring PluginsTest::ItemText(int Item, int SubItem) const
     item.iSubItem = SubItem;
     item.pszText = text;
     item.cchTextMax = 1024;
-    SendMessageW(FListView, LVM_GETITEMTEXTW, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&item));
+    SendMessageW(ListView(), LVM_GETITEMTEXTW, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&item));
     return text;
 }
 
 bool PluginsTest::ItemChecked(int Item) const
 {
     const auto state = static_cast<UINT>(
-        SendMessageW(FListView, LVM_GETITEMSTATE, static_cast<WPARAM>(Item), LVIS_STATEIMAGEMASK));
+        SendMessageW(ListView(), LVM_GETITEMSTATE, static_cast<WPARAM>(Item), LVIS_STATEIMAGEMASK));
     return (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
 }
 
@@ -256,16 +253,16 @@ void PluginsTest::ToggleCheckByUser(int Item)
     // The check box sits at the left of the item's bounds.
     RECT bounds{};
     bounds.left = LVIR_BOUNDS;
-    ASSERT_TRUE(SendMessageW(FListView, LVM_GETITEMRECT, static_cast<WPARAM>(Item),
+    ASSERT_TRUE(SendMessageW(ListView(), LVM_GETITEMRECT, static_cast<WPARAM>(Item),
                              reinterpret_cast<LPARAM>(&bounds)));
-    SendMessageW(FListView, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Item), FALSE);
-    SendMessageW(FListView, LVM_GETITEMRECT, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&bounds));
+    SendMessageW(ListView(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(Item), FALSE);
+    SendMessageW(ListView(), LVM_GETITEMRECT, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&bounds));
     const LPARAM at = MAKELPARAM(bounds.left + 8, (bounds.top + bounds.bottom) / 2);
     LVHITTESTINFO hit{};
     hit.pt = {bounds.left + 8, (bounds.top + bounds.bottom) / 2};
-    SendMessageW(FListView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    SendMessageW(ListView(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
     ASSERT_EQ(hit.iItem, Item);
     ASSERT_EQ(hit.flags & LVHT_ONITEMSTATEICON, static_cast<UINT>(LVHT_ONITEMSTATEICON));
-    SendMessageW(FListView, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(FListView, WM_LBUTTONUP, 0, at);
+    SendMessageW(ListView(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(ListView(), WM_LBUTTONUP, 0, at);
 }

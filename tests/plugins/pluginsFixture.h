@@ -2,12 +2,14 @@
 // The plugin model on the real registry and a real list view: a scratch IDE
 // root folder, the IDE's six lists of the user and the machine and the
 // program's parking keys cleared before and after each test, the options,
-// and a list view in a parent window that forwards the list's notifications
-// to the model. Messages about list view groups are recorded (the list view
-// of the test platform ignores groups, so they are observed on the way in).
+// and the toolkit's list view, set up as the main window's, on a form of its
+// own. Messages about list view groups are recorded (the list view of the
+// test platform ignores groups, so they are observed on the way in).
 #include "plugins/unitPlugins.h"
 #include "support/studioScratch.h"
 #include "support/testOptions.h"
+#include "toolkit/tkForms.h"
+#include "toolkit/tkListView.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +76,8 @@ protected:
     PPlugin Find(TPluginGroupType Type, const std::wstring& FileName);
 
     // The list view.
-    HWND ListView() const { return FListView; }
+    TListView& List() { return *FList; }
+    HWND ListView() const { return FList->Handle(); }
     int ItemCount() const;
     std::wstring ItemText(int Item, int SubItem) const;
     bool ItemChecked(int Item) const;
@@ -91,13 +94,12 @@ protected:
 
 private:
     static LRESULT CALLBACK ListViewProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
-    static LRESULT CALLBACK ParentProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
     void CreateWindows();
 
     testsupport::TSavedStudioEnvironment FSavedEnvironment;
     std::wstring FRoot;
-    HWND FParent = nullptr;
-    HWND FListView = nullptr;
+    TFormPtr<TForm> FForm;
+    TListView* FList = nullptr;
     WNDPROC FListViewProc = nullptr;
     std::unique_ptr<testsupport::TTestOptions> FOptions;
     std::unique_ptr<TPlugins> FPlugins;

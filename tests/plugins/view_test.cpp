@@ -138,7 +138,7 @@ TEST_F(ViewTest, CustomDrawShadesEveryOtherItemOfAGroupGreysSwitchedOffAndBolden
         draw.clrText = RGB(1, 2, 3);
         draw.clrTextBk = RGB(4, 5, 6);
         LRESULT result = 0;
-        EXPECT_TRUE(Model().ListViewNotify(&draw.nmcd.hdr, result));
+        EXPECT_TRUE(List().HandleNotify(draw.nmcd.hdr, result));
         return result;
     };
     NMLVCUSTOMDRAW draw{};

@@ -1,8 +1,10 @@
 // The list view wrapper on a real window: check notifications, sorting,
-// hit tests, column clicks and the empty-list text.
+// hit tests, column clicks, the empty-list text and item custom draw.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "support/toolkitSupport.h"
@@ -90,6 +92,32 @@ TEST_F(ListViewTest, OnlyUserClicksOnTheCheckBoxReachTheCheckedHandler)
     EXPECT_EQ(checked, std::vector<int>{2});
     EXPECT_FALSE(List().Checked(3));
     EXPECT_TRUE(List().Selected(3));
+}
+
+// The handler as the program's update bracket treats it: detached while it
+// runs and attached again. What it captured must live until it returns.
+TEST_F(ListViewTest, TheCheckedHandlerMayDetachItselfWhileItRuns)
+{
+    List().AddItem(L"Item", &Values[0]);
+    static TListView* list;
+    static std::weak_ptr<int> captured;
+    static std::vector<std::wstring> log;
+    list = &List();
+    log.clear();
+    auto owned = std::make_shared<int>(0);
+    captured = owned;
+    List().OnItemChecked = [owned](TListView*, int) {
+        list->OnItemChecked = nullptr;
+        log.push_back(captured.expired() ? L"captures gone" : L"first");
+        list->OnItemChecked = [](TListView*, int) { log.push_back(L"attached again"); };
+    };
+    owned.reset();
+
+    POINT box = StateIconPoint(0);
+    testsupport::ClickAt(List().Handle(), box);
+    testsupport::ClickAt(List().Handle(), box);
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"first", L"attached again"}));
+    EXPECT_FALSE(List().Checked(0));
 }
 
 TEST_F(ListViewTest, SortsByComparingTheItemsDataInBothDirections)
@@ -207,6 +235,59 @@ TEST_F(ListViewTest, DrawingAsksForEachItemsImageAndColours)
     List().Repaint();
     EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()), (std::set<int>{0, 1, 2, 3}));
     EXPECT_EQ(std::set<int>(imaged.begin(), imaged.end()), (std::set<int>{0, 1, 2, 3}));
+}
+
+// Item custom draw changes only what the handler set: other colours stay the
+// list view's own (selection included), and every item names its font.
+TEST_F(ListViewTest, CustomDrawChangesOnlyWhatTheHandlerSets)
+{
+    for (int& value : Values)
+        List().AddItem(std::to_wstring(value), &value);
+    List().OnCustomDrawItem = [](TListView*, int index, TItemDrawInfo& draw) {
+        if (index == 1)
+            draw.BrushColor = RGB(10, 20, 30);
+        if (index == 2) {
+            draw.FontColor = clGrayText;
+            draw.Bold = true;
+        }
+    };
+    HDC dc = GetDC(List().Handle());
+    const HGDIOBJ original = GetCurrentObject(dc, OBJ_FONT);
+    const auto notify = [&](DWORD stage, int item, NMLVCUSTOMDRAW& draw) {
+        draw = {};
+        draw.nmcd.hdr.hwndFrom = List().Handle();
+        draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+        draw.nmcd.dwDrawStage = stage;
+        draw.nmcd.hdc = dc;
+        draw.nmcd.dwItemSpec = DWORD_PTR(item);
+        draw.clrText = RGB(1, 2, 3);
+        draw.clrTextBk = RGB(4, 5, 6);
+        LRESULT result = 0;
+        EXPECT_TRUE(List().HandleNotify(draw.nmcd.hdr, result));
+        return result;
+    };
+    NMLVCUSTOMDRAW draw{};
+    EXPECT_EQ(notify(CDDS_PREPAINT, -1, draw), CDRF_NOTIFYITEMDRAW);
+    const struct {
+        COLORREF Back, Text;
+        bool Bold;
+    } expected[] = {
+        {RGB(4, 5, 6), RGB(1, 2, 3), false},
+        {RGB(10, 20, 30), RGB(1, 2, 3), false},
+        {RGB(4, 5, 6), GetSysColor(COLOR_GRAYTEXT), true},
+        {RGB(4, 5, 6), RGB(1, 2, 3), false}, // the list's font again after a bold item
+    };
+    for (int item = 0; item < 4; ++item) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(notify(CDDS_ITEMPREPAINT, item, draw), CDRF_NEWFONT);
+        EXPECT_EQ(draw.clrTextBk, expected[item].Back);
+        EXPECT_EQ(draw.clrText, expected[item].Text);
+        LOGFONTW font{};
+        GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
+        EXPECT_EQ(font.lfWeight >= FW_BOLD, expected[item].Bold);
+    }
+    SelectObject(dc, original);
+    ReleaseDC(List().Handle(), dc);
 }
 
 } // namespace
