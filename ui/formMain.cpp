@@ -16,7 +16,7 @@
 #include "toolkit/tkApplication.h"
 
 TMainForm* MainForm = nullptr;
-TMainFormSeams MainFormSeams;
+TMainFormHooks MainFormHooks;
 
 namespace {
 
@@ -33,7 +33,7 @@ HWND MainWindowHandle()
 
 bool ExtrasPending()
 {
-    return MainFormSeams.ExtrasPending && MainFormSeams.ExtrasPending();
+    return MainFormHooks.ExtrasPending && MainFormHooks.ExtrasPending();
 }
 
 TMainForm::TMainForm()
@@ -147,7 +147,7 @@ void TMainForm::FormCreate()
     Options->Hooks.DescriptionColumnWidth = [this] { return lstPlugins.ColumnWidth(0); };
     Options->Hooks.ShowTrayIcon = [this](bool Show) { Show ? CreateTrayIcon() : DeleteTrayIcon(); };
     Options->Hooks.MonitorRegistry = [](bool Monitor) {
-        RunSeam(Monitor ? MainFormSeams.StartRegistryMonitor : MainFormSeams.StopRegistryMonitor);
+        RunHook(Monitor ? MainFormHooks.StartRegistryMonitor : MainFormHooks.StopRegistryMonitor);
     };
     ApplyStoredPosition();
     SetMinimumSize();
@@ -158,7 +158,7 @@ void TMainForm::FormCreate()
         CreateTrayIcon();
     Application.ShowMainForm = !(HidesToTray(Options->StartToTray()) && !CmdLineFile);
 
-    RunSeam(MainFormSeams.CreateObjects);
+    RunHook(MainFormHooks.CreateObjects);
     CreateImages();
     FPlugins = std::make_unique<TPlugins>(lstPlugins.Handle());
     Plugins = FPlugins.get();
@@ -199,7 +199,7 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.UpdateCaption = [this] { UpdateCaption(); };
     Plugins->Hooks.UpdateButtons = [this] { UpdateButtons(); };
     Plugins->Hooks.ResetSortSettings = [this] { ResetSortSettings(); };
-    Plugins->Hooks.SplashStatus = [](const std::wstring& Text) { RunSeam(MainFormSeams.SplashStatus, Text); };
+    Plugins->Hooks.SplashStatus = [](const std::wstring& Text) { RunHook(MainFormHooks.SplashStatus, Text); };
     Plugins->Hooks.ShowFileProperties = ShowFileProperties;
     Plugins->Hooks.ShowInExplorer = ShowInExplorer;
     Plugins->Hooks.ShowInRegedit = ShowInRegedit;
@@ -208,11 +208,11 @@ void TMainForm::ConnectPlugins()
 void TMainForm::AfterCreate()
 {
     FCreated = true;
-    RunSeam(MainFormSeams.HideSplash);
+    RunHook(MainFormHooks.HideSplash);
     if (IsWindowVisible(Handle()))
         Repaint();
     if (Options->MonitorRegistry())
-        RunSeam(MainFormSeams.StartRegistryMonitor);
+        RunHook(MainFormHooks.StartRegistryMonitor);
 }
 
 // ---- Closing -----------------------------------------------------------------
@@ -245,7 +245,7 @@ void TMainForm::FormDestroy()
         Options->Hooks.ShowTrayIcon = nullptr;
         Options->Hooks.MonitorRegistry = nullptr;
     }
-    RunSeam(MainFormSeams.FreeObjects);
+    RunHook(MainFormHooks.FreeObjects);
 }
 
 void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift)

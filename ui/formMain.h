@@ -38,10 +38,11 @@ inline constexpr const wchar_t* DefaultUpdateUrl = L"https://vorlane.example.org
 inline constexpr const wchar_t* UpdateUrlValueName = L"UpdateUrl";
 std::wstring UpdateUrl();
 
-// What other parts of the program (registry monitor, IDE tweaks, splash
-// screen) add to the main window once they exist. An empty seam does
+// The main window's hooks: how it calls the parts of the program that it
+// cannot include (registry monitor, IDE tweaks, splash screen); those parts,
+// or the program's start, fill them once they exist. An empty hook does
 // nothing: no tweak pending, no monitor, no splash screen.
-struct TMainFormSeams {
+struct TMainFormHooks {
     std::function<bool()> ExtrasPending;
     std::function<void()> ApplyExtras;
     // The Extras dialog; true when it was closed with OK.
@@ -54,16 +55,16 @@ struct TMainFormSeams {
     std::function<void()> HideSplash;
     std::function<void(const std::wstring& Text)> SplashStatus;
 };
-extern TMainFormSeams MainFormSeams;
+extern TMainFormHooks MainFormHooks;
 
-// Runs a seam when it is filled; an empty seam does nothing.
-template <typename TSeam, typename... TArgs>
-void RunSeam(const TSeam& Seam, TArgs&&... Args)
+// Runs a hook when it is filled; an empty hook does nothing.
+template <typename THook, typename... TArgs>
+void RunHook(const THook& Hook, TArgs&&... Args)
 {
-    if (Seam)
-        Seam(std::forward<TArgs>(Args)...);
+    if (Hook)
+        Hook(std::forward<TArgs>(Args)...);
 }
-// Whether IDE tweaks wait to be applied (never while the seam is empty).
+// Whether IDE tweaks wait to be applied (never while the hook is empty).
 bool ExtrasPending();
 
 // The items the Edit menu and the list's popup menu share; each pair runs
