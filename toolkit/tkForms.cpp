@@ -91,10 +91,14 @@ TForm::~TForm()
 
 TForm* TForm::FromHandle(HWND Wnd)
 {
-    for (TForm* form : Application.Forms())
-        if (form->FHandle == Wnd && Wnd)
-            return form;
-    return nullptr;
+    // The user data is the form's only in windows of the forms' own window
+    // procedure in this process; any other window may use it differently.
+    DWORD process = 0;
+    if (!Wnd || !GetWindowThreadProcessId(Wnd, &process) || process != GetCurrentProcessId())
+        return nullptr;
+    if (reinterpret_cast<WNDPROC>(GetClassLongPtrW(Wnd, GCLP_WNDPROC)) != &FormWndProc)
+        return nullptr;
+    return reinterpret_cast<TForm*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
 }
 
 int TForm::AddControl(TControl* Control)

@@ -105,7 +105,8 @@ public:
     int AddControl(TControl* Control);
     void RemoveControl(TControl* Control);
 
-    // The form of a top-level window, or null.
+    // The form whose window this is (its user data), or null for any other
+    // window, another process's included.
     static TForm* FromHandle(HWND Wnd);
 
 protected:

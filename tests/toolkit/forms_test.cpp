@@ -1,5 +1,5 @@
 // Forms on real windows: DPI scaling, key preview, modal showing and the busy
-// check, the cursor guard and the clipboard.
+// check, finding a form by its window, the cursor guard and the clipboard.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -211,6 +211,29 @@ TEST_F(FormTest, HourglassShowsOverTheFormsAndGoesOnEveryWayOut)
     EXPECT_TRUE(work(false));
     EXPECT_EQ(ScreenCursor(), nullptr);
     EXPECT_NE(GetCursor(), wait);
+}
+
+TEST_F(FormTest, FromHandleFindsAFormByItsOwnWindowOnly)
+{
+    auto second = CreateForm<TTestForm>();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(TForm::FromHandle(Form->Handle()), Form.get());
+    EXPECT_EQ(TForm::FromHandle(second->Handle()), second.get());
+    EXPECT_EQ(TForm::FromHandle(Form->btnOk.Handle()), nullptr) << "a control's window";
+    EXPECT_EQ(TForm::FromHandle(nullptr), nullptr);
+    EXPECT_EQ(TForm::FromHandle(GetDesktopWindow()), nullptr);
+
+    // Another window of the program whose user data happens to hold a form.
+    HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetWindowLongPtrW(other, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Form.get()));
+    EXPECT_EQ(TForm::FromHandle(other), nullptr);
+    DestroyWindow(other);
+
+    const HWND gone = second->Handle();
+    second.reset();
+    EXPECT_EQ(TForm::FromHandle(gone), nullptr);
 }
 
 TEST(Clipboard, UnicodeTextRoundTrip)
