@@ -180,7 +180,7 @@ bool RemoveGroup(HWND ListView, int GroupId)
 
 // --- TListView -----------------------------------------------------------------
 
-TListView::TListView(TWinControl* Parent) : TControl(Parent) {}
+TListView::TListView(TWinControl* Parent, const TControlArgs& Args) : TControl(Parent, Args) {}
 
 TListView::~TListView() = default;
 

@@ -37,18 +37,17 @@ bool ExtrasPending()
 }
 
 TMainForm::TMainForm()
+    : TForm(nullptr, {.Caption = ProgramCaption,
+                      .WindowClassName = MainFormClassName,
+                      .Position = poScreenCenter,
+                      .DesignClientWidth = 784,
+                      .DesignClientHeight = 485,
+                      .Menu = &mnuMain,
+                      .KeyPreview = true})
 {
     MainForm = this;
     ApplicationMainWindow = MainWindowHandle;
-    WindowClassName = MainFormClassName;
-    SetCaption(ProgramCaption);
-    Position = poScreenCenter;
-    DesignClientWidth = 784;
-    DesignClientHeight = 485;
-    KeyPreview = true;
-    Menu = &mnuMain;
 
-    lblPlugins.SetDesignBounds(10, 10, 0, 0);
     lstPlugins.Checkboxes = true;
     lstPlugins.MultiSelect = true;
     lstPlugins.GroupView = true;
@@ -58,8 +57,6 @@ TMainForm::TMainForm()
     lstPlugins.AddColumn(L"Description", 500);
     lstPlugins.AddColumn(L"File Name", 240);
     lstPlugins.EmptyText = L"There are no plugins to display";
-    lstPlugins.PopupMenu = &mnuPlugins;
-    lstPlugins.SetDesignBounds(10, 28, 764, 412);
     lstPlugins.OnNotify = [this](TListView*, NMHDR& Header, LRESULT& Result) {
         return lstPluginsNotify(Header, Result);
     };
@@ -69,14 +66,6 @@ TMainForm::TMainForm()
     };
     lstPlugins.OnKeyDown = [this](TComponent*, WORD& Key, TShiftState Shift) { lstPluginsKeyDown(Key, Shift); };
 
-    btnExtras.SetDesignBounds(10, 450, 75, 25);
-    btnDelphi.SetDesignBounds(239, 450, 180, 25);
-    btnDelphi.Tag = 2;
-    btnBuilder.SetDesignBounds(427, 450, 180, 25);
-    btnBuilder.Tag = 3;
-    btnOk.SetDesignBounds(616, 450, 75, 25);
-    btnOk.Tag = 1;
-    btnCancel.SetDesignBounds(699, 450, 75, 25);
     btnExtras.OnClick = [this](TComponent*) { btnExtrasClick(); };
     btnDelphi.OnClick = [this](TComponent* Sender) { btnOkClick(Sender); };
     btnBuilder.OnClick = [this](TComponent* Sender) { btnOkClick(Sender); };
@@ -113,7 +102,7 @@ bool TMainForm::CreateWnd()
 {
     // A further instance lets Windows place it instead of covering the first.
     if (!FirstInstance)
-        Position = poDefaultPosOnly;
+        SetPosition(poDefaultPosOnly);
     if (!TForm::CreateWnd())
         return false;
     // A second start finds the running window by this property.

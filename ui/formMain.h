@@ -108,13 +108,13 @@ public:
     TMainForm();
     ~TMainForm() override;
 
-    TLabel lblPlugins{this, L"Plugins:"};
-    TListView lstPlugins{this};
-    TButton btnExtras{this, L"Extras"};
-    TButton btnDelphi{this, L"OK and Run Delphi D10.1"};
-    TButton btnBuilder{this, L"OK and Run C++Builder D10.1"};
-    TButton btnOk{this, L"OK"};
-    TButton btnCancel{this, L"Cancel"};
+    TLabel lblPlugins{this, {.Caption = L"Plugins:", .Bounds = {10, 10, 0, 0}}};
+    TListView lstPlugins{this, {.Bounds = {10, 28, 764, 412}, .PopupMenu = &mnuPlugins}};
+    TButton btnExtras{this, {.Caption = L"Extras", .Bounds = {10, 450, 75, 25}}};
+    TButton btnDelphi{this, {.Caption = L"OK and Run Delphi D10.1", .Bounds = {239, 450, 180, 25}, .Tag = 2}};
+    TButton btnBuilder{this, {.Caption = L"OK and Run C++Builder D10.1", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
+    TButton btnOk{this, {.Caption = L"OK", .Bounds = {616, 450, 75, 25}, .Tag = 1}};
+    TButton btnCancel{this, {.Caption = L"Cancel", .Bounds = {699, 450, 75, 25}}};
     TImageList imlPlugins;
 
     TMainMenu mnuMain;

@@ -17,21 +17,16 @@ namespace {
 
 class TTestForm : public TForm {
 public:
-    TLabel lblName{this, L"Name:"};
-    TListView lstItems{this};
-    TButton btnOk{this, L"OK"};
-    TButton btnCancel{this, L"Cancel"};
+    TLabel lblName{this, {.Caption = L"Name:", .Bounds = {10, 10, 0, 0}}};
+    TListView lstItems{this, {.Bounds = {10, 30, 280, 120}}};
+    TButton btnOk{this, {.Caption = L"OK", .Bounds = {130, 165, 75, 25}}};
+    TButton btnCancel{this, {.Caption = L"Cancel", .Bounds = {215, 165, 75, 25}}};
     std::vector<std::wstring> Log;
 
-    explicit TTestForm(TForm* Owner = nullptr) : TForm(Owner)
+    explicit TTestForm(TForm* Owner = nullptr, TBorderStyle Border = bsSizeable, TPosition Place = poScreenCenter)
+        : TForm(Owner, {.BorderStyle = Border, .Position = Place, .DesignClientWidth = 300, .DesignClientHeight = 200})
     {
-        DesignClientWidth = 300;
-        DesignClientHeight = 200;
-        lblName.SetDesignBounds(10, 10, 0, 0);
         lstItems.AddColumn(L"Description", 200);
-        lstItems.SetDesignBounds(10, 30, 280, 120);
-        btnOk.SetDesignBounds(130, 165, 75, 25);
-        btnCancel.SetDesignBounds(215, 165, 75, 25);
         OnCreate = [this](TComponent*) { Log.push_back(L"FormCreate"); };
         OnDestroy = [this](TComponent*) {
             // Members and the window still exist here.
@@ -42,10 +37,8 @@ public:
 
 class TDialogForm : public TTestForm {
 public:
-    explicit TDialogForm(TForm* Owner) : TTestForm(Owner)
+    explicit TDialogForm(TForm* Owner) : TTestForm(Owner, bsDialog, poOwnerFormCenter)
     {
-        BorderStyle = bsDialog;
-        Position = poOwnerFormCenter;
         btnOk.SetDefault(true);
         btnOk.ModalResult = mrOk;
         btnCancel.Cancel = true;
