@@ -343,11 +343,22 @@ protected:
     void CreateParams(TControlParams& Params) override;
 };
 
-// The size grip drawn in a resizable form's lower right corner.
+// The size grip drawn in a resizable form's lower right corner. It lies at
+// the bottom of the Z order, under the controls it may overlap, and is
+// hidden while the form is maximised, when there is no frame to drag.
 class TSizeGrip : public TControl {
 public:
     explicit TSizeGrip(TWinControl* Parent);
 
+    // The grip's side at the form's DPI: a scroll bar's width.
+    int Size() const;
+    // Into the form's lower right corner, at the bottom of the Z order.
+    void PlaceInCorner();
+    // Hides the grip when the form has become maximised, shows it when the
+    // form has left that state; nothing while the state is unchanged.
+    void FollowFormState();
+
 protected:
     void CreateParams(TControlParams& Params) override;
+    void HandleCreated() override;
 };

@@ -107,16 +107,11 @@ bool TMainForm::CreateWnd()
         return false;
     // A second start finds the running window by this property.
     SetPropW(Handle(), ProgramWindowProperty, reinterpret_cast<HANDLE>(1));
-    CreateSizeGrip();
     return true;
 }
 
 void TMainForm::DestroyWindowHandle()
 {
-    if (FSizeGrip) {
-        DestroyWindow(FSizeGrip);
-        FSizeGrip = nullptr;
-    }
     if (HandleAllocated())
         RemovePropW(Handle(), ProgramWindowProperty);
     TForm::DestroyWindowHandle();
@@ -268,7 +263,7 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_WINDOWPOSCHANGED: {
         LRESULT result = TForm::WndProc(Msg, wParam, lParam);
-        WindowPosChanged();
+        FSizeGrip.FollowFormState();
         return result;
     }
     case WM_SETTINGCHANGE: {
@@ -289,18 +284,6 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     }
     return TForm::WndProc(Msg, wParam, lParam);
-}
-
-void TMainForm::WindowPosChanged()
-{
-    if (!FSizeGrip)
-        return;
-    const bool maximized = IsZoomed(Handle()) != FALSE;
-    if (maximized == !FSizeGripVisible)
-        return;
-    FSizeGripVisible = !maximized;
-    SetWindowPos(FSizeGrip, HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (maximized ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
 }
 
 void TMainForm::SettingChanged()

@@ -4,7 +4,7 @@
 // start, hands the list view to the plugin model, keeps caption and buttons
 // in step with the model and lays its controls out by hand on every resize.
 //   formMain.cpp          creation, messages, closing, caption and buttons
-//   formMainLayout.cpp    size grip, Run button widths, FormResize
+//   formMainLayout.cpp    Run button widths, minimum size, FormResize
 //   formMainMenus.cpp     the menus and the states computed when they open
 //   formMainCommands.cpp  commands, the OK sequence, list events and sorting
 #include <windows.h>
@@ -169,8 +169,8 @@ public:
 
     bool Created() const { return FCreated; }
     bool Shutdown() const { return FShutdown; }
-    HWND SizeGrip() const { return FSizeGrip; }
-    bool SizeGripVisible() const { return FSizeGripVisible; }
+    HWND SizeGrip() const { return FSizeGrip.Handle(); }
+    bool SizeGripVisible() const { return FSizeGrip.Visible(); }
 
     // Lays the controls out for the current client size (also on show).
     void FormResize();
@@ -191,13 +191,9 @@ private:
     void FormClose(TCloseAction& Action);
     void FormDestroy();
     void FormKeyDown(WORD& Key, TShiftState Shift);
-    void WindowPosChanged();
     void SettingChanged();
 
     // Layout (formMainLayout.cpp).
-    void CreateSizeGrip();
-    // The grip's side at the window's DPI: a scroll bar's width.
-    int SizeGripSize() const;
     void SizeRunButtons();
     void SetMinimumSize();
     void FitFileNameColumn();
@@ -266,8 +262,8 @@ private:
     NOTIFYICONDATAW FTrayIconData{};
     bool FCreated = false;
     bool FShutdown = false;
-    HWND FSizeGrip = nullptr;
-    bool FSizeGripVisible = false;
+    // Made after the other controls: the last window, under them all.
+    TSizeGrip FSizeGrip{this};
     std::unique_ptr<TOptions> FOptions;   // null when the options existed before the window
     std::unique_ptr<TPlugins> FPlugins;
 };
