@@ -8,7 +8,7 @@
 
 bool IsWow64Flag = false;
 std::wstring ProgramFilesFolder;
-HWND (*BusyFormWindow)() = nullptr;
+TFormHooks FormHooks;
 
 namespace {
 

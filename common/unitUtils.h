@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,14 @@ HWND GetRootOwner(HWND Wnd);
 HWND ActivateWindow(HWND Wnd);
 HWND ForceActivateWindow(HWND Wnd, bool Force);
 void FlashAttention(HWND Wnd);
-// Seam for the forms layer: answers the window that makes the program busy
-// (a modal form, or a visible form whose window is disabled), or null.
-extern HWND (*BusyFormWindow)();
+// The hooks the forms layer fills when the application starts, so that the
+// layers below it can ask about the forms. An empty hook answers null.
+struct TFormHooks {
+    // The window that makes the program busy (a modal form, or a visible
+    // form whose window is disabled), or null.
+    std::function<HWND()> BusyWindow;
+};
+extern TFormHooks FormHooks;
 
 // The system's message font as a new font handle, or null.
 HFONT CreateSystemMessageFont();

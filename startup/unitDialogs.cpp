@@ -138,8 +138,8 @@ BOOL CALLBACK TTaskWindowsDisabler::DisableProc(HWND window, LPARAM data)
 bool CheckBusy(bool Activate)
 {
     HWND busy = MessageBoxWindow();
-    if (!busy && BusyFormWindow)
-        busy = BusyFormWindow();
+    if (!busy && FormHooks.BusyWindow)
+        busy = FormHooks.BusyWindow();
     if (!busy)
         return false;
     if (Activate)

@@ -22,7 +22,7 @@ void TApplication::Initialize()
     INITCOMMONCONTROLSEX controls{sizeof(controls),
                                   ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    BusyFormWindow = [] { return Application.BusyWindow(); };
+    FormHooks.BusyWindow = [] { return Application.BusyWindow(); };
 }
 
 int TApplication::Run()

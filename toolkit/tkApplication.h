@@ -15,8 +15,8 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Loads the common controls (list view, buttons, bars) and lets CheckBusy
-    // see the forms (BusyWindow).
+    // Loads the common controls (list view, buttons, bars) and fills the
+    // forms' hooks, so that CheckBusy sees the forms (BusyWindow).
     void Initialize();
     HINSTANCE Instance() const { return GetModuleHandleW(nullptr); }
     // Big and small window icons for every form (owned by the caller).

@@ -43,9 +43,10 @@ bool TWinControl::Visible() const
 
 void TWinControl::SetVisible(bool Value)
 {
-    FVisible = Value;
     if (FHandle)
         ShowWindow(FHandle, Value ? SW_SHOWNA : SW_HIDE);
+    else
+        FVisible = Value;
 }
 
 bool TWinControl::Enabled() const
@@ -55,9 +56,10 @@ bool TWinControl::Enabled() const
 
 void TWinControl::SetEnabled(bool Value)
 {
-    FEnabled = Value;
     if (FHandle)
         EnableWindow(FHandle, Value);
+    else
+        FEnabled = Value;
 }
 
 std::wstring TWinControl::Caption() const
@@ -71,9 +73,10 @@ std::wstring TWinControl::Caption() const
 
 void TWinControl::SetCaption(const std::wstring& Value)
 {
-    FCaption = Value;
     if (FHandle)
         SetWindowTextW(FHandle, Value.c_str());
+    else
+        FCaption = Value;
 }
 
 RECT TWinControl::BoundsRect() const
@@ -101,9 +104,10 @@ int TWinControl::Height() const
 
 void TWinControl::SetBounds(int X, int Y, int W, int H)
 {
-    FBounds = {X, Y, X + W, Y + H};
     if (FHandle)
         SetWindowPos(FHandle, nullptr, X, Y, W, H, SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        FBounds = {X, Y, X + W, Y + H};
 }
 
 int TWinControl::ClientWidth() const
@@ -156,6 +160,16 @@ LRESULT TWinControl::Perform(UINT Msg, WPARAM wParam, LPARAM lParam) const
     return FHandle ? SendMessageW(FHandle, Msg, wParam, lParam) : 0;
 }
 
+void TWinControl::KeepWindowState()
+{
+    if (!FHandle)
+        return;
+    FVisible = Visible();
+    FEnabled = Enabled();
+    FCaption = Caption();
+    FBounds = BoundsRect();
+}
+
 // --- TControl ------------------------------------------------------------
 
 LRESULT CALLBACK ControlWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -174,8 +188,15 @@ LRESULT CALLBACK ControlWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam
     return control->ControlProc(msg, wParam, lParam);
 }
 
-TControl::TControl(TWinControl* Parent) : FParent(Parent), FForm(FormOf(Parent))
+TControl::TControl(TWinControl* Parent, const TControlArgs& Args)
+    : PopupMenu(Args.PopupMenu), FParent(Parent), FForm(FormOf(Parent)), FTabStop(Args.TabStop)
 {
+    Tag = Args.Tag;
+    FVisible = Args.Visible;
+    FEnabled = Args.Enabled;
+    FCaption = Args.Caption;
+    if (!Args.Bounds.Empty())
+        SetDesignBounds(Args.Bounds.Left, Args.Bounds.Top, Args.Bounds.Width, Args.Bounds.Height);
     FId = FForm ? FForm->AddControl(this) : 0;
 }
 
@@ -227,7 +248,7 @@ bool TControl::CreateHandle()
         style |= WS_VISIBLE;
     if (!FEnabled)
         style |= WS_DISABLED;
-    if (TabStop)
+    if (FTabStop)
         style |= WS_TABSTOP;
     RECT bounds = FBounds;
     if (FHasDesignBounds) {
@@ -253,8 +274,10 @@ bool TControl::CreateHandle()
 
 void TControl::DestroyHandle()
 {
-    if (FHandle)
-        DestroyWindow(FHandle); // WM_NCDESTROY clears FHandle
+    if (!FHandle)
+        return;
+    KeepWindowState();
+    DestroyWindow(FHandle); // WM_NCDESTROY clears FHandle
 }
 
 bool TControl::HandleCommand(WORD) { return false; }
@@ -293,9 +316,15 @@ TControl* FindControl(HWND Wnd)
 
 // --- TButton ---------------------------------------------------------------
 
-TButton::TButton(TWinControl* Parent, const std::wstring& Caption) : TControl(Parent)
+TButton::TButton(TWinControl* Parent, const TButtonArgs& Args)
+    : TControl(Parent, {.Caption = Args.Caption,
+                        .Bounds = Args.Bounds,
+                        .Tag = Args.Tag,
+                        .Visible = Args.Visible,
+                        .Enabled = Args.Enabled,
+                        .TabStop = Args.TabStop}),
+      Cancel(Args.Cancel), ModalResult(Args.ModalResult), FDefault(Args.Default)
 {
-    FCaption = Caption;
 }
 
 void TButton::CreateParams(TControlParams& Params)
@@ -346,9 +375,15 @@ bool TButton::HandleCommand(WORD Code)
 
 // --- TCheckBox -------------------------------------------------------------
 
-TCheckBox::TCheckBox(TWinControl* Parent, const std::wstring& Caption) : TControl(Parent)
+TCheckBox::TCheckBox(TWinControl* Parent, const TCheckBoxArgs& Args)
+    : TControl(Parent, {.Caption = Args.Caption,
+                        .Bounds = Args.Bounds,
+                        .Tag = Args.Tag,
+                        .Visible = Args.Visible,
+                        .Enabled = Args.Enabled,
+                        .TabStop = Args.TabStop}),
+      FChecked(Args.Checked)
 {
-    FCaption = Caption;
 }
 
 void TCheckBox::CreateParams(TControlParams& Params)
@@ -369,16 +404,23 @@ bool TCheckBox::Checked() const
 
 void TCheckBox::SetChecked(bool Value)
 {
-    FChecked = Value;
     if (FHandle)
         SendMessageW(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+    else
+        FChecked = Value;
+}
+
+void TCheckBox::KeepWindowState()
+{
+    if (FHandle)
+        FChecked = Checked();
+    TControl::KeepWindowState();
 }
 
 bool TCheckBox::HandleCommand(WORD Code)
 {
     if (Code != BN_CLICKED)
         return false;
-    FChecked = Checked();
     if (OnClick)
         OnClick(this);
     return true;
@@ -386,16 +428,21 @@ bool TCheckBox::HandleCommand(WORD Code)
 
 // --- TLabel ----------------------------------------------------------------
 
-TLabel::TLabel(TWinControl* Parent, const std::wstring& Caption) : TControl(Parent)
+TLabel::TLabel(TWinControl* Parent, const TLabelArgs& Args)
+    : TControl(Parent, {.Caption = Args.Caption,
+                        .Bounds = Args.Bounds,
+                        .Tag = Args.Tag,
+                        .Visible = Args.Visible,
+                        .Enabled = Args.Enabled,
+                        .TabStop = false}),
+      FAutoSize(Args.AutoSize), FShowAccelChar(Args.ShowAccelChar), FFontColor(Args.FontColor)
 {
-    FCaption = Caption;
-    TabStop = false;
 }
 
 void TLabel::CreateParams(TControlParams& Params)
 {
     Params.ClassName = L"STATIC";
-    Params.Style = SS_LEFT | (ShowAccelChar ? 0 : SS_NOPREFIX);
+    Params.Style = SS_LEFT | (FShowAccelChar ? 0 : SS_NOPREFIX);
 }
 
 void TLabel::HandleCreated()
@@ -411,17 +458,16 @@ void TLabel::SetFontColor(TColor Color)
 
 void TLabel::AdjustSize()
 {
-    if (!AutoSize || !FHandle)
+    if (!FAutoSize || !FHandle)
         return;
     std::wstring text = Caption();
     TWindowDC dc(FHandle);
     TSelectObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
     RECT rect{0, 0, 0, 0};
     DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &rect,
-              DT_CALCRECT | DT_EXPANDTABS | (ShowAccelChar ? 0 : DT_NOPREFIX));
+              DT_CALCRECT | DT_EXPANDTABS | (FShowAccelChar ? 0 : DT_NOPREFIX));
     RECT bounds = BoundsRect();
     SetWindowPos(FHandle, nullptr, bounds.left, bounds.top, rect.right, rect.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-    FBounds = {bounds.left, bounds.top, bounds.left + rect.right, bounds.top + rect.bottom};
 }
 
 void TLabel::FontChanged(HFONT)
@@ -453,10 +499,15 @@ LRESULT TLabel::ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam)
 
 // --- TCustomEdit, TEdit, TMemo ---------------------------------------------
 
+TCustomEdit::TCustomEdit(TWinControl* Parent, const TControlArgs& Args, int MaxLength)
+    : TControl(Parent, Args), FMaxLength(MaxLength)
+{
+}
+
 void TCustomEdit::HandleCreated()
 {
-    if (MaxLength > 0)
-        SendMessageW(FHandle, EM_SETLIMITTEXT, WPARAM(MaxLength), 0);
+    if (FMaxLength > 0)
+        SendMessageW(FHandle, EM_SETLIMITTEXT, WPARAM(FMaxLength), 0);
 }
 
 void TCustomEdit::SetText(const std::wstring& Value)
@@ -487,6 +538,18 @@ bool TCustomEdit::HandleCommand(WORD Code)
     return true;
 }
 
+TEdit::TEdit(TWinControl* Parent, const TEditArgs& Args)
+    : TCustomEdit(Parent,
+                  {.Caption = Args.Text,
+                   .Bounds = Args.Bounds,
+                   .Tag = Args.Tag,
+                   .Visible = Args.Visible,
+                   .Enabled = Args.Enabled,
+                   .TabStop = Args.TabStop},
+                  Args.MaxLength)
+{
+}
+
 void TEdit::CreateParams(TControlParams& Params)
 {
     Params.ClassName = L"EDIT";
@@ -494,10 +557,23 @@ void TEdit::CreateParams(TControlParams& Params)
     Params.ExStyle = WS_EX_CLIENTEDGE;
 }
 
+TMemo::TMemo(TWinControl* Parent, const TMemoArgs& Args)
+    : TCustomEdit(Parent,
+                  {.Caption = Args.Text,
+                   .Bounds = Args.Bounds,
+                   .Tag = Args.Tag,
+                   .Visible = Args.Visible,
+                   .Enabled = Args.Enabled,
+                   .TabStop = Args.TabStop},
+                  Args.MaxLength),
+      FScrollBarVertical(Args.ScrollBarVertical)
+{
+}
+
 void TMemo::CreateParams(TControlParams& Params)
 {
     Params.ClassName = L"EDIT";
-    Params.Style = ES_LEFT | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | (ScrollBarVertical ? WS_VSCROLL : 0);
+    Params.Style = ES_LEFT | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | (FScrollBarVertical ? WS_VSCROLL : 0);
     Params.ExStyle = WS_EX_CLIENTEDGE;
 }
 
@@ -518,10 +594,14 @@ void TMemo::MoveCaretToEnd()
 
 // --- TGroupBox, TSizeGrip --------------------------------------------------
 
-TGroupBox::TGroupBox(TWinControl* Parent, const std::wstring& Caption) : TControl(Parent)
+TGroupBox::TGroupBox(TWinControl* Parent, const TGroupBoxArgs& Args)
+    : TControl(Parent, {.Caption = Args.Caption,
+                        .Bounds = Args.Bounds,
+                        .Tag = Args.Tag,
+                        .Visible = Args.Visible,
+                        .Enabled = Args.Enabled,
+                        .TabStop = false})
 {
-    FCaption = Caption;
-    TabStop = false;
 }
 
 void TGroupBox::CreateParams(TControlParams& Params)
@@ -530,13 +610,40 @@ void TGroupBox::CreateParams(TControlParams& Params)
     Params.Style = BS_GROUPBOX;
 }
 
-TSizeGrip::TSizeGrip(TWinControl* Parent) : TControl(Parent)
-{
-    TabStop = false;
-}
+TSizeGrip::TSizeGrip(TWinControl* Parent) : TControl(Parent, {.TabStop = false}) {}
 
 void TSizeGrip::CreateParams(TControlParams& Params)
 {
     Params.ClassName = L"SCROLLBAR";
     Params.Style = SBS_SIZEGRIP | WS_CLIPCHILDREN;
+}
+
+void TSizeGrip::HandleCreated()
+{
+    PlaceInCorner();
+}
+
+int TSizeGrip::Size() const
+{
+    return GetSystemMetricForDpi(SM_CXVSCROLL, ParentForm() ? ParentForm()->Dpi() : GetSystemDpi());
+}
+
+void TSizeGrip::PlaceInCorner()
+{
+    if (!FHandle || !ParentForm())
+        return;
+    const int size = Size();
+    SetWindowPos(FHandle, HWND_BOTTOM, ParentForm()->ClientWidth() - size, ParentForm()->ClientHeight() - size, size,
+                 size, SWP_NOACTIVATE);
+}
+
+void TSizeGrip::FollowFormState()
+{
+    if (!FHandle || !ParentForm())
+        return;
+    const bool maximized = IsZoomed(ParentForm()->Handle()) != FALSE;
+    if (maximized == !Visible())
+        return;
+    SetWindowPos(FHandle, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (maximized ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
 }

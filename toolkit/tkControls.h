@@ -1,8 +1,11 @@
 #pragma once
 // Windows wrapped as objects: the common base of forms and controls, and
 // the standard controls (buttons, check boxes, labels, edits, group boxes,
-// the size grip). A control's settings may be made before its window exists;
-// they are applied when the form creates it.
+// the size grip). Each control is made from a struct of creation arguments
+// with defaults, e.g. TButton(this, {.Caption = L"OK", .Bounds = {...}}); the
+// form creates the window from them. Caption, Visible, Enabled and Checked
+// are the window's own once it exists: read from it and written to it; the
+// object holds them only until the window is created and after it is gone.
 #include <windows.h>
 
 #include <string>
@@ -46,19 +49,49 @@ public:
     void Repaint();
     LRESULT Perform(UINT Msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
+    // Takes the window's state into the fields before the toolkit destroys
+    // the window, so that the object answers as the window did.
+    virtual void KeepWindowState();
+
 protected:
     HWND FHandle = nullptr;
+    // Only while there is no window.
     bool FVisible = true;
     bool FEnabled = true;
     std::wstring FCaption;
     RECT FBounds{};
 };
 
+// Where a control sits: pixels at 96 DPI relative to its parent. The form
+// places it scaled to its DPI, now and after every DPI change. All zero: not
+// placed by design (SetBounds places it).
+struct TDesignBounds {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    bool Empty() const { return Left == 0 && Top == 0 && Width == 0 && Height == 0; }
+};
+
+// What every control is made from. Each kind of control has its own struct
+// with the fields that fit it and its own settings; these are the fields
+// they share, in the same order.
+struct TControlArgs {
+    std::wstring Caption{};
+    TDesignBounds Bounds{};
+    int Tag = 0;
+    bool Visible = true;
+    bool Enabled = true;
+    bool TabStop = true;
+    TPopupMenu* PopupMenu = nullptr;
+};
+
 // A child window of a form. Its parent is the form or a group box (whose
 // children still are the form's windows, placed relative to the box).
 class TControl : public TWinControl {
 public:
-    explicit TControl(TWinControl* Parent);
+    TControl(TWinControl* Parent, const TControlArgs& Args);
     ~TControl() override;
 
     TForm* ParentForm() const { return FForm; }
@@ -71,7 +104,6 @@ public:
     bool HasDesignBounds() const { return FHasDesignBounds; }
     RECT DesignRect() const; // in the form's client area
 
-    bool TabStop = true;
     TPopupMenu* PopupMenu = nullptr;
     TKeyEvent OnKeyDown;
     // MousePos in client coordinates, or (-1, -1) from the keyboard.
@@ -115,6 +147,7 @@ private:
     TWinControl* FParent;
     TForm* FForm;
     int FId;
+    bool FTabStop;
     WNDPROC FOriginalProc = nullptr;
     bool FHasDesignBounds = false;
     RECT FDesign{};
@@ -123,9 +156,23 @@ private:
 // The control that wraps a window (or one of its ancestors), or null.
 TControl* FindControl(HWND Wnd);
 
+struct TButtonArgs {
+    std::wstring Caption{};
+    TDesignBounds Bounds{};
+    int Tag = 0;
+    bool Visible = true;
+    bool Enabled = true;
+    bool TabStop = true;
+    // Enter presses the default button, Escape the cancel button.
+    bool Default = false;
+    bool Cancel = false;
+    // A click closes a modal form with this result.
+    TModalResult ModalResult = mrNone;
+};
+
 class TButton : public TControl {
 public:
-    TButton(TWinControl* Parent, const std::wstring& Caption = L"");
+    TButton(TWinControl* Parent, const TButtonArgs& Args);
 
     // Enter presses the default button, Escape the cancel button.
     bool Default() const { return FDefault; }
@@ -145,14 +192,24 @@ protected:
     void HandleCreated() override;
 
 private:
-    bool FDefault = false;
+    bool FDefault;
     HIMAGELIST FImages = nullptr;
     UINT FImageAlign = BUTTON_IMAGELIST_ALIGN_CENTER;
 };
 
+struct TCheckBoxArgs {
+    std::wstring Caption{};
+    TDesignBounds Bounds{};
+    int Tag = 0;
+    bool Visible = true;
+    bool Enabled = true;
+    bool TabStop = true;
+    bool Checked = false;
+};
+
 class TCheckBox : public TControl {
 public:
-    TCheckBox(TWinControl* Parent, const std::wstring& Caption = L"");
+    TCheckBox(TWinControl* Parent, const TCheckBoxArgs& Args);
 
     bool Checked() const;
     // Does not raise OnClick; only the user's clicks do.
@@ -160,23 +217,33 @@ public:
     TNotifyEvent OnClick;
 
     bool HandleCommand(WORD Code) override;
+    void KeepWindowState() override;
 
 protected:
     void CreateParams(TControlParams& Params) override;
     void HandleCreated() override;
 
 private:
-    bool FChecked = false;
+    bool FChecked; // only while there is no window
+};
+
+struct TLabelArgs {
+    std::wstring Caption{};
+    TDesignBounds Bounds{};
+    int Tag = 0;
+    bool Visible = true;
+    bool Enabled = true;
+    // Sizes itself to its text in its font.
+    bool AutoSize = true;
+    // "&" marks an accelerator unless this is off.
+    bool ShowAccelChar = true;
+    TColor FontColor = clWindowText;
 };
 
 class TLabel : public TControl {
 public:
-    TLabel(TWinControl* Parent, const std::wstring& Caption = L"");
+    TLabel(TWinControl* Parent, const TLabelArgs& Args);
 
-    // Sizes itself to its text in its font (on by default).
-    bool AutoSize = true;
-    // "&" marks an accelerator unless this is off.
-    bool ShowAccelChar = true;
     void SetFontColor(TColor Color);
     void AdjustSize();
 
@@ -190,18 +257,17 @@ protected:
     LRESULT ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    TColor FFontColor = clWindowText;
+    bool FAutoSize;
+    bool FShowAccelChar;
+    TColor FFontColor;
 };
 
 // Single-line (TEdit) and multi-line (TMemo) edit boxes.
 class TCustomEdit : public TControl {
 public:
-    using TControl::TControl;
-
     std::wstring Text() const { return Caption(); }
     // Raises OnChange, for single- and multi-line boxes alike.
     void SetText(const std::wstring& Value);
-    int MaxLength = 0; // 0: no limit beyond the control's own
     TNotifyEvent OnChange;
     void SelectAll();
     void SetSelection(int Start, int End);
@@ -209,21 +275,46 @@ public:
     bool HandleCommand(WORD Code) override;
 
 protected:
+    // MaxLength 0: no limit beyond the control's own.
+    TCustomEdit(TWinControl* Parent, const TControlArgs& Args, int MaxLength);
     void HandleCreated() override;
+
+private:
+    int FMaxLength;
+};
+
+struct TEditArgs {
+    std::wstring Text{};
+    TDesignBounds Bounds{};
+    int Tag = 0;
+    bool Visible = true;
+    bool Enabled = true;
+    bool TabStop = true;
+    int MaxLength = 0; // 0: no limit beyond the control's own
 };
 
 class TEdit : public TCustomEdit {
 public:
-    explicit TEdit(TWinControl* Parent) : TCustomEdit(Parent) {}
+    TEdit(TWinControl* Parent, const TEditArgs& Args);
 
 protected:
     void CreateParams(TControlParams& Params) override;
 };
 
+struct TMemoArgs {
+    std::wstring Text{};
+    TDesignBounds Bounds{};
+    int Tag = 0;
+    bool Visible = true;
+    bool Enabled = true;
+    bool TabStop = true;
+    int MaxLength = 0; // 0: no limit beyond the control's own
+    bool ScrollBarVertical = true;
+};
+
 class TMemo : public TCustomEdit {
 public:
-    explicit TMemo(TWinControl* Parent) : TCustomEdit(Parent) {}
-    bool ScrollBarVertical = true;
+    TMemo(TWinControl* Parent, const TMemoArgs& Args);
     // Inner margins left and right in pixels (EM_SETMARGINS).
     void SetMargins(int Left, int Right);
     // Caret after the last character, scrolled to the end.
@@ -231,21 +322,43 @@ public:
 
 protected:
     void CreateParams(TControlParams& Params) override;
+
+private:
+    bool FScrollBarVertical;
+};
+
+struct TGroupBoxArgs {
+    std::wstring Caption{};
+    TDesignBounds Bounds{};
+    int Tag = 0;
+    bool Visible = true;
+    bool Enabled = true;
 };
 
 class TGroupBox : public TControl {
 public:
-    TGroupBox(TWinControl* Parent, const std::wstring& Caption = L"");
+    TGroupBox(TWinControl* Parent, const TGroupBoxArgs& Args);
 
 protected:
     void CreateParams(TControlParams& Params) override;
 };
 
-// The size grip drawn in a resizable form's lower right corner.
+// The size grip drawn in a resizable form's lower right corner. It lies at
+// the bottom of the Z order, under the controls it may overlap, and is
+// hidden while the form is maximised, when there is no frame to drag.
 class TSizeGrip : public TControl {
 public:
     explicit TSizeGrip(TWinControl* Parent);
 
+    // The grip's side at the form's DPI: a scroll bar's width.
+    int Size() const;
+    // Into the form's lower right corner, at the bottom of the Z order.
+    void PlaceInCorner();
+    // Hides the grip when the form has become maximised, shows it when the
+    // form has left that state; nothing while the state is unchanged.
+    void FollowFormState();
+
 protected:
     void CreateParams(TControlParams& Params) override;
+    void HandleCreated() override;
 };

@@ -73,9 +73,13 @@ LRESULT CALLBACK FormWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-TForm::TForm(TForm* Owner) : FOwner(Owner), FDpi(GetSystemDpi())
+TForm::TForm(TForm* Owner, const TFormArgs& Args)
+    : KeyPreview(Args.KeyPreview), FOwner(Owner), FWindowClassName(Args.WindowClassName),
+      FBorderStyle(Args.BorderStyle), FPosition(Args.Position), FDesignClientWidth(Args.DesignClientWidth),
+      FDesignClientHeight(Args.DesignClientHeight), FMenu(Args.Menu), FDpi(GetSystemDpi())
 {
     FVisible = false;
+    FCaption = Args.Caption;
     SetSystemFont(Font);
     Font.SetDpi(FDpi);
     Font.OnChange = [this] { ApplyFont(); };
@@ -91,10 +95,14 @@ TForm::~TForm()
 
 TForm* TForm::FromHandle(HWND Wnd)
 {
-    for (TForm* form : Application.Forms())
-        if (form->FHandle == Wnd && Wnd)
-            return form;
-    return nullptr;
+    // The user data is the form's only in windows of the forms' own window
+    // procedure in this process; any other window may use it differently.
+    DWORD process = 0;
+    if (!Wnd || !GetWindowThreadProcessId(Wnd, &process) || process != GetCurrentProcessId())
+        return nullptr;
+    if (reinterpret_cast<WNDPROC>(GetClassLongPtrW(Wnd, GCLP_WNDPROC)) != &FormWndProc)
+        return nullptr;
+    return reinterpret_cast<TForm*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
 }
 
 int TForm::AddControl(TControl* Control)
@@ -110,16 +118,16 @@ void TForm::RemoveControl(TControl* Control)
 
 void TForm::CreateParams(TCreateParams& Params)
 {
-    Params.WinClassName = WindowClassName;
+    Params.WinClassName = FWindowClassName;
     Params.Caption = FCaption;
-    if (BorderStyle == bsDialog) {
+    if (FBorderStyle == bsDialog) {
         Params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_MODALFRAME;
         Params.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
     } else {
         Params.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
         Params.ExStyle = WS_EX_CONTROLPARENT;
     }
-    bool defaultPosition = Position == poDefaultPosOnly && BorderStyle == bsSizeable;
+    bool defaultPosition = FPosition == poDefaultPosOnly && FBorderStyle == bsSizeable;
     Params.X = defaultPosition ? CW_USEDEFAULT : 0;
     Params.Y = defaultPosition ? CW_USEDEFAULT : 0;
     Params.Width = Scale(400);
@@ -161,12 +169,12 @@ bool TForm::CreateWnd()
         return false;
     FDpi = GetWindowDpi(FHandle);
     Font.SetDpi(FDpi);
-    if (Menu) {
-        Menu->RebuildHandle();
-        SetMenu(FHandle, Menu->Handle());
+    if (FMenu) {
+        FMenu->RebuildHandle();
+        SetMenu(FHandle, FMenu->Handle());
     }
-    if (DesignClientWidth > 0 && DesignClientHeight > 0)
-        SetClientSize(Scale(DesignClientWidth), Scale(DesignClientHeight));
+    if (FDesignClientWidth > 0 && FDesignClientHeight > 0)
+        SetClientSize(Scale(FDesignClientWidth), Scale(FDesignClientHeight));
     for (TControl* control : std::vector<TControl*>(FControls))
         control->CreateHandle();
     return true;
@@ -179,6 +187,10 @@ void TForm::DestroyWindowHandle()
     // The menu belongs to its TMainMenu, not to the window.
     if (GetMenu(FHandle))
         SetMenu(FHandle, nullptr);
+    // The controls' windows go with the form's; each keeps its state first.
+    for (TControl* control : FControls)
+        control->KeepWindowState();
+    KeepWindowState();
     DestroyWindow(FHandle);
 }
 
@@ -254,12 +266,12 @@ void TForm::PlaceOnFirstShow()
     GetWindowRect(FHandle, &window);
     int width = window.right - window.left, height = window.bottom - window.top;
     RECT target;
-    if (Position == poOwnerFormCenter && FOwner && FOwner->HandleAllocated() && IsWindowVisible(FOwner->Handle())
+    if (FPosition == poOwnerFormCenter && FOwner && FOwner->HandleAllocated() && IsWindowVisible(FOwner->Handle())
         && !IsIconic(FOwner->Handle())) {
         RECT owner{};
         GetWindowRect(FOwner->Handle(), &owner);
         target = ClampTo(WorkAreaOf(FOwner->Handle()), CenteredIn(owner, width, height));
-    } else if (Position == poScreenCenter || Position == poOwnerFormCenter) {
+    } else if (FPosition == poScreenCenter || FPosition == poOwnerFormCenter) {
         target = CenteredIn(WorkAreaOf(FOwner ? FOwner->Handle() : FHandle), width, height);
     } else {
         return;
@@ -405,7 +417,7 @@ bool TForm::IsShortCut(WORD Key, TShiftState Shift)
         return false;
     TShortCut shortCut = ::ShortCut(Key, Shift);
     TControl* focused = FindControl(GetFocus());
-    TMenuItem* menus[] = {Menu, focused && focused->ParentForm() == this ? focused->PopupMenu : nullptr};
+    TMenuItem* menus[] = {FMenu, focused && focused->ParentForm() == this ? focused->PopupMenu : nullptr};
     for (TMenuItem* menu : menus) {
         TMenuItem* item = menu ? menu->FindShortCut(shortCut) : nullptr;
         if (!item)

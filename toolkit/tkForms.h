@@ -1,11 +1,12 @@
 #pragma once
 // Forms: top-level windows with their controls, menu, font and DPI.
 //
-// Life of a form: construct it (controls are members built in the
-// constructor, settings made there), then CreateForm<T>() creates the window
-// and its controls, gives them the form's font and runs OnCreate; Show or
-// ShowModal; finally the TFormPtr frees it, which runs OnDestroy while the
-// window and every member still exist, then destroys the window.
+// Life of a form: construct it (its settings come as creation arguments,
+// TForm(Owner, {...}); its controls are members made from theirs), then
+// CreateForm<T>() creates the window and its controls, gives them the form's
+// font and runs OnCreate; Show or ShowModal; finally the TFormPtr frees it,
+// which runs OnDestroy while the window and every member still exist, then
+// destroys the window.
 //
 // Sizes in the forms' code are pixels at 96 DPI, passed through Scale().
 #include <windows.h>
@@ -34,21 +35,30 @@ struct TCreateParams {
     HWND WndParent = nullptr; // the owner window
 };
 
-class TForm : public TWinControl {
-public:
-    explicit TForm(TForm* Owner = nullptr);
-    ~TForm() override;
-
-    // Settings before the window exists.
+// What a form is made from.
+struct TFormArgs {
+    std::wstring Caption{};
     std::wstring WindowClassName = L"TForm";
     TBorderStyle BorderStyle = bsSizeable;
     TPosition Position = poScreenCenter;
-    int DesignClientWidth = 0;  // at 96 DPI; 0 keeps the default size
+    int DesignClientWidth = 0; // at 96 DPI; 0 keeps the default size
     int DesignClientHeight = 0;
+    // The menu bar (not owned).
     TMainMenu* Menu = nullptr;
-
     // The form sees key presses before its controls.
     bool KeyPreview = false;
+};
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TForm* Owner = nullptr, const TFormArgs& Args = {});
+    ~TForm() override;
+
+    TPosition Position() const { return FPosition; }
+    TMainMenu* Menu() const { return FMenu; }
+
+    // The form sees key presses before its controls.
+    bool KeyPreview;
     TWindowState WindowState() const;
     void SetWindowState(TWindowState Value);
     // Smallest window size in pixels (0: no limit).
@@ -105,10 +115,14 @@ public:
     int AddControl(TControl* Control);
     void RemoveControl(TControl* Control);
 
-    // The form of a top-level window, or null.
+    // The form whose window this is (its user data), or null for any other
+    // window, another process's included.
     static TForm* FromHandle(HWND Wnd);
 
 protected:
+    // Takes effect when the form is first shown (poDefaultPosOnly: only
+    // before the window is created).
+    void SetPosition(TPosition Value) { FPosition = Value; }
     virtual void CreateParams(TCreateParams& Params);
     // Creates the window and then the controls' windows.
     virtual bool CreateWnd();
@@ -129,6 +143,12 @@ private:
     void CloseModal();
 
     TForm* FOwner;
+    std::wstring FWindowClassName;
+    TBorderStyle FBorderStyle;
+    TPosition FPosition;
+    int FDesignClientWidth;
+    int FDesignClientHeight;
+    TMainMenu* FMenu;
     UINT FDpi;
     bool FCreating = false;
     bool FShown = false;

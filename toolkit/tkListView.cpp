@@ -44,7 +44,7 @@ LVGROUP HeaderGroup(int GroupId, const std::wstring& Header)
 
 // --- TListView -----------------------------------------------------------------
 
-TListView::TListView(TWinControl* Parent) : TControl(Parent) {}
+TListView::TListView(TWinControl* Parent, const TControlArgs& Args) : TControl(Parent, Args) {}
 
 TListView::~TListView() = default;
 

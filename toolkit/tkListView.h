@@ -44,7 +44,7 @@ struct TItemDrawInfo {
 
 class TListView : public TControl {
 public:
-    explicit TListView(TWinControl* Parent);
+    explicit TListView(TWinControl* Parent, const TControlArgs& Args = {});
     ~TListView() override;
 
     // Settings: before the window is created.

@@ -16,7 +16,7 @@
 #include "toolkit/tkApplication.h"
 
 TMainForm* MainForm = nullptr;
-TMainFormSeams MainFormSeams;
+TMainFormHooks MainFormHooks;
 
 namespace {
 
@@ -33,22 +33,21 @@ HWND MainWindowHandle()
 
 bool ExtrasPending()
 {
-    return MainFormSeams.ExtrasPending && MainFormSeams.ExtrasPending();
+    return MainFormHooks.ExtrasPending && MainFormHooks.ExtrasPending();
 }
 
 TMainForm::TMainForm()
+    : TForm(nullptr, {.Caption = ProgramCaption,
+                      .WindowClassName = MainFormClassName,
+                      .Position = poScreenCenter,
+                      .DesignClientWidth = 784,
+                      .DesignClientHeight = 485,
+                      .Menu = &mnuMain,
+                      .KeyPreview = true})
 {
     MainForm = this;
     ApplicationMainWindow = MainWindowHandle;
-    WindowClassName = MainFormClassName;
-    SetCaption(ProgramCaption);
-    Position = poScreenCenter;
-    DesignClientWidth = 784;
-    DesignClientHeight = 485;
-    KeyPreview = true;
-    Menu = &mnuMain;
 
-    lblPlugins.SetDesignBounds(10, 10, 0, 0);
     lstPlugins.Checkboxes = true;
     lstPlugins.MultiSelect = true;
     lstPlugins.GroupView = true;
@@ -58,8 +57,6 @@ TMainForm::TMainForm()
     lstPlugins.AddColumn(L"Description", 500);
     lstPlugins.AddColumn(L"File Name", 240);
     lstPlugins.EmptyText = L"There are no plugins to display";
-    lstPlugins.PopupMenu = &mnuPlugins;
-    lstPlugins.SetDesignBounds(10, 28, 764, 412);
     lstPlugins.OnNotify = [this](TListView*, NMHDR& Header, LRESULT& Result) {
         return lstPluginsNotify(Header, Result);
     };
@@ -69,14 +66,6 @@ TMainForm::TMainForm()
     };
     lstPlugins.OnKeyDown = [this](TComponent*, WORD& Key, TShiftState Shift) { lstPluginsKeyDown(Key, Shift); };
 
-    btnExtras.SetDesignBounds(10, 450, 75, 25);
-    btnDelphi.SetDesignBounds(239, 450, 180, 25);
-    btnDelphi.Tag = 2;
-    btnBuilder.SetDesignBounds(427, 450, 180, 25);
-    btnBuilder.Tag = 3;
-    btnOk.SetDesignBounds(616, 450, 75, 25);
-    btnOk.Tag = 1;
-    btnCancel.SetDesignBounds(699, 450, 75, 25);
     btnExtras.OnClick = [this](TComponent*) { btnExtrasClick(); };
     btnDelphi.OnClick = [this](TComponent* Sender) { btnOkClick(Sender); };
     btnBuilder.OnClick = [this](TComponent* Sender) { btnOkClick(Sender); };
@@ -113,21 +102,16 @@ bool TMainForm::CreateWnd()
 {
     // A further instance lets Windows place it instead of covering the first.
     if (!FirstInstance)
-        Position = poDefaultPosOnly;
+        SetPosition(poDefaultPosOnly);
     if (!TForm::CreateWnd())
         return false;
     // A second start finds the running window by this property.
     SetPropW(Handle(), ProgramWindowProperty, reinterpret_cast<HANDLE>(1));
-    CreateSizeGrip();
     return true;
 }
 
 void TMainForm::DestroyWindowHandle()
 {
-    if (FSizeGrip) {
-        DestroyWindow(FSizeGrip);
-        FSizeGrip = nullptr;
-    }
     if (HandleAllocated())
         RemovePropW(Handle(), ProgramWindowProperty);
     TForm::DestroyWindowHandle();
@@ -147,7 +131,7 @@ void TMainForm::FormCreate()
     Options->Hooks.DescriptionColumnWidth = [this] { return lstPlugins.ColumnWidth(0); };
     Options->Hooks.ShowTrayIcon = [this](bool Show) { Show ? CreateTrayIcon() : DeleteTrayIcon(); };
     Options->Hooks.MonitorRegistry = [](bool Monitor) {
-        RunSeam(Monitor ? MainFormSeams.StartRegistryMonitor : MainFormSeams.StopRegistryMonitor);
+        RunHook(Monitor ? MainFormHooks.StartRegistryMonitor : MainFormHooks.StopRegistryMonitor);
     };
     ApplyStoredPosition();
     SetMinimumSize();
@@ -158,7 +142,7 @@ void TMainForm::FormCreate()
         CreateTrayIcon();
     Application.ShowMainForm = !(HidesToTray(Options->StartToTray()) && !CmdLineFile);
 
-    RunSeam(MainFormSeams.CreateObjects);
+    RunHook(MainFormHooks.CreateObjects);
     CreateImages();
     FPlugins = std::make_unique<TPlugins>(lstPlugins);
     Plugins = FPlugins.get();
@@ -199,7 +183,7 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.UpdateCaption = [this] { UpdateCaption(); };
     Plugins->Hooks.UpdateButtons = [this] { UpdateButtons(); };
     Plugins->Hooks.ResetSortSettings = [this] { ResetSortSettings(); };
-    Plugins->Hooks.SplashStatus = [](const std::wstring& Text) { RunSeam(MainFormSeams.SplashStatus, Text); };
+    Plugins->Hooks.SplashStatus = [](const std::wstring& Text) { RunHook(MainFormHooks.SplashStatus, Text); };
     Plugins->Hooks.ShowFileProperties = ShowFileProperties;
     Plugins->Hooks.ShowInExplorer = ShowInExplorer;
     Plugins->Hooks.ShowInRegedit = ShowInRegedit;
@@ -208,11 +192,11 @@ void TMainForm::ConnectPlugins()
 void TMainForm::AfterCreate()
 {
     FCreated = true;
-    RunSeam(MainFormSeams.HideSplash);
+    RunHook(MainFormHooks.HideSplash);
     if (IsWindowVisible(Handle()))
         Repaint();
     if (Options->MonitorRegistry())
-        RunSeam(MainFormSeams.StartRegistryMonitor);
+        RunHook(MainFormHooks.StartRegistryMonitor);
 }
 
 // ---- Closing -----------------------------------------------------------------
@@ -245,7 +229,7 @@ void TMainForm::FormDestroy()
         Options->Hooks.ShowTrayIcon = nullptr;
         Options->Hooks.MonitorRegistry = nullptr;
     }
-    RunSeam(MainFormSeams.FreeObjects);
+    RunHook(MainFormHooks.FreeObjects);
 }
 
 void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift)
@@ -279,7 +263,7 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_WINDOWPOSCHANGED: {
         LRESULT result = TForm::WndProc(Msg, wParam, lParam);
-        WindowPosChanged();
+        FSizeGrip.FollowFormState();
         return result;
     }
     case WM_SETTINGCHANGE: {
@@ -300,18 +284,6 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     }
     return TForm::WndProc(Msg, wParam, lParam);
-}
-
-void TMainForm::WindowPosChanged()
-{
-    if (!FSizeGrip)
-        return;
-    const bool maximized = IsZoomed(Handle()) != FALSE;
-    if (maximized == !FSizeGripVisible)
-        return;
-    FSizeGripVisible = !maximized;
-    SetWindowPos(FSizeGrip, HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (maximized ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
 }
 
 void TMainForm::SettingChanged()

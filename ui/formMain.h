@@ -4,7 +4,7 @@
 // start, hands the list view to the plugin model, keeps caption and buttons
 // in step with the model and lays its controls out by hand on every resize.
 //   formMain.cpp          creation, messages, closing, caption and buttons
-//   formMainLayout.cpp    size grip, Run button widths, FormResize
+//   formMainLayout.cpp    Run button widths, minimum size, FormResize
 //   formMainMenus.cpp     the menus and the states computed when they open
 //   formMainCommands.cpp  commands, the OK sequence, list events and sorting
 #include <windows.h>
@@ -38,10 +38,11 @@ inline constexpr const wchar_t* DefaultUpdateUrl = L"https://vorlane.example.org
 inline constexpr const wchar_t* UpdateUrlValueName = L"UpdateUrl";
 std::wstring UpdateUrl();
 
-// What other parts of the program (registry monitor, IDE tweaks, splash
-// screen) add to the main window once they exist. An empty seam does
+// The main window's hooks: how it calls the parts of the program that it
+// cannot include (registry monitor, IDE tweaks, splash screen); those parts,
+// or the program's start, fill them once they exist. An empty hook does
 // nothing: no tweak pending, no monitor, no splash screen.
-struct TMainFormSeams {
+struct TMainFormHooks {
     std::function<bool()> ExtrasPending;
     std::function<void()> ApplyExtras;
     // The Extras dialog; true when it was closed with OK.
@@ -54,16 +55,16 @@ struct TMainFormSeams {
     std::function<void()> HideSplash;
     std::function<void(const std::wstring& Text)> SplashStatus;
 };
-extern TMainFormSeams MainFormSeams;
+extern TMainFormHooks MainFormHooks;
 
-// Runs a seam when it is filled; an empty seam does nothing.
-template <typename TSeam, typename... TArgs>
-void RunSeam(const TSeam& Seam, TArgs&&... Args)
+// Runs a hook when it is filled; an empty hook does nothing.
+template <typename THook, typename... TArgs>
+void RunHook(const THook& Hook, TArgs&&... Args)
 {
-    if (Seam)
-        Seam(std::forward<TArgs>(Args)...);
+    if (Hook)
+        Hook(std::forward<TArgs>(Args)...);
 }
-// Whether IDE tweaks wait to be applied (never while the seam is empty).
+// Whether IDE tweaks wait to be applied (never while the hook is empty).
 bool ExtrasPending();
 
 // The items the Edit menu and the list's popup menu share; each pair runs
@@ -107,13 +108,13 @@ public:
     TMainForm();
     ~TMainForm() override;
 
-    TLabel lblPlugins{this, L"Plugins:"};
-    TListView lstPlugins{this};
-    TButton btnExtras{this, L"Extras"};
-    TButton btnDelphi{this, L"OK and Run Delphi D10.1"};
-    TButton btnBuilder{this, L"OK and Run C++Builder D10.1"};
-    TButton btnOk{this, L"OK"};
-    TButton btnCancel{this, L"Cancel"};
+    TLabel lblPlugins{this, {.Caption = L"Plugins:", .Bounds = {10, 10, 0, 0}}};
+    TListView lstPlugins{this, {.Bounds = {10, 28, 764, 412}, .PopupMenu = &mnuPlugins}};
+    TButton btnExtras{this, {.Caption = L"Extras", .Bounds = {10, 450, 75, 25}}};
+    TButton btnDelphi{this, {.Caption = L"OK and Run Delphi D10.1", .Bounds = {239, 450, 180, 25}, .Tag = 2}};
+    TButton btnBuilder{this, {.Caption = L"OK and Run C++Builder D10.1", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
+    TButton btnOk{this, {.Caption = L"OK", .Bounds = {616, 450, 75, 25}, .Tag = 1}};
+    TButton btnCancel{this, {.Caption = L"Cancel", .Bounds = {699, 450, 75, 25}}};
     TImageList imlPlugins;
 
     TMainMenu mnuMain;
@@ -168,8 +169,8 @@ public:
 
     bool Created() const { return FCreated; }
     bool Shutdown() const { return FShutdown; }
-    HWND SizeGrip() const { return FSizeGrip; }
-    bool SizeGripVisible() const { return FSizeGripVisible; }
+    HWND SizeGrip() const { return FSizeGrip.Handle(); }
+    bool SizeGripVisible() const { return FSizeGrip.Visible(); }
 
     // Lays the controls out for the current client size (also on show).
     void FormResize();
@@ -190,13 +191,9 @@ private:
     void FormClose(TCloseAction& Action);
     void FormDestroy();
     void FormKeyDown(WORD& Key, TShiftState Shift);
-    void WindowPosChanged();
     void SettingChanged();
 
     // Layout (formMainLayout.cpp).
-    void CreateSizeGrip();
-    // The grip's side at the window's DPI: a scroll bar's width.
-    int SizeGripSize() const;
     void SizeRunButtons();
     void SetMinimumSize();
     void FitFileNameColumn();
@@ -265,8 +262,8 @@ private:
     NOTIFYICONDATAW FTrayIconData{};
     bool FCreated = false;
     bool FShutdown = false;
-    HWND FSizeGrip = nullptr;
-    bool FSizeGripVisible = false;
+    // Made after the other controls: the last window, under them all.
+    TSizeGrip FSizeGrip{this};
     std::unique_ptr<TOptions> FOptions;   // null when the options existed before the window
     std::unique_ptr<TPlugins> FPlugins;
 };

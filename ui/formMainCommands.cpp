@@ -261,10 +261,10 @@ void TMainForm::mniHelpUpdateClick()
 
 void TMainForm::btnExtrasClick()
 {
-    if (!MainFormSeams.ShowExtras)
+    if (!MainFormHooks.ShowExtras)
         return;
     Repaint();
-    if (MainFormSeams.ShowExtras())
+    if (MainFormHooks.ShowExtras())
         UpdateButtons();
 }
 
@@ -286,7 +286,7 @@ void TMainForm::btnOkClick(TComponent* Sender)
             UpdateCaption();
             UpdateButtons();
             if (Options->MonitorRegistry())
-                RunSeam(MainFormSeams.StartRegistryMonitor);
+                RunHook(MainFormHooks.StartRegistryMonitor);
             hourglass.reset();
         } else {
             Close();
@@ -298,9 +298,9 @@ void TMainForm::btnOkClick(TComponent* Sender)
             DeleteTrayIcon(); // the program is about to end
     }
     // The program's own writes are no outside change.
-    RunSeam(MainFormSeams.StopRegistryMonitor);
+    RunHook(MainFormHooks.StopRegistryMonitor);
     Plugins->SaveToRegistry();
-    RunSeam(MainFormSeams.ApplyExtras);
+    RunHook(MainFormHooks.ApplyExtras);
     if (tag == 2)
         RunDelphi();
     else if (tag == 3)

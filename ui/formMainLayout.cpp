@@ -35,20 +35,6 @@ int PlaceLeftOf(TButton& Button, int Right, int Top)
 
 } // namespace
 
-void TMainForm::CreateSizeGrip()
-{
-    FSizeGripVisible = true;
-    const int size = SizeGripSize();
-    FSizeGrip = CreateWindowExW(0, L"SCROLLBAR", nullptr,
-                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | SBS_SIZEGRIP, 0, 0,
-                                size, size, Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-int TMainForm::SizeGripSize() const
-{
-    return GetSystemMetricForDpi(SM_CXVSCROLL, Dpi());
-}
-
 void TMainForm::SizeRunButtons()
 {
     const std::wstring caption = CBuilderPersonality ? btnBuilder.Caption() : btnDelphi.Caption();
@@ -115,10 +101,7 @@ void TMainForm::FormResize()
     const int W = ClientWidth(), H = ClientHeight();
     const int L = lblPlugins.Left(), T = lblPlugins.Top();
 
-    if (FSizeGrip) {
-        const int grip = SizeGripSize();
-        SetWindowPos(FSizeGrip, HWND_BOTTOM, W - grip, H - grip, grip, grip, SWP_NOACTIVATE);
-    }
+    FSizeGrip.PlaceInCorner();
 
     const int listTop = T + lblPlugins.Height() + T / 2;
     const int listHeight = H - listTop - 2 * T - btnCancel.Height();

@@ -1,5 +1,5 @@
 // The main window's life: the after-create message, the stored size and
-// column width, session end, the Extras button's seam.
+// column width, session end, the Extras button's hook.
 #include "mainformFixture.h"
 
 #include "plugins/unitPlugins.h"
@@ -17,10 +17,10 @@ using LifecycleTest = MainFormTest;
 TEST_F(LifecycleTest, TheAfterCreateMessageEndsTheSplashAndStartsTheMonitor)
 {
     std::vector<std::string> calls;
-    MainFormSeams.CreateObjects = [&] { calls.push_back("create"); };
-    MainFormSeams.HideSplash = [&] { calls.push_back("splash"); };
-    MainFormSeams.StartRegistryMonitor = [&] { calls.push_back("monitor"); };
-    MainFormSeams.FreeObjects = [&] { calls.push_back("free"); };
+    MainFormHooks.CreateObjects = [&] { calls.push_back("create"); };
+    MainFormHooks.HideSplash = [&] { calls.push_back("splash"); };
+    MainFormHooks.StartRegistryMonitor = [&] { calls.push_back("monitor"); };
+    MainFormHooks.FreeObjects = [&] { calls.push_back("free"); };
     TFormPtr<TMainForm> form = CreateForm<TMainForm>();
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->Created()) << "posted, handled by the message loop";
@@ -79,13 +79,13 @@ TEST_F(LifecycleTest, AtSessionEndTheWindowClosesInsteadOfHidingToTheTray)
 TEST_F(LifecycleTest, ExtrasIsLaidOutAndItsDialogRefreshesTheButtonsOnOk)
 {
     bool pending = false;
-    MainFormSeams.ExtrasPending = [&] { return pending; };
+    MainFormHooks.ExtrasPending = [&] { return pending; };
     CreateMainForm();
     EXPECT_TRUE(Form().btnExtras.Visible());
     EXPECT_TRUE(Form().btnExtras.Enabled());
     Form().btnExtras.Click(); // no dialog yet: nothing happens
     EXPECT_FALSE(Form().btnOk.Enabled());
-    MainFormSeams.ShowExtras = [&] {
+    MainFormHooks.ShowExtras = [&] {
         pending = true;
         return true;
     };

@@ -40,13 +40,13 @@ void MainFormTest::SetUp()
     FOptions = std::make_unique<testsupport::TTestOptions>();
     Options->Hooks.AddToRecentDocuments = nullptr;
     Options->Hooks.ClearRecentDocuments = nullptr;
-    MainFormSeams = {};
+    MainFormHooks = {};
 }
 
 void MainFormTest::TearDown()
 {
     DestroyMainForm();
-    MainFormSeams = {};
+    MainFormHooks = {};
     FOptions.reset();
     FInstallation.reset();
     testsupport::ClearPluginLists();

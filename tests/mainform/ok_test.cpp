@@ -34,14 +34,14 @@ protected:
         std::wstring data;
         return standin::ReadEntry(Hive::User, List, L"", Name, data);
     }
-    // Every seam the OK sequence calls, recorded in order.
+    // Every hook the OK sequence calls, recorded in order.
     std::vector<std::string> Calls;
-    void RecordSeams(bool ExtrasPending)
+    void RecordHooks(bool ExtrasPending)
     {
-        MainFormSeams.ExtrasPending = [ExtrasPending] { return ExtrasPending; };
-        MainFormSeams.StopRegistryMonitor = [this] { Calls.push_back("stop"); };
-        MainFormSeams.StartRegistryMonitor = [this] { Calls.push_back("start"); };
-        MainFormSeams.ApplyExtras = [this] { Calls.push_back("extras"); };
+        MainFormHooks.ExtrasPending = [ExtrasPending] { return ExtrasPending; };
+        MainFormHooks.StopRegistryMonitor = [this] { Calls.push_back("stop"); };
+        MainFormHooks.StartRegistryMonitor = [this] { Calls.push_back("start"); };
+        MainFormHooks.ApplyExtras = [this] { Calls.push_back("extras"); };
     }
 };
 
@@ -70,7 +70,7 @@ TEST_F(OkTest, OkWithoutCloseOnApplyWritesTheRegistryAndShowsItAgain)
 {
     CreateWithEntries();
     Options->SetCloseOnApply(false);
-    RecordSeams(false);
+    RecordHooks(false);
     const std::wstring file = Scratch() + L"\\saved.vorpl";
     Plugins->SaveToFile(file);
     ASSERT_TRUE(Plugins->LoadFromFile(file));
@@ -147,7 +147,7 @@ private:
 TEST_F(OkTest, PendingTweaksAskToCloseTheIdeAndCancelChangesNothing)
 {
     CreateWithEntries();
-    RecordSeams(true);
+    RecordHooks(true);
     ToggleByUser(IndexOfCaption(L"On"));
     TRunningStudio studio;
     testsupport::TBoxAnswerer answerer(IDCANCEL);
@@ -163,7 +163,7 @@ TEST_F(OkTest, PendingTweaksAskToCloseTheIdeAndCancelChangesNothing)
 
 TEST_F(OkTest, PendingTweaksAloneEnableTheButtons)
 {
-    RecordSeams(true);
+    RecordHooks(true);
     CreateWithEntries();
     EXPECT_FALSE(Plugins->Changed());
     EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, true}));
@@ -182,7 +182,7 @@ class CloseOnApplyTest : public OkTest, public testing::WithParamInterface<TClos
 TEST_P(CloseOnApplyTest, OkHidesTheWindowAndEndsUnlessItClosesToTheTray)
 {
     CreateWithEntries();
-    RecordSeams(false);
+    RecordHooks(false);
     Options->SetShowTrayIcon(GetParam().ShowTrayIcon);
     Options->SetCloseToTray(GetParam().CloseToTray);
     Application.MainForm = &Form();

@@ -1,5 +1,5 @@
 // Forms on real windows: DPI scaling, key preview, modal showing and the busy
-// check, the cursor guard and the clipboard.
+// check, finding a form by its window, the cursor guard and the clipboard.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,21 +17,16 @@ namespace {
 
 class TTestForm : public TForm {
 public:
-    TLabel lblName{this, L"Name:"};
-    TListView lstItems{this};
-    TButton btnOk{this, L"OK"};
-    TButton btnCancel{this, L"Cancel"};
+    TLabel lblName{this, {.Caption = L"Name:", .Bounds = {10, 10, 0, 0}}};
+    TListView lstItems{this, {.Bounds = {10, 30, 280, 120}}};
+    TButton btnOk{this, {.Caption = L"OK", .Bounds = {130, 165, 75, 25}}};
+    TButton btnCancel{this, {.Caption = L"Cancel", .Bounds = {215, 165, 75, 25}}};
     std::vector<std::wstring> Log;
 
-    explicit TTestForm(TForm* Owner = nullptr) : TForm(Owner)
+    explicit TTestForm(TForm* Owner = nullptr, TBorderStyle Border = bsSizeable, TPosition Place = poScreenCenter)
+        : TForm(Owner, {.BorderStyle = Border, .Position = Place, .DesignClientWidth = 300, .DesignClientHeight = 200})
     {
-        DesignClientWidth = 300;
-        DesignClientHeight = 200;
-        lblName.SetDesignBounds(10, 10, 0, 0);
         lstItems.AddColumn(L"Description", 200);
-        lstItems.SetDesignBounds(10, 30, 280, 120);
-        btnOk.SetDesignBounds(130, 165, 75, 25);
-        btnCancel.SetDesignBounds(215, 165, 75, 25);
         OnCreate = [this](TComponent*) { Log.push_back(L"FormCreate"); };
         OnDestroy = [this](TComponent*) {
             // Members and the window still exist here.
@@ -42,10 +37,8 @@ public:
 
 class TDialogForm : public TTestForm {
 public:
-    explicit TDialogForm(TForm* Owner) : TTestForm(Owner)
+    explicit TDialogForm(TForm* Owner) : TTestForm(Owner, bsDialog, poOwnerFormCenter)
     {
-        BorderStyle = bsDialog;
-        Position = poOwnerFormCenter;
         btnOk.SetDefault(true);
         btnOk.ModalResult = mrOk;
         btnCancel.Cancel = true;
@@ -211,6 +204,29 @@ TEST_F(FormTest, HourglassShowsOverTheFormsAndGoesOnEveryWayOut)
     EXPECT_TRUE(work(false));
     EXPECT_EQ(ScreenCursor(), nullptr);
     EXPECT_NE(GetCursor(), wait);
+}
+
+TEST_F(FormTest, FromHandleFindsAFormByItsOwnWindowOnly)
+{
+    auto second = CreateForm<TTestForm>();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(TForm::FromHandle(Form->Handle()), Form.get());
+    EXPECT_EQ(TForm::FromHandle(second->Handle()), second.get());
+    EXPECT_EQ(TForm::FromHandle(Form->btnOk.Handle()), nullptr) << "a control's window";
+    EXPECT_EQ(TForm::FromHandle(nullptr), nullptr);
+    EXPECT_EQ(TForm::FromHandle(GetDesktopWindow()), nullptr);
+
+    // Another window of the program whose user data happens to hold a form.
+    HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetWindowLongPtrW(other, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Form.get()));
+    EXPECT_EQ(TForm::FromHandle(other), nullptr);
+    DestroyWindow(other);
+
+    const HWND gone = second->Handle();
+    second.reset();
+    EXPECT_EQ(TForm::FromHandle(gone), nullptr);
 }
 
 TEST(Clipboard, UnicodeTextRoundTrip)

@@ -15,19 +15,16 @@ namespace {
 
 class TListForm : public TForm {
 public:
-    TListView lstItems{this};
+    TListView lstItems{this, {.Bounds = {10, 10, 380, 280}}};
 
-    TListForm()
+    TListForm() : TForm(nullptr, {.DesignClientWidth = 400, .DesignClientHeight = 300})
     {
-        DesignClientWidth = 400;
-        DesignClientHeight = 300;
         lstItems.Checkboxes = true;
         lstItems.MultiSelect = true;
         lstItems.RowSelect = true;
         lstItems.EmptyText = L"There is nothing to display";
         lstItems.AddColumn(L"Description", 200);
         lstItems.AddColumn(L"File Name", 150);
-        lstItems.SetDesignBounds(10, 10, 380, 280);
     }
 };
 

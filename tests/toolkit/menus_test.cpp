@@ -49,9 +49,8 @@ public:
     std::vector<std::wstring> Log;
     std::vector<int> CopyTags;
 
-    TMenuForm()
+    TMenuForm() : TForm(nullptr, {.Menu = &mnuMain})
     {
-        Menu = &mnuMain;
         mniFile = mnuMain.Add(L"File");
         mniFile->OnClick = [this](TComponent*) {
             Log.push_back(L"mniFileClick");
