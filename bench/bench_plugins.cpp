@@ -138,19 +138,16 @@ TBareCounts BareLoop()
 // The plugin list as the main window sets it up.
 class TBenchForm : public TForm {
 public:
-    TListView lstPlugins{this};
+    TListView lstPlugins{this, {.Bounds = {0, 0, 780, 460}}};
 
-    TBenchForm()
+    TBenchForm() : TForm(nullptr, {.DesignClientWidth = 780, .DesignClientHeight = 460})
     {
-        DesignClientWidth = 780;
-        DesignClientHeight = 460;
         lstPlugins.Checkboxes = true;
         lstPlugins.MultiSelect = true;
         lstPlugins.GroupView = true;
         lstPlugins.RowSelect = true;
         lstPlugins.AddColumn(L"Description", 500);
         lstPlugins.AddColumn(L"File Name", 260);
-        lstPlugins.SetDesignBounds(0, 0, 780, 460);
     }
 };
 

@@ -17,12 +17,10 @@ PluginsTest* Current = nullptr;
 // The plugin list as the main window sets it up.
 class TPluginsForm : public TForm {
 public:
-    TListView lstPlugins{this};
+    TListView lstPlugins{this, {.Bounds = {0, 0, 780, 460}}};
 
-    TPluginsForm()
+    TPluginsForm() : TForm(nullptr, {.DesignClientWidth = 780, .DesignClientHeight = 460})
     {
-        DesignClientWidth = 780;
-        DesignClientHeight = 460;
         lstPlugins.Checkboxes = true;
         lstPlugins.MultiSelect = true;
         lstPlugins.GroupView = true;
@@ -31,7 +29,6 @@ public:
         lstPlugins.DoubleBuffered = true;
         lstPlugins.AddColumn(L"Description", 500);
         lstPlugins.AddColumn(L"File Name", 260);
-        lstPlugins.SetDesignBounds(0, 0, 780, 460);
     }
 };
 
