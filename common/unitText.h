@@ -1,10 +1,11 @@
 #pragma once
 // Text helpers every layer shares: names lower-cased by the system's rules
-// (as file and registry names compare), the user locale's ordering, and the
-// one split of a path into its folder and its file name.
+// (as file and registry names compare) and the user locale's ordering.
 #include <windows.h>
 
 #include <string>
+
+#include "common/unitPaths.h"
 
 inline std::wstring LowerText(std::wstring Text)
 {
@@ -36,22 +37,4 @@ inline int CompareLocale(const std::wstring& Left, const std::wstring& Right, DW
     const int result = CompareStringW(LOCALE_USER_DEFAULT, Flags, Left.c_str(), static_cast<int>(Left.size()),
                                       Right.c_str(), static_cast<int>(Right.size()));
     return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
-}
-
-// What separates folders, and a drive from its path.
-inline constexpr const wchar_t* PathDelimiters = L"\\/:";
-
-// The part after the last folder or drive delimiter.
-inline std::wstring BareFileName(const std::wstring& FileName)
-{
-    const std::size_t delimiter = FileName.find_last_of(PathDelimiters);
-    return delimiter == std::wstring::npos ? FileName : FileName.substr(delimiter + 1);
-}
-
-// The part up to and including the last folder or drive delimiter; empty
-// for a bare name.
-inline std::wstring FolderWithDelimiter(const std::wstring& FileName)
-{
-    const std::size_t delimiter = FileName.find_last_of(PathDelimiters);
-    return delimiter == std::wstring::npos ? std::wstring() : FileName.substr(0, delimiter + 1);
 }

@@ -1,6 +1,6 @@
 #include "settings/unitLists.h"
 
-#include "common/unitText.h"
+#include "common/unitPaths.h"
 #include "settings/unitSortedSearch.h"
 
 #include <algorithm>
