@@ -2,9 +2,24 @@
 
 #include "toolkit/tkForms.h"
 
+#include <unordered_map>
+
 namespace {
 
-const wchar_t* const ControlProperty = L"TkControl";
+// The toolkit's control of each window it made. Kept in the process, not
+// as a window property: it is looked up on every message, and a property
+// look-up can cost a round trip to the window server.
+std::unordered_map<HWND, TControl*>& ControlOfWindow()
+{
+    static std::unordered_map<HWND, TControl*> controls;
+    return controls;
+}
+
+TControl* ControlOf(HWND Wnd)
+{
+    const auto found = ControlOfWindow().find(Wnd);
+    return found == ControlOfWindow().end() ? nullptr : found->second;
+}
 
 TForm* FormOf(TWinControl* parent)
 {
@@ -174,12 +189,12 @@ void TWinControl::KeepWindowState()
 
 LRESULT CALLBACK ControlWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = static_cast<TControl*>(GetPropW(wnd, ControlProperty));
+    TControl* control = ControlOf(wnd);
     if (!control)
         return DefWindowProcW(wnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
         WNDPROC original = control->FOriginalProc;
-        RemovePropW(wnd, ControlProperty);
+        ControlOfWindow().erase(wnd);
         SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
         control->FHandle = nullptr;
         control->FOriginalProc = nullptr;
@@ -263,7 +278,7 @@ bool TControl::CreateHandle()
     if (!wnd)
         return false;
     FHandle = wnd;
-    SetPropW(wnd, ControlProperty, this);
+    ControlOfWindow()[wnd] = this;
     FOriginalProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWndProc)));
     SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FForm->Font.Handle()), FALSE);
@@ -306,7 +321,7 @@ LRESULT TControl::DefaultProc(UINT Msg, WPARAM wParam, LPARAM lParam)
 TControl* FindControl(HWND Wnd)
 {
     for (HWND wnd = Wnd; wnd; wnd = GetParent(wnd)) {
-        if (auto* control = static_cast<TControl*>(GetPropW(wnd, ControlProperty)))
+        if (TControl* control = ControlOf(wnd))
             return control;
         if (!IsChildWindow(wnd))
             break;
