@@ -9,6 +9,7 @@
 #include "settings/unitCache.h"
 #include "settings/unitLists.h"
 #include "settings/unitStreamOptions.h"
+#include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "startup/unitRegistry.h"
 
@@ -269,7 +270,7 @@ private:
     std::wstring FFileName;
     int FUpdateCount = 0;
     HFONT FBoldBase = nullptr; // the list font the bold font was made from
-    TFontHandle FBoldFont;
+    TOwnedFont FBoldFont;
 };
 
 // The program's plugin model (null until the main window creates it).
