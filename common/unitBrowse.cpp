@@ -1,5 +1,6 @@
 #include "common/unitBrowse.h"
 
+#include "common/unitHandles.h"
 #include "common/unitUtils.h"
 
 namespace {
@@ -33,23 +34,6 @@ public:
 private:
     IMalloc* FAllocator;
     T* FMemory;
-};
-
-class TMallocRef {
-public:
-    TMallocRef() = default;
-    TMallocRef(const TMallocRef&) = delete;
-    TMallocRef& operator=(const TMallocRef&) = delete;
-    ~TMallocRef()
-    {
-        if (FMalloc)
-            FMalloc->Release();
-    }
-    IMalloc** Put() { return &FMalloc; }
-    IMalloc* Get() const { return FMalloc; }
-
-private:
-    IMalloc* FMalloc = nullptr;
 };
 
 // Lets the name-space tree grow upward into the space of the hidden
@@ -96,7 +80,7 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM dat
 
 bool BrowseForFolder(HWND Owner, std::wstring& Folder)
 {
-    TMallocRef allocator;
+    TComPtr<IMalloc> allocator;
     if (FAILED(SHGetMalloc(allocator.Put())) || !allocator.Get())
         return false;
     TErrorMode errorMode(SEM_FAILCRITICALERRORS);

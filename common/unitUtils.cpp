@@ -227,13 +227,6 @@ HFONT CreateSystemMessageFont()
     return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-void TFontHandle::Reset(HFONT font)
-{
-    if (FFont && FFont != font)
-        DeleteObject(FFont);
-    FFont = font;
-}
-
 bool IsAutoSuggestVisible()
 {
     HWND dropdown = nullptr;

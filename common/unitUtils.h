@@ -85,21 +85,6 @@ extern TFormHooks FormHooks;
 // The system's message font as a new font handle, or null.
 HFONT CreateSystemMessageFont();
 
-// Owns a font handle; deletes it when replaced or destroyed.
-class TFontHandle {
-public:
-    TFontHandle() = default;
-    explicit TFontHandle(HFONT font) : FFont(font) {}
-    TFontHandle(const TFontHandle&) = delete;
-    TFontHandle& operator=(const TFontHandle&) = delete;
-    ~TFontHandle() { Reset(nullptr); }
-    HFONT Get() const { return FFont; }
-    void Reset(HFONT font);
-
-private:
-    HFONT FFont = nullptr;
-};
-
 // True when a visible "Auto-Suggest Dropdown" window of the calling thread exists.
 bool IsAutoSuggestVisible();
 

@@ -9,6 +9,7 @@
 #include "settings/unitCache.h"
 #include "settings/unitLists.h"
 #include "settings/unitStreamOptions.h"
+#include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "startup/unitRegistry.h"
 #include "toolkit/tkListView.h"

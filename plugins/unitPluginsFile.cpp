@@ -2,6 +2,7 @@
 // loaded from a ".vorpl" file (bytes in unitPluginListFormat.cpp).
 #include "plugins/unitPlugins.h"
 
+#include "common/unitHandles.h"
 #include "common/unitText.h"
 #include "settings/unitOptions.h"
 #include "startup/unitMessages.h"
@@ -9,23 +10,6 @@
 namespace {
 
 constexpr const wchar_t* CorruptedFileText = L"This file is corrupted or has a wrong format.";
-
-class TFileHandle {
-public:
-    explicit TFileHandle(HANDLE Handle) : FHandle(Handle) {}
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    ~TFileHandle()
-    {
-        if (Valid())
-            CloseHandle(FHandle);
-    }
-    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE && FHandle != nullptr; }
-    HANDLE Get() const { return FHandle; }
-
-private:
-    HANDLE FHandle;
-};
 
 // The folder of a file, without trailing delimiter (a drive root keeps it).
 std::wstring ExtractFileDir(const std::wstring& FileName)
@@ -71,9 +55,9 @@ bool ReplaceFileContents(const std::wstring& FileName, const TBytes& Bytes, cons
         return false;
     TTemporaryFile temporary(name);
     {
-        const TFileHandle file(CreateFileW(temporary.Name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        const TOwnedFile file(CreateFileW(temporary.Name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.Valid() || !Write(file.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size())) ||
+        if (!file || !Write(file.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size())) ||
             !FlushFileBuffers(file.Get()))
             return false;
     }
@@ -170,9 +154,9 @@ bool TPlugins::LoadFromFile(const std::wstring& FileName)
     if (FLoading && Hooks.SplashStatus)
         Hooks.SplashStatus(BareFileName(FileName));
     TScreenCursor cursor(IDC_WAIT);
-    const TFileHandle file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    const TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
+    if (!file) {
         ShowLastError(FileName, MB_ICONERROR);
         return false;
     }

@@ -3,6 +3,7 @@
 // rewriting the user's lists, pruning the parked values, deleting files).
 #include "plugins/unitPlugins.h"
 
+#include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "plugins/unitMacros.h"
 #include "common/unitText.h"
@@ -33,49 +34,6 @@ std::wstring BasePath(TRegistrySource Source, bool Wow64)
     if (Wow64)
         path.insert(std::wcslen(SoftwarePrefix), Wow64Node);
     return path + L"\\";
-}
-
-// The text of REG_SZ data, read by the registry layer's rule.
-std::wstring DataText(const std::vector<wchar_t>& Buffer, DWORD Size)
-{
-    const DWORD available = static_cast<DWORD>(Buffer.size() * sizeof(wchar_t));
-    return RegistryDataText(Buffer.data(), Size < available ? Size : available);
-}
-
-std::vector<std::wstring> ValueNames(HKEY Key)
-{
-    std::vector<std::wstring> names;
-    DWORD count = 0;
-    DWORD longest = 0;
-    if (RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return names;
-    std::vector<wchar_t> buffer(longest + 1);
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD length = static_cast<DWORD>(buffer.size());
-        if (RegEnumValueW(Key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
-            ERROR_SUCCESS)
-            names.emplace_back(buffer.data(), length);
-    }
-    return names;
-}
-
-std::vector<std::wstring> SubKeyNames(HKEY Key)
-{
-    std::vector<std::wstring> names;
-    DWORD count = 0;
-    DWORD longest = 0;
-    if (RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return names;
-    std::vector<wchar_t> buffer(longest + 1);
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD length = static_cast<DWORD>(buffer.size());
-        if (RegEnumKeyExW(Key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
-            ERROR_SUCCESS)
-            names.emplace_back(buffer.data(), length);
-    }
-    return names;
 }
 
 // Packages: the file is the value name, the description its data; experts
@@ -109,9 +67,9 @@ struct TKeptValues {
 
 void DeleteValuesExcept(HKEY Key, const TKeptValues* Kept)
 {
-    for (const std::wstring& name : ValueNames(Key))
+    for (const std::wstring& name : RegValueNames(Key))
         if (!Kept || !Kept->Keeps(name))
-            RegDeleteValueW(Key, name.c_str());
+            RegRemoveValue(Key, name);
 }
 
 } // namespace
@@ -157,7 +115,7 @@ void TPluginGroup::ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TR
         return;
     ReadValues(key, L"", Enabled, Root, Source, RegistryEnabled);
     // One level of personality sub-keys; anything deeper is not the IDE's.
-    for (const std::wstring& name : SubKeyNames(key)) {
+    for (const std::wstring& name : RegSubKeyNames(key)) {
         TRegKey sub;
         if (RegOpenKeyRead(key, name, sub))
             ReadValues(sub, NormalizePersonality(name), Enabled, Root, Source, RegistryEnabled);
@@ -167,29 +125,13 @@ void TPluginGroup::ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TR
 void TPluginGroup::ReadValues(HKEY Key, const std::wstring& Personality, bool Enabled, HKEY Root,
                               TRegistrySource Source, bool RegistryEnabled)
 {
-    DWORD count = 0;
-    DWORD longestName = 0;
-    DWORD longestData = 0;
-    if (RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
-                         &longestData, nullptr, nullptr) != ERROR_SUCCESS)
-        return;
-    std::vector<wchar_t> name(longestName + 1);
-    std::vector<wchar_t> data(longestData / sizeof(wchar_t) + 1);
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD nameLength = static_cast<DWORD>(name.size());
-        DWORD size = longestData;
-        if (RegEnumValueW(Key, index, name.data(), &nameLength, nullptr, nullptr,
-                          reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-            continue;
-        const std::wstring valueName(name.data(), nameLength);
-        const std::wstring valueText = DataText(data, size);
-        const bool expert = FGroupType == pgtExpert;
+    const bool expert = FGroupType == pgtExpert;
+    RegEnumStringValues(Key, [&](const std::wstring& valueName, const std::wstring& valueText) {
         const std::wstring fileName = CollapseMacros(expert ? valueText : valueName);
-        if (PluginExists(Personality, fileName))
-            continue;
-        CreatePlugin(Personality, expert ? valueName : valueText, fileName, Enabled, Root, Source,
-                     RegistryEnabled);
-    }
+        if (!PluginExists(Personality, fileName))
+            CreatePlugin(Personality, expert ? valueName : valueText, fileName, Enabled, Root, Source,
+                         RegistryEnabled);
+    });
 }
 
 void TPlugins::LoadAllFromRegistry()
@@ -208,11 +150,8 @@ void TPlugins::LoadAllFromRegistry()
 
 void TPlugins::Load(const wchar_t* CommandLineFile)
 {
-    struct TLoading {
-        bool& Flag;
-        explicit TLoading(bool& flag) : Flag(flag) { Flag = true; }
-        ~TLoading() { Flag = false; }
-    } loading(FLoading);
+    FLoading = true;
+    const TScopeGuard loaded([this] { FLoading = false; });
 
     if (CommandLineFile && *CommandLineFile) {
         wchar_t full[MAX_PATH * 2] = {};
@@ -327,7 +266,7 @@ void TPluginGroup::RemoveStaleUserValues(bool State, HKEY Key, const std::vector
     }
     const auto own = wanted.find(L"");
     DeleteValuesExcept(Key, own == wanted.end() ? nullptr : &own->second);
-    for (const std::wstring& name : SubKeyNames(Key)) {
+    for (const std::wstring& name : RegSubKeyNames(Key)) {
         if (name.empty())
             continue; // never the key itself
         const auto values = wanted.find(LowerText(name));
@@ -339,7 +278,7 @@ void TPluginGroup::RemoveStaleUserValues(bool State, HKEY Key, const std::vector
         if (!RegCreateKeyWrite(Key, name, sub))
             continue;
         DeleteValuesExcept(sub, &values->second);
-        for (const std::wstring& deeper : SubKeyNames(sub))
+        for (const std::wstring& deeper : RegSubKeyNames(sub))
             RegDeleteKeyTree(sub, deeper);
     }
 }
@@ -364,15 +303,15 @@ void TPluginGroup::PruneParkedKey(bool State)
             wanted[plugin->Personality].insert(LowerText(expert ? plugin->Description : plugin->FileName));
     const auto prune = [&](HKEY target, const std::wstring& personality) {
         const auto values = wanted.find(personality);
-        for (const std::wstring& name : ValueNames(target)) {
+        for (const std::wstring& name : RegValueNames(target)) {
             const bool kept = values != wanted.end() &&
                               values->second.contains(LowerText(expert ? name : CollapseMacros(name)));
             if (!kept)
-                RegDeleteValueW(target, name.c_str());
+                RegRemoveValue(target, name);
         }
     };
     prune(key, L"");
-    for (const std::wstring& name : SubKeyNames(key)) {
+    for (const std::wstring& name : RegSubKeyNames(key)) {
         TRegKey sub;
         if (!name.empty() && RegCreateKeyWrite(key, name, sub))
             prune(sub, NormalizePersonality(name));

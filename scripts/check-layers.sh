@@ -39,8 +39,28 @@ for folder in "${!allowed[@]}"; do
                     match($0, /"[a-z]+\//); print FNR ":" substr($0, RSTART + 1, RLENGTH - 2) }' "$file")
   done
 done
-if ((failures > 0)); then
-  echo "$failures include(s) against the layers"
+
+# Every registry access goes through the registry layer: no other product
+# file may call the registry API itself.
+registry_layer="startup/unitRegistry.cpp"
+# The Win32 names, with or without their W (the header's macros call the same).
+registry_api='\b((RegOpenKeyEx|RegCreateKeyEx|RegQueryValueEx|RegSetValueEx|RegEnumValue|RegEnumKeyEx|RegDeleteValue|RegDeleteKey|RegQueryInfoKey|SHDeleteKey|SHCopyKey)W?|RegCloseKey|RegNotifyChangeKeyValue)[[:space:]]*\('
+registry_calls=0
+for folder in "${!allowed[@]}"; do
+  [[ -d "$folder" ]] || continue
+  for file in "$folder"/*.h "$folder"/*.cpp; do
+    [[ -f "$file" && "$file" != "$registry_layer" ]] || continue
+    while IFS=: read -r line text; do
+      echo "$file:$line: calls the registry API outside the registry layer: ${text#"${text%%[![:space:]]*}"}"
+      registry_calls=$((registry_calls + 1))
+    done < <(grep -nE -- "$registry_api" "$file" || true)
+  done
+done
+
+if ((failures > 0 || registry_calls > 0)); then
+  ((failures > 0)) && echo "$failures include(s) against the layers"
+  ((registry_calls > 0)) && echo "$registry_calls registry call(s) outside $registry_layer"
   exit 1
 fi
 echo "layers: every include follows the direction of the layers"
+echo "layers: only $registry_layer calls the registry API"

@@ -1,5 +1,6 @@
 #include "settings/unitCache.h"
 
+#include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "common/unitText.h"
 #include "settings/unitOptions.h"
@@ -23,23 +24,6 @@ constexpr const wchar_t* VersionTextPackages[] = {
 struct TFoundFile {
     std::uint32_t Size = 0;
     TCacheFileTime Time;
-};
-
-class TDataModule {
-public:
-    explicit TDataModule(const std::wstring& FileName)
-        : FModule(LoadLibraryExW(FileName.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
-    TDataModule(const TDataModule&) = delete;
-    TDataModule& operator=(const TDataModule&) = delete;
-    ~TDataModule()
-    {
-        if (FModule)
-            FreeLibrary(FModule);
-    }
-    HMODULE Get() const { return FModule; }
-
-private:
-    HMODULE FModule;
 };
 
 std::optional<TFoundFile> FindFile(const std::wstring& Path)
@@ -118,7 +102,7 @@ std::wstring CleanDescription(const std::wstring& Description)
 std::wstring GetPackageDescription(const std::wstring& FileName)
 {
     ++PackageFileOpens;
-    const TDataModule module(FileName);
+    const TOwnedModule module(LoadLibraryExW(FileName.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!module.Get())
         return {};
     const HRSRC info = FindResourceW(module.Get(), L"DESCRIPTION", MAKEINTRESOURCEW(10) /* RT_RCDATA */);

@@ -2,6 +2,7 @@
 // than XP is looked up at run time; the options ignore every failure.
 #include "settings/unitOptions.h"
 
+#include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "common/unitIdentity.h"
 #include "startup/unitStudio.h"
@@ -22,26 +23,6 @@ constexpr GUID ShellItemInterface = {
 
 using TSHCreateItemFromParsingName = HRESULT(WINAPI*)(PCWSTR, IBindCtx*, REFIID, void**);
 
-// Releases a COM interface when it goes out of scope.
-template <class T>
-class TComRef {
-public:
-    TComRef() = default;
-    TComRef(const TComRef&) = delete;
-    TComRef& operator=(const TComRef&) = delete;
-    ~TComRef()
-    {
-        if (FPtr)
-            FPtr->Release();
-    }
-    T* operator->() const { return FPtr; }
-    T* Get() const { return FPtr; }
-    void** Put() { return reinterpret_cast<void**>(&FPtr); }
-
-private:
-    T* FPtr = nullptr;
-};
-
 } // namespace
 
 void AddToRecentDocuments(const std::wstring& FileName)
@@ -53,8 +34,8 @@ void AddToRecentDocuments(const std::wstring& FileName)
     auto create = SystemFunction<TSHCreateItemFromParsingName>(L"shell32.dll", "SHCreateItemFromParsingName");
     if (!create)
         return;
-    TComRef<IShellItem> item;
-    if (FAILED(create(FileName.c_str(), nullptr, ShellItemInterface, item.Put())) || !item.Get())
+    TComPtr<IShellItem> item;
+    if (FAILED(create(FileName.c_str(), nullptr, ShellItemInterface, item.PutVoid())) || !item.Get())
         return;
     SHARDAPPIDINFO info{item.Get(), AppUserModelID};
     SHAddToRecentDocs(SHARD_APPIDINFO, &info);
@@ -64,9 +45,9 @@ HRESULT ClearRecentDocuments()
 {
     if (!IsWin7OrLater())
         return S_FALSE;
-    TComRef<IApplicationDestinations> destinations;
+    TComPtr<IApplicationDestinations> destinations;
     HRESULT result = CoCreateInstance(ApplicationDestinationsClass, nullptr, CLSCTX_INPROC_SERVER,
-                                      ApplicationDestinationsInterface, destinations.Put());
+                                      ApplicationDestinationsInterface, destinations.PutVoid());
     if (FAILED(result))
         return result;
     if (!destinations.Get())

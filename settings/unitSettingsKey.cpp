@@ -2,7 +2,6 @@
 
 #include "settings/unitStreamOptions.h"
 
-#include <algorithm>
 #include <cstring>
 
 bool OpenSettingsKey(TRegKey& Key)
@@ -17,16 +16,8 @@ bool CreateSettingsKey(TRegKey& Key)
 
 bool ReadValueBytes(HKEY Key, const std::wstring& ValueName, TBytes& Data)
 {
-    DWORD size = 0;
-    if (RegQueryValueExW(Key, ValueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
-        return false;
-    TBytes bytes(size);
-    DWORD read = size;
-    if (RegQueryValueExW(Key, ValueName.c_str(), nullptr, nullptr, bytes.data(), &read) != ERROR_SUCCESS)
-        return false;
-    bytes.resize(std::min(read, size));
-    Data = std::move(bytes);
-    return true;
+    // TBytes is the layer's byte vector: the data lands in Data directly.
+    return RegReadBinary(Key, ValueName, Data);
 }
 
 bool LoadCheckedValue(HKEY Key, const std::wstring& ValueName, const TStreamReader& Reader)
@@ -55,7 +46,7 @@ bool ReadBinaryValue(HKEY Key, const std::wstring& ValueName, void* Buffer, DWOR
 
 void WriteBinaryValue(HKEY Key, const std::wstring& ValueName, const void* Buffer, DWORD Size)
 {
-    RegSetValueExW(Key, ValueName.c_str(), 0, REG_BINARY, static_cast<const BYTE*>(Buffer), Size);
+    RegWriteBinary(Key, ValueName, Buffer, Size);
 }
 
 // The registry side of TStreamOptions.

@@ -2,39 +2,16 @@
 
 #include <shlwapi.h>
 
+#include <utility>
+
 namespace {
 constexpr REGSAM KeyReadAccess = KEY_READ;                                      // 0x20019
 constexpr REGSAM KeyWriteAccess = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY; // 0x2001F
 }
 
-TRegKey& TRegKey::operator=(TRegKey&& other) noexcept
+void TRegKeyCloser::Close(HKEY key)
 {
-    if (this != &other) {
-        Close();
-        FKey = other.Release();
-    }
-    return *this;
-}
-
-HKEY* TRegKey::Put()
-{
-    Close();
-    return &FKey;
-}
-
-HKEY TRegKey::Release()
-{
-    HKEY key = FKey;
-    FKey = nullptr;
-    return key;
-}
-
-void TRegKey::Close()
-{
-    if (FKey) {
-        RegCloseKey(FKey);
-        FKey = nullptr;
-    }
+    RegCloseKey(key);
 }
 
 bool RegOpenKeyRead(HKEY root, const std::wstring& subKey, HKEY& key)
@@ -54,6 +31,12 @@ bool RegCreateKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key)
     if (rc != ERROR_SUCCESS)
         key = nullptr;
     return rc == ERROR_SUCCESS;
+}
+
+bool RegCreateKeyAccess(HKEY root, const std::wstring& subKey, REGSAM access, TRegKey& key)
+{
+    return RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                           key.Put(), nullptr) == ERROR_SUCCESS;
 }
 
 bool RegDeleteKeyTree(HKEY root, const std::wstring& subKey)
@@ -123,4 +106,102 @@ bool RegWriteString(HKEY key, const std::wstring& name, const std::wstring& valu
     const BYTE* data = value.empty() ? nullptr : reinterpret_cast<const BYTE*>(value.c_str());
     DWORD size = value.empty() ? 0 : static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
     return RegSetValueExW(key, name.c_str(), 0, REG_SZ, data, size) == ERROR_SUCCESS;
+}
+
+std::vector<std::wstring> RegValueNames(HKEY key)
+{
+    std::vector<std::wstring> names;
+    DWORD count = 0;
+    DWORD longest = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    std::vector<wchar_t> buffer(longest + 1);
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        if (RegEnumValueW(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
+            ERROR_SUCCESS)
+            names.emplace_back(buffer.data(), length);
+    }
+    return names;
+}
+
+std::vector<std::wstring> RegSubKeyNames(HKEY key)
+{
+    std::vector<std::wstring> names;
+    DWORD count = 0;
+    DWORD longest = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    std::vector<wchar_t> buffer(longest + 1);
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        if (RegEnumKeyExW(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
+            ERROR_SUCCESS)
+            names.emplace_back(buffer.data(), length);
+    }
+    return names;
+}
+
+bool RegRemoveValue(HKEY key, const std::wstring& name)
+{
+    return RegDeleteValueW(key, name.c_str()) == ERROR_SUCCESS;
+}
+
+bool RegPrepareValueBuffers(HKEY key, TRegValueBuffers& buffers)
+{
+    DWORD count = 0;
+    DWORD longestName = 0;
+    DWORD longestData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
+                         &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    buffers.Name.assign(longestName + 1, L'\0');
+    buffers.Data.assign(longestData / sizeof(wchar_t) + 1, L'\0');
+    buffers.Count = count;
+    buffers.LongestData = longestData;
+    return true;
+}
+
+bool RegEnumStringValue(HKEY key, DWORD index, TRegValueBuffers& buffers, std::wstring& name,
+                        std::wstring& text)
+{
+    // Name and data in one call: a second query per value would cost a
+    // round trip for every entry of a long list.
+    DWORD nameLength = static_cast<DWORD>(buffers.Name.size());
+    DWORD size = buffers.LongestData;
+    if (RegEnumValueW(key, index, buffers.Name.data(), &nameLength, nullptr, nullptr,
+                      reinterpret_cast<BYTE*>(buffers.Data.data()), &size) != ERROR_SUCCESS)
+        return false;
+    name.assign(buffers.Name.data(), nameLength);
+    const DWORD available = static_cast<DWORD>(buffers.Data.size() * sizeof(wchar_t));
+    text = RegistryDataText(buffers.Data.data(), size < available ? size : available);
+    return true;
+}
+
+bool RegReadBinary(HKEY key, const std::wstring& name, std::vector<BYTE>& data)
+{
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    std::vector<BYTE> bytes(size);
+    DWORD read = size;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, bytes.data(), &read) != ERROR_SUCCESS)
+        return false;
+    bytes.resize(read < size ? read : size);
+    data = std::move(bytes);
+    return true;
+}
+
+bool RegReadBinaryInto(HKEY key, const std::wstring& name, void* buffer, DWORD& size)
+{
+    return RegQueryValueExW(key, name.c_str(), nullptr, nullptr, static_cast<BYTE*>(buffer), &size) ==
+           ERROR_SUCCESS;
+}
+
+bool RegWriteBinary(HKEY key, const std::wstring& name, const void* data, DWORD size)
+{
+    return RegSetValueExW(key, name.c_str(), 0, REG_BINARY, static_cast<const BYTE*>(data), size) ==
+           ERROR_SUCCESS;
 }

@@ -6,29 +6,14 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-// Owns one open key and closes it when it goes out of scope.
-class TRegKey {
-public:
-    TRegKey() = default;
-    explicit TRegKey(HKEY key) : FKey(key) {}
-    TRegKey(const TRegKey&) = delete;
-    TRegKey& operator=(const TRegKey&) = delete;
-    TRegKey(TRegKey&& other) noexcept : FKey(other.Release()) {}
-    TRegKey& operator=(TRegKey&& other) noexcept;
-    ~TRegKey() { Close(); }
+#include "common/unitHandles.h"
 
-    HKEY Get() const { return FKey; }
-    operator HKEY() const { return FKey; }
-    explicit operator bool() const { return FKey != nullptr; }
-    // For the out parameter of the layer's functions; closes what it held.
-    HKEY* Put();
-    HKEY Release();
-    void Close();
-
-private:
-    HKEY FKey = nullptr;
-};
+// Owns one open key and closes it when it goes out of scope. The closer
+// lives in the layer: no other file calls the registry API.
+struct TRegKeyCloser { static void Close(HKEY key); };
+using TRegKey = TOwnedHandle<HKEY, TRegKeyCloser>;
 
 bool RegOpenKeyRead(HKEY root, const std::wstring& subKey, HKEY& key);
 bool RegCreateKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key);
@@ -43,8 +28,59 @@ bool RegReadString(HKEY key, const std::wstring& name, std::wstring& value);
 void RegReadStringDef(HKEY key, const std::wstring& name, std::wstring& value);
 bool RegWriteString(HKEY key, const std::wstring& name, const std::wstring& value);
 
+// The names of a key's values and of its sub-keys, in the registry's order;
+// empty when the key cannot be examined.
+std::vector<std::wstring> RegValueNames(HKEY key);
+std::vector<std::wstring> RegSubKeyNames(HKEY key);
+// Deletes one value of a key (named apart from the Win32 macro RegDeleteValue).
+bool RegRemoveValue(HKEY key, const std::wstring& name);
+
+// Binary data, whatever the value's type. RegReadBinary reads the whole data;
+// RegReadBinaryInto reads at most Size bytes straight into Buffer (Size
+// becomes the count read) and fails, like the API, when the data is larger.
+bool RegReadBinary(HKEY key, const std::wstring& name, std::vector<BYTE>& data);
+bool RegReadBinaryInto(HKEY key, const std::wstring& name, void* buffer, DWORD& size);
+// Stores the bytes as a REG_BINARY value.
+bool RegWriteBinary(HKEY key, const std::wstring& name, const void* data, DWORD size);
+
+// The string values of a key with their names, each read with its data in
+// one enumeration call into buffers bounded by the key's longest name and
+// data; Visit(name, text) runs for each value that could be read.
+template <class TVisit>
+void RegEnumStringValues(HKEY key, TVisit&& Visit);
+
+// Opens or creates a key with exactly the given access rights (where a
+// caller's rights are fixed by the stored format's history).
+bool RegCreateKeyAccess(HKEY root, const std::wstring& subKey, REGSAM access, TRegKey& key);
+
 // The same rule for data already read: Size bytes at Data.
 std::wstring RegistryDataText(const wchar_t* Data, DWORD Size);
+
+// The buffers of one enumeration, sized once from the key's longest name and
+// data. RegEnumStringValue reads the value at Index into them and answers its
+// name and text; false when that value could not be read.
+struct TRegValueBuffers {
+    std::vector<wchar_t> Name;
+    std::vector<wchar_t> Data;
+    DWORD Count = 0;
+    DWORD LongestData = 0;
+};
+bool RegPrepareValueBuffers(HKEY key, TRegValueBuffers& buffers);
+bool RegEnumStringValue(HKEY key, DWORD index, TRegValueBuffers& buffers, std::wstring& name,
+                        std::wstring& text);
+
+template <class TVisit>
+void RegEnumStringValues(HKEY key, TVisit&& Visit)
+{
+    TRegValueBuffers buffers;
+    if (!RegPrepareValueBuffers(key, buffers))
+        return;
+    std::wstring name;
+    std::wstring text;
+    for (DWORD index = 0; index < buffers.Count; ++index)
+        if (RegEnumStringValue(key, index, buffers, name, text))
+            Visit(name, text);
+}
 
 // RAII conveniences over the two openers.
 inline bool RegOpenKeyRead(HKEY root, const std::wstring& subKey, TRegKey& key)

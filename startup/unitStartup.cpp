@@ -55,22 +55,19 @@ void ReadStartupSettings()
     // Read into a copy: a failed or short read must leave the record as it was.
     TStartupSettings settings = StartupSettings;
     DWORD size = sizeof(settings);
-    if (RegQueryValueExW(key, StartupValueName, nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(&settings), &size) == ERROR_SUCCESS)
+    if (RegReadBinaryInto(key, StartupValueName, &settings, size))
         StartupSettings = settings;
 }
 
 void WriteStartupSettings()
 {
     TRegKey key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, VorlaneKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE, nullptr, key.Put(), nullptr) != ERROR_SUCCESS)
+    if (!RegCreateKeyAccess(HKEY_CURRENT_USER, VorlaneKey, KEY_WRITE, key))
         return;
     TStartupSettings stored;
     stored.ShowSplashScreen = StartupSettings.ShowSplashScreen ? 1 : 0;
     stored.MultipleInstances = StartupSettings.MultipleInstances ? 1 : 0;
-    RegSetValueExW(key, StartupValueName, 0, REG_BINARY,
-                   reinterpret_cast<const BYTE*>(&stored), sizeof(stored));
+    RegWriteBinary(key, StartupValueName, &stored, sizeof(stored));
 }
 
 bool IsProgramWindow(HWND window)
@@ -120,20 +117,11 @@ void ParseCmdLineFile(const wchar_t* commandLine)
 bool TInstanceMarker::Create()
 {
     Close();
-    FHandle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4,
-                                 InstanceMarkerName);
-    if (!FHandle)
+    Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, InstanceMarkerName));
+    if (!*this)
         return false;
     FirstInstance = GetLastError() != ERROR_ALREADY_EXISTS;
     return true;
-}
-
-void TInstanceMarker::Close()
-{
-    if (FHandle) {
-        CloseHandle(FHandle);
-        FHandle = nullptr;
-    }
 }
 
 bool StartupCheck(TInstanceMarker& marker)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/unitHandles.h"
 #include "common/unitIdentity.h"
 
 // The start-up switches, stored unchanged as the 8-byte REG_BINARY value
@@ -57,21 +58,11 @@ bool HandOverToInstance(UINT TimeoutMs = HandOverTimeoutMs);
 void ParseCmdLineFile(const wchar_t* commandLine);
 
 // Owns the instance marker's handle for the whole run.
-class TInstanceMarker {
+class TInstanceMarker : public TOwnedKernelHandle {
 public:
-    TInstanceMarker() = default;
-    TInstanceMarker(const TInstanceMarker&) = delete;
-    TInstanceMarker& operator=(const TInstanceMarker&) = delete;
-    ~TInstanceMarker() { Close(); }
-
     // Creates (or opens) the marker; false when that failed. Sets
     // FirstInstance from whether it already existed.
     bool Create();
-    void Close();
-    HANDLE Get() const { return FHandle; }
-
-private:
-    HANDLE FHandle = nullptr;
 };
 
 // The start-up check: marker, command line, switches, hand-over. Answers

@@ -5,6 +5,7 @@
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
+#include "common/unitHandles.h"
 #include "common/unitText.h"
 #include "common/unitUtils.h"
 #include "settings/unitOptions.h"
@@ -28,18 +29,6 @@ int CompareText(const std::wstring& Left, const std::wstring& Right)
 {
     return CompareLocale(Left, Right, 0);
 }
-
-// Runs a step on every way out of a scope.
-class TFinally {
-public:
-    explicit TFinally(std::function<void()> Step) : FStep(std::move(Step)) {}
-    TFinally(const TFinally&) = delete;
-    TFinally& operator=(const TFinally&) = delete;
-    ~TFinally() { FStep(); }
-
-private:
-    std::function<void()> FStep;
-};
 
 } // namespace
 
@@ -281,7 +270,7 @@ void TMainForm::btnOkClick(TComponent* Sender)
         hourglass.emplace();
     }
     // Runs also when a step below fails.
-    TFinally finish([&] {
+    const TScopeGuard finish([&] {
         if (!closeOnApply || HidesToTray(Options->CloseToTray())) {
             UpdateCaption();
             UpdateButtons();

@@ -4,6 +4,9 @@
 #include "helpers.h"
 #include "startup/unitRegistry.h"
 
+#include <algorithm>
+#include <map>
+
 using namespace startuptest;
 
 namespace {
@@ -66,6 +69,61 @@ TEST(RegistryLayer, ReadsStringsWhateverTheirData)
         EXPECT_EQ(ok, c.Expected) << c.Name;
         EXPECT_EQ(value, c.ExpectedText) << c.Name;
     }
+    // The enumeration reads name and data in one call and keeps the same rule.
+    std::map<std::wstring, std::wstring> enumerated;
+    TRegKey key;
+    ASSERT_TRUE(RegOpenKeyRead(HKEY_CURRENT_USER, scratch.Path(), key));
+    RegEnumStringValues(key, [&](const std::wstring& name, const std::wstring& text) {
+        enumerated[name] = text;
+    });
+    EXPECT_EQ(enumerated.size(), cases.size());
+    for (const TStoredValue& c : cases)
+        EXPECT_EQ(enumerated[c.Name], c.ExpectedText) << c.Name;
+}
+
+TEST(RegistryLayer, ListsNamesDeletesValuesAndKeepsBinaryDataByteForByte)
+{
+    TScratchKey scratch;
+    SetString(HKEY_CURRENT_USER, scratch.Path(), L"a", L"1");
+    SetString(HKEY_CURRENT_USER, scratch.Path(), L"a much longer value name", L"2");
+    SetString(HKEY_CURRENT_USER, scratch.Sub(L"Delphi"), L"x", L"3");
+    SetString(HKEY_CURRENT_USER, scratch.Sub(L"CBuilder and more"), L"y", L"4");
+    TRegKey key;
+    ASSERT_TRUE(RegCreateKeyWrite(HKEY_CURRENT_USER, scratch.Path(), key));
+    const std::vector<BYTE> bytes = {1, 0, 0, 0, 0xff, 0, 7};
+    ASSERT_TRUE(RegWriteBinary(key, L"bytes", bytes.data(), static_cast<DWORD>(bytes.size())));
+
+    auto sorted = [](std::vector<std::wstring> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(sorted(RegValueNames(key)),
+              (std::vector<std::wstring>{L"a", L"a much longer value name", L"bytes"}));
+    EXPECT_EQ(sorted(RegSubKeyNames(key)), (std::vector<std::wstring>{L"CBuilder and more", L"Delphi"}));
+
+    DWORD type = 0;
+    std::vector<BYTE> stored;
+    ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, scratch.Path(), L"bytes", type, stored));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    std::vector<BYTE> read;
+    ASSERT_TRUE(RegReadBinary(key, L"bytes", read));
+    EXPECT_EQ(read, bytes);
+    // Into a fixed buffer: data larger than the buffer fails and leaves it alone.
+    BYTE small[4] = {9, 9, 9, 9};
+    DWORD size = sizeof(small);
+    EXPECT_FALSE(RegReadBinaryInto(key, L"bytes", small, size));
+    EXPECT_EQ(small[0], 9);
+    BYTE large[8] = {};
+    size = sizeof(large);
+    ASSERT_TRUE(RegReadBinaryInto(key, L"bytes", large, size));
+    EXPECT_EQ(size, bytes.size());
+    EXPECT_EQ(std::vector<BYTE>(large, large + size), bytes);
+
+    EXPECT_TRUE(RegRemoveValue(key, L"a"));
+    EXPECT_FALSE(RegRemoveValue(key, L"a"));
+    EXPECT_FALSE(RegValueExists(key, L"a"));
+    EXPECT_FALSE(RegReadBinary(key, L"a", read));
+    EXPECT_EQ(read, bytes) << "a failed read leaves the data alone";
 }
 
 TEST(RegistryLayer, MissingValueFailsAndLeavesTheStringAlone)

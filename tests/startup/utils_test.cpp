@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/unitBrowse.h"
+#include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "helpers.h"
 #include "startup/unitLaunch.h"
@@ -258,7 +259,7 @@ TEST(Windows, SystemFontIsTheMessageFont)
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0));
-    TFontHandle font(CreateSystemMessageFont());
+    TOwnedFont font(CreateSystemMessageFont());
     ASSERT_NE(font.Get(), nullptr);
     LOGFONTW logFont{};
     ASSERT_TRUE(GetObjectW(font.Get(), sizeof(logFont), &logFont));
