@@ -8,8 +8,6 @@
 
 TPlugins* Plugins = nullptr;
 
-namespace {
-
 int ComparePlugins(const TPlugin& Left, const TPlugin& Right)
 {
     if (&Left == &Right)
@@ -23,8 +21,6 @@ int ComparePlugins(const TPlugin& Left, const TPlugin& Right)
         return result;
     return CompareLocale(GetShownFileName(&Left), GetShownFileName(&Right), 0);
 }
-
-} // namespace
 
 // ---- TPluginGroup ----------------------------------------------------------
 

@@ -265,6 +265,11 @@ private:
     std::wstring FFileName;
 };
 
+// The order of two records within a group: entries without a personality
+// first, then by caption and by the file name as shown (user locale), -1, 0
+// or 1.
+int ComparePlugins(const TPlugin& Left, const TPlugin& Right);
+
 // The program's plugin model (null until the main window creates it).
 extern TPlugins* Plugins;
 

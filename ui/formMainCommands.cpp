@@ -24,12 +24,6 @@ namespace {
 constexpr const wchar_t* PluginListFilter = L"Plugin List (*.vorpl)|*.vorpl|All Files (*.*)|*.*";
 constexpr const wchar_t* PluginListExtension = L"vorpl";
 
-// The user locale's case-sensitive comparison, as -1, 0 or 1.
-int CompareText(const std::wstring& Left, const std::wstring& Right)
-{
-    return CompareLocale(Left, Right, 0);
-}
-
 } // namespace
 
 std::wstring UpdateUrl()
@@ -304,17 +298,12 @@ int ComparePluginItems(const TPlugin& Plugin1, const TPlugin& Plugin2, int Colum
         return Plugin1.GroupType < Plugin2.GroupType ? -1 : 1;
     int result;
     if (Column == 0) {
-        if (Plugin1.Personality.empty() != Plugin2.Personality.empty()) {
-            result = Plugin1.Personality.empty() ? -1 : 1;
-        } else {
-            result = CompareText(Plugin1.Caption, Plugin2.Caption);
-            if (result == 0)
-                result = CompareText(GetShownFileName(&Plugin1), GetShownFileName(&Plugin2));
-        }
+        // The Description column sorts as the group keeps its records.
+        result = ComparePlugins(Plugin1, Plugin2);
     } else {
-        result = CompareText(GetShownFileName(&Plugin1), GetShownFileName(&Plugin2));
+        result = CompareLocale(GetShownFileName(&Plugin1), GetShownFileName(&Plugin2), 0);
         if (result == 0)
-            result = CompareText(Plugin1.Caption, Plugin2.Caption);
+            result = CompareLocale(Plugin1.Caption, Plugin2.Caption, 0);
     }
     return Ascending ? result : -result;
 }
