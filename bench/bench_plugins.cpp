@@ -2,6 +2,7 @@
 // 2,000 entries (or --entries N), cold (empty description cache) and warm,
 // beside a bare loop that does the same registry enumeration and file
 // look-ups and nothing else.
+#include "benchTiming.h"
 #include "common/unitUtils.h"
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
@@ -27,30 +28,17 @@
 
 namespace {
 
+using bench::Median;
+using bench::Seconds;
+
 constexpr int ColdRuns = 3;
 constexpr int WarmRuns = 5;
-
-double Seconds()
-{
-    static LARGE_INTEGER frequency{};
-    if (!frequency.QuadPart)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
 
 double Milliseconds(const std::function<void()>& Work)
 {
     const double start = Seconds();
     Work();
     return (Seconds() - start) * 1000.0;
-}
-
-double Median(std::vector<double> Times)
-{
-    std::sort(Times.begin(), Times.end());
-    return Times[Times.size() / 2];
 }
 
 void DeleteCacheValue()
@@ -142,10 +130,7 @@ public:
 
     TBenchForm() : TForm(nullptr, {.DesignClientWidth = 780, .DesignClientHeight = 460})
     {
-        lstPlugins.Checkboxes = true;
-        lstPlugins.MultiSelect = true;
-        lstPlugins.GroupView = true;
-        lstPlugins.RowSelect = true;
+        SetUpPluginList(lstPlugins);
         lstPlugins.AddColumn(L"Description", 500);
         lstPlugins.AddColumn(L"File Name", 260);
     }

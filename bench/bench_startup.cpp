@@ -6,6 +6,8 @@
 //   bench_startup [--entries N] [--runs N] [--real EXE] [--bare EXE]
 // Without --real and --bare the programs are looked for beside this one
 // (bare_start.exe) and in its parent folder (Vorlane.exe).
+#include "benchTiming.h"
+#include "common/unitHandles.h"
 #include "standin/layout.h"
 
 #include <windows.h>
@@ -21,53 +23,15 @@
 
 namespace {
 
+using bench::Median;
+using bench::Seconds;
+
 // The program's own settings key and where it parks the machine's lists.
 constexpr const wchar_t* ProgramKey = L"Software\\D101Vorlane";
 constexpr const wchar_t* ProgramWindowClass = L"TMainForm";
 
 constexpr DWORD StartTimeoutMs = 60000;
 constexpr DWORD CloseTimeoutMs = 10000;
-
-double Seconds()
-{
-    static LARGE_INTEGER frequency{};
-    if (!frequency.QuadPart)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> Values)
-{
-    if (Values.empty())
-        return 0;
-    std::sort(Values.begin(), Values.end());
-    const std::size_t middle = Values.size() / 2;
-    return Values.size() % 2 ? Values[middle] : (Values[middle - 1] + Values[middle]) / 2;
-}
-
-class THandle {
-public:
-    THandle() = default;
-    ~THandle()
-    {
-        if (FHandle)
-            CloseHandle(FHandle);
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    HANDLE Get() const { return FHandle; }
-    void Reset(HANDLE Handle)
-    {
-        if (FHandle)
-            CloseHandle(FHandle);
-        FHandle = Handle;
-    }
-
-private:
-    HANDLE FHandle = nullptr;
-};
 
 // ---- Finding the window ------------------------------------------------------
 
@@ -161,7 +125,7 @@ public:
     }
 
 private:
-    THandle FProcess;
+    TOwnedKernelHandle FProcess;
     TFound FFound;
     DWORD FThreadId = 0;
     double FStart = 0;
