@@ -265,6 +265,10 @@ private:
     std::wstring FFileName;
 };
 
+// The list view settings the model relies on (check boxes, groups, several
+// selected rows, the selection kept visible); before its window is created.
+void SetUpPluginList(TListView& ListView);
+
 // The order of two records within a group: entries without a personality
 // first, then by caption and by the file name as shown (user locale), -1, 0
 // or 1.

@@ -230,3 +230,13 @@ void TPlugins::ListViewItemChecked(int Item)
             Hooks.UpdateButtons();
     }
 }
+
+void SetUpPluginList(TListView& ListView)
+{
+    ListView.Checkboxes = true;
+    ListView.MultiSelect = true;
+    ListView.GroupView = true;
+    ListView.RowSelect = true;
+    ListView.HideSelection = false;
+    ListView.DoubleBuffered = true;
+}

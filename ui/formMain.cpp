@@ -48,12 +48,7 @@ TMainForm::TMainForm()
     MainForm = this;
     ApplicationMainWindow = MainWindowHandle;
 
-    lstPlugins.Checkboxes = true;
-    lstPlugins.MultiSelect = true;
-    lstPlugins.GroupView = true;
-    lstPlugins.RowSelect = true;
-    lstPlugins.HideSelection = false;
-    lstPlugins.DoubleBuffered = true;
+    SetUpPluginList(lstPlugins);
     lstPlugins.AddColumn(L"Description", 500);
     lstPlugins.AddColumn(L"File Name", 240);
     lstPlugins.EmptyText = L"There are no plugins to display";

@@ -21,12 +21,7 @@ public:
 
     TPluginsForm() : TForm(nullptr, {.DesignClientWidth = 780, .DesignClientHeight = 460})
     {
-        lstPlugins.Checkboxes = true;
-        lstPlugins.MultiSelect = true;
-        lstPlugins.GroupView = true;
-        lstPlugins.RowSelect = true;
-        lstPlugins.HideSelection = false;
-        lstPlugins.DoubleBuffered = true;
+        SetUpPluginList(lstPlugins);
         lstPlugins.AddColumn(L"Description", 500);
         lstPlugins.AddColumn(L"File Name", 260);
     }
