@@ -38,3 +38,24 @@ inline int CompareLocale(const std::wstring& Left, const std::wstring& Right, DW
                                       Right.c_str(), static_cast<int>(Right.size()));
     return result == CSTR_LESS_THAN ? -1 : result == CSTR_GREATER_THAN ? 1 : 0;
 }
+
+// The user locale's sort key of Text: sort keys compared byte by byte give
+// the order of CompareLocale with the same flags, for one call per text
+// instead of one per comparison.
+inline std::string LocaleSortKey(const std::wstring& Text, DWORD Flags)
+{
+    if (Text.empty())
+        return {};
+    const int length = static_cast<int>(Text.size());
+    std::string key(static_cast<std::size_t>(length) * 4 + 16, '\0');
+    int size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | Flags, Text.c_str(), length,
+                            reinterpret_cast<wchar_t*>(key.data()), static_cast<int>(key.size()));
+    if (size == 0) {
+        size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | Flags, Text.c_str(), length, nullptr, 0);
+        key.assign(static_cast<std::size_t>(size), '\0');
+        size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | Flags, Text.c_str(), length,
+                            reinterpret_cast<wchar_t*>(key.data()), size);
+    }
+    key.resize(static_cast<std::size_t>(size));
+    return key;
+}

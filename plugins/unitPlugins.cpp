@@ -5,6 +5,8 @@
 #include "common/unitText.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 TPlugins* Plugins = nullptr;
 
@@ -109,11 +111,32 @@ void TPluginGroup::Delete(PPlugin Plugin, bool DeleteFile)
     Plugin->ListItem = NoListItem;
 }
 
+// The order of ComparePlugins, with each caption's sort key made once rather
+// than a locale comparison per step: loading sorts thousands of records.
 void TPluginGroup::Sort()
 {
-    std::sort(FList.begin(), FList.end(), [](const auto& left, const auto& right) {
-        return ComparePlugins(*left, *right) < 0;
+    struct TSortEntry {
+        std::unique_ptr<TPlugin> Plugin;
+        std::string CaptionKey;
+    };
+    std::vector<TSortEntry> entries;
+    entries.reserve(FList.size());
+    for (auto& plugin : FList) {
+        std::string key = LocaleSortKey(plugin->Caption, 0);
+        entries.push_back({std::move(plugin), std::move(key)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const TSortEntry& left, const TSortEntry& right) {
+        const bool leftPersonal = !left.Plugin->Personality.empty();
+        const bool rightPersonal = !right.Plugin->Personality.empty();
+        if (leftPersonal != rightPersonal)
+            return rightPersonal;
+        if (const int order = left.CaptionKey.compare(right.CaptionKey); order != 0)
+            return order < 0;
+        // Equal captions are rare: their file names decide.
+        return CompareLocale(GetShownFileName(left.Plugin.get()), GetShownFileName(right.Plugin.get()), 0) < 0;
     });
+    for (std::size_t index = 0; index < entries.size(); ++index)
+        FList[index] = std::move(entries[index].Plugin);
 }
 
 bool TPluginGroup::Changed() const

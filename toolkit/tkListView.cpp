@@ -1,5 +1,7 @@
 #include "toolkit/tkListView.h"
 
+#include <climits>
+
 #include "toolkit/tkForms.h"
 #include "common/unitUtils.h"
 
@@ -122,7 +124,8 @@ int TListView::InsertItem(int Index, const std::wstring& Caption, void* Data, bo
 {
     LVITEMW item{};
     item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
-    item.iItem = Index < 0 ? Count() : Index;
+    // Past the end appends, without asking for the count first.
+    item.iItem = Index < 0 ? INT_MAX : Index;
     item.pszText = const_cast<wchar_t*>(Caption.c_str());
     item.lParam = reinterpret_cast<LPARAM>(Data);
     item.iImage = I_IMAGECALLBACK;
@@ -130,10 +133,15 @@ int TListView::InsertItem(int Index, const std::wstring& Caption, void* Data, bo
         item.mask |= LVIF_GROUPID;
         item.iGroupId = GroupId;
     }
+    if (Checkboxes) {
+        item.mask |= LVIF_STATE;
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = INDEXTOSTATEIMAGEMASK(Checked ? StateChecked : StateUnchecked);
+    }
     int index = int(Perform(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    // List views give a new item the unchecked box whatever it asked for;
-    // the check mark is set afterwards, which is no change of a check mark.
-    if (index >= 0 && Checkboxes && Checked) {
+    // A list view may give a new item the unchecked box whatever it asked
+    // for; then the mark is set afterwards, which is no change of a mark.
+    if (index >= 0 && Checkboxes && Checked && !this->Checked(index)) {
         FInserting = true;
         SetChecked(index, true);
         FInserting = false;

@@ -108,6 +108,29 @@ TEST_F(PluginsTest, ADescriptionEndsAtItsFirstNull)
     EXPECT_EQ(Entries(), (std::vector<TEntry>{{pgtDesign, L"Shown", L"D:\\C\\n.bpl", L"Shown", L"", true}}));
 }
 
+// Loading sorts each group as the record comparison orders it (the column
+// sort of the main window uses that comparison), whatever the texts hold:
+// case, accents, hyphens and apostrophes, digits, equal captions.
+TEST_F(PluginsTest, LoadingSortsAsTheRecordComparisonOrders)
+{
+    const wchar_t* captions[] = {L"co-op", L"coop", L"Co-op", L"co op", L"a'b", L"ab", L"\u00C4pfel", L"apfel",
+                                 L"Zebra", L"zebra", L"10", L"9", L"_x", L"x", L"r\u00E9sum\u00E9", L"resume",
+                                 L"Same", L"Same", L"same", L"\u0416uk", L"zz-", L"zz"};
+    int file = 0;
+    for (const wchar_t* caption : captions) {
+        const std::wstring name = L"D:\\C\\f" + std::to_wstring(file++) + L".bpl";
+        Put(HKEY_CURRENT_USER, UserKnown, name, caption);
+        Put(HKEY_CURRENT_USER, UserKnown + L"\\Delphi", name, caption);
+    }
+    Load();
+    const TPluginGroup& group = Group(pgtDesign);
+    ASSERT_EQ(group.Count(), 2 * static_cast<int>(std::size(captions)));
+    for (int index = 1; index < group.Count(); ++index)
+        EXPECT_LE(ComparePlugins(*group.Items(index - 1), *group.Items(index)), 0)
+            << testing::PrintToString(group.Items(index - 1)->Caption) << " before "
+            << testing::PrintToString(group.Items(index)->Caption);
+}
+
 TEST_F(PluginsTest, RecordsTellWhereTheyWereFound)
 {
     Put(HKEY_CURRENT_USER, UserDisabled + L"\\Delphi", L"D:\\C\\u.bpl", L"U");
