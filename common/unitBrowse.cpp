@@ -5,37 +5,6 @@
 
 namespace {
 
-// Restores the process error mode on every way out.
-class TErrorMode {
-public:
-    explicit TErrorMode(UINT mode) : FPrevious(SetErrorMode(mode)) {}
-    TErrorMode(const TErrorMode&) = delete;
-    TErrorMode& operator=(const TErrorMode&) = delete;
-    ~TErrorMode() { SetErrorMode(FPrevious); }
-
-private:
-    UINT FPrevious;
-};
-
-// Memory of the shell's allocator, freed on every way out.
-template <typename T>
-class TShellMemory {
-public:
-    TShellMemory(IMalloc* allocator, T* memory) : FAllocator(allocator), FMemory(memory) {}
-    TShellMemory(const TShellMemory&) = delete;
-    TShellMemory& operator=(const TShellMemory&) = delete;
-    ~TShellMemory()
-    {
-        if (FMemory)
-            FAllocator->Free(FMemory);
-    }
-    T* Get() const { return FMemory; }
-
-private:
-    IMalloc* FAllocator;
-    T* FMemory;
-};
-
 // Lets the name-space tree grow upward into the space of the hidden
 // instruction text, so that its top margin equals its left margin.
 void EnlargeTree(HWND dialog)
@@ -80,24 +49,22 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM dat
 
 bool BrowseForFolder(HWND Owner, std::wstring& Folder)
 {
-    TComPtr<IMalloc> allocator;
-    if (FAILED(SHGetMalloc(allocator.Put())) || !allocator.Get())
-        return false;
-    TErrorMode errorMode(SEM_FAILCRITICALERRORS);
-    TShellMemory<wchar_t> buffer(allocator.Get(),
-                                 static_cast<wchar_t*>(allocator.Get()->Alloc(MAX_PATH * sizeof(wchar_t))));
-    if (!buffer.Get())
+    // No "insert a disk" box for an empty drive while the tree is browsed.
+    const UINT previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    const TScopeGuard restoreErrorMode([previousErrorMode] { SetErrorMode(previousErrorMode); });
+    // The shell's allocator is the COM task allocator.
+    TOwnedTaskMemory<wchar_t> buffer(static_cast<wchar_t*>(CoTaskMemAlloc(MAX_PATH * sizeof(wchar_t))));
+    if (!buffer)
         return false;
     buffer.Get()[0] = L'\0';
 
-    PIDLIST_ABSOLUTE root = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(Owner, CSIDL_DRIVES, &root)))
-        root = nullptr;
-    TShellMemory<ITEMIDLIST_ABSOLUTE> rootMemory(allocator.Get(), root);
+    TOwnedTaskMemory<ITEMIDLIST_ABSOLUTE> root;
+    if (FAILED(SHGetSpecialFolderLocation(Owner, CSIDL_DRIVES, root.Put())))
+        root.Reset();
 
     BROWSEINFOW info{};
     info.hwndOwner = Owner;
-    info.pidlRoot = root;
+    info.pidlRoot = root.Get();
     info.pszDisplayName = buffer.Get();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     info.lpfn = BrowseCallback;
@@ -107,11 +74,10 @@ bool BrowseForFolder(HWND Owner, std::wstring& Folder)
         data.Selection = Folder;
     info.lParam = reinterpret_cast<LPARAM>(&data);
 
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    const TOwnedTaskMemory<ITEMIDLIST_ABSOLUTE> chosen(SHBrowseForFolderW(&info));
     if (!chosen)
         return false;
-    TShellMemory<ITEMIDLIST_ABSOLUTE> chosenMemory(allocator.Get(), chosen);
-    if (!SHGetPathFromIDListW(chosen, buffer.Get()))
+    if (!SHGetPathFromIDListW(chosen.Get(), buffer.Get()))
         return false;
     Folder = buffer.Get();
     return true;

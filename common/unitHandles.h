@@ -4,6 +4,7 @@
 // their own (the registry layer its keys, the toolkit its image lists and
 // windows) on the same template.
 #include <windows.h>
+#include <objbase.h>
 
 #include <concepts>
 #include <utility>
@@ -71,6 +72,8 @@ struct TFileCloser {
 };
 struct TModuleCloser { static void Close(HMODULE h) { FreeLibrary(h); } };
 struct TGlobalCloser { static void Close(HGLOBAL h) { GlobalFree(h); } };
+// The COM task allocator's memory: the shell's item ID lists and buffers.
+struct TTaskMemoryCloser { static void Close(void* p) { CoTaskMemFree(p); } };
 
 using TOwnedFont = TOwnedHandle<HFONT, TGdiCloser>;
 using TOwnedBitmap = TOwnedHandle<HBITMAP, TGdiCloser>;
@@ -80,6 +83,8 @@ using TOwnedKernelHandle = TOwnedHandle<HANDLE, TKernelCloser>;
 using TOwnedFile = TOwnedHandle<HANDLE, TFileCloser>;
 using TOwnedModule = TOwnedHandle<HMODULE, TModuleCloser>;
 using TOwnedGlobal = TOwnedHandle<HGLOBAL, TGlobalCloser>;
+template <class T>
+using TOwnedTaskMemory = TOwnedHandle<T*, TTaskMemoryCloser>;
 
 // Owns one reference to a COM interface and releases it.
 template <class T>

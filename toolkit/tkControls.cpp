@@ -332,12 +332,7 @@ TControl* FindControl(HWND Wnd)
 // --- TButton ---------------------------------------------------------------
 
 TButton::TButton(TWinControl* Parent, const TButtonArgs& Args)
-    : TControl(Parent, {.Caption = Args.Caption,
-                        .Bounds = Args.Bounds,
-                        .Tag = Args.Tag,
-                        .Visible = Args.Visible,
-                        .Enabled = Args.Enabled,
-                        .TabStop = Args.TabStop}),
+    : TControl(Parent, SharedControlArgs(Args)),
       Cancel(Args.Cancel), ModalResult(Args.ModalResult), FDefault(Args.Default)
 {
 }
@@ -391,12 +386,7 @@ bool TButton::HandleCommand(WORD Code)
 // --- TCheckBox -------------------------------------------------------------
 
 TCheckBox::TCheckBox(TWinControl* Parent, const TCheckBoxArgs& Args)
-    : TControl(Parent, {.Caption = Args.Caption,
-                        .Bounds = Args.Bounds,
-                        .Tag = Args.Tag,
-                        .Visible = Args.Visible,
-                        .Enabled = Args.Enabled,
-                        .TabStop = Args.TabStop}),
+    : TControl(Parent, SharedControlArgs(Args)),
       FChecked(Args.Checked)
 {
 }
@@ -444,12 +434,7 @@ bool TCheckBox::HandleCommand(WORD Code)
 // --- TLabel ----------------------------------------------------------------
 
 TLabel::TLabel(TWinControl* Parent, const TLabelArgs& Args)
-    : TControl(Parent, {.Caption = Args.Caption,
-                        .Bounds = Args.Bounds,
-                        .Tag = Args.Tag,
-                        .Visible = Args.Visible,
-                        .Enabled = Args.Enabled,
-                        .TabStop = false}),
+    : TControl(Parent, SharedControlArgs(Args)),
       FAutoSize(Args.AutoSize), FShowAccelChar(Args.ShowAccelChar), FFontColor(Args.FontColor)
 {
 }
@@ -555,12 +540,7 @@ bool TCustomEdit::HandleCommand(WORD Code)
 
 TEdit::TEdit(TWinControl* Parent, const TEditArgs& Args)
     : TCustomEdit(Parent,
-                  {.Caption = Args.Text,
-                   .Bounds = Args.Bounds,
-                   .Tag = Args.Tag,
-                   .Visible = Args.Visible,
-                   .Enabled = Args.Enabled,
-                   .TabStop = Args.TabStop},
+                  SharedControlArgs(Args),
                   Args.MaxLength)
 {
 }
@@ -574,12 +554,7 @@ void TEdit::CreateParams(TControlParams& Params)
 
 TMemo::TMemo(TWinControl* Parent, const TMemoArgs& Args)
     : TCustomEdit(Parent,
-                  {.Caption = Args.Text,
-                   .Bounds = Args.Bounds,
-                   .Tag = Args.Tag,
-                   .Visible = Args.Visible,
-                   .Enabled = Args.Enabled,
-                   .TabStop = Args.TabStop},
+                  SharedControlArgs(Args),
                   Args.MaxLength),
       FScrollBarVertical(Args.ScrollBarVertical)
 {
@@ -610,12 +585,7 @@ void TMemo::MoveCaretToEnd()
 // --- TGroupBox, TSizeGrip --------------------------------------------------
 
 TGroupBox::TGroupBox(TWinControl* Parent, const TGroupBoxArgs& Args)
-    : TControl(Parent, {.Caption = Args.Caption,
-                        .Bounds = Args.Bounds,
-                        .Tag = Args.Tag,
-                        .Visible = Args.Visible,
-                        .Enabled = Args.Enabled,
-                        .TabStop = false})
+    : TControl(Parent, SharedControlArgs(Args))
 {
 }
 

@@ -87,6 +87,23 @@ struct TControlArgs {
     TPopupMenu* PopupMenu = nullptr;
 };
 
+// The shared fields of a control's own arguments; an edit's text is its
+// caption, and a control without a TabStop field is never a tab stop.
+template <class TArgs>
+TControlArgs SharedControlArgs(const TArgs& Args)
+{
+    TControlArgs shared{.Bounds = Args.Bounds, .Tag = Args.Tag, .Visible = Args.Visible, .Enabled = Args.Enabled};
+    if constexpr (requires { Args.Text; })
+        shared.Caption = Args.Text;
+    else
+        shared.Caption = Args.Caption;
+    if constexpr (requires { Args.TabStop; })
+        shared.TabStop = Args.TabStop;
+    else
+        shared.TabStop = false;
+    return shared;
+}
+
 // A child window of a form. Its parent is the form or a group box (whose
 // children still are the form's windows, placed relative to the box).
 class TControl : public TWinControl {
