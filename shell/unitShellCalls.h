@@ -26,6 +26,5 @@ extern TShellCalls ShellCalls;
 // "SHMultiFileProperties" of shell32.dll, or null where it does not exist.
 TMultiFileProperties FindSystemMultiFileProperties();
 
-// An item list (PIDL) from the shell's allocator, freed with ILFree.
-struct TItemListCloser { static void Close(PIDLIST_ABSOLUTE List) { ILFree(List); } };
-using TItemList = TOwnedHandle<PIDLIST_ABSOLUTE, TItemListCloser>;
+// An item list (PIDL): the shell allocates it with the COM task allocator.
+using TItemList = TOwnedTaskMemory<ITEMIDLIST_ABSOLUTE>;
