@@ -97,17 +97,11 @@ TEST_F(ApplyTest, EachOkButtonAppliesTheTweaks)
         ASSERT_TRUE(WithExtrasDialog(Toggle({tweak})));
         button->Click();
         EXPECT_EQ(Snapshot(), WithNewBytes(original, {tweak})) << testing::PrintToString(button->Caption());
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20)) {
-            if (HWND studio = FindWindowW(L"TAppBuilder", nullptr)) {
-                DWORD process = 0;
-                GetWindowThreadProcessId(studio, &process);
-                TOwnedKernelHandle handle(OpenProcess(SYNCHRONIZE, FALSE, process));
-                PostMessageW(studio, WM_CLOSE, 0, 0);
-                if (handle)
-                    WaitForSingleObject(handle, 30000);
-                break;
-            }
-        }
+        // The IDE started too; closed again, so that the next OK has no IDE to ask about.
+        for (DWORD start = GetTickCount(); !FindWindowW(L"TAppBuilder", nullptr) && GetTickCount() - start < 30000;)
+            Sleep(20);
+        EXPECT_EQ(standin::ReadBdsStarts(Installation().BinDir()).size(), button == &Form().btnDelphi ? 1u : 2u);
+        CloseStandinIdes();
         ASSERT_TRUE(WithExtrasDialog(Toggle({tweak})));
         Form().btnOk.Click();
         EXPECT_EQ(Snapshot(), original);
@@ -247,27 +241,6 @@ INSTANTIATE_TEST_SUITE_P(Writes, FailedWriteTest,
                          testing::Values(TWriteCase{ShortWrite, ERROR_WRITE_FAULT},
                                          TWriteCase{FailedWrite, ERROR_DISK_FULL}));
 
-// An IDE window of this process, standing in for a running IDE.
-class TRunningStudio {
-public:
-    TRunningStudio()
-    {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"TAppBuilder";
-        RegisterClassW(&windowClass);
-        FWindow = CreateWindowExW(0, L"TAppBuilder", L"RAD Studio", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
-    }
-    ~TRunningStudio() { DestroyWindow(FWindow); }
-    TRunningStudio(const TRunningStudio&) = delete;
-    TRunningStudio& operator=(const TRunningStudio&) = delete;
-
-private:
-    HWND FWindow;
-};
-
 TEST_F(ExtrasTest, WithTweaksPendingOkAsksToCloseTheIdeAndCancelChangesNothing)
 {
     ASSERT_TRUE(standin::AddEntry(standin::Hive::User, standin::PluginList::KnownPackages, L"", L"D:\\Lib\\on.bpl",
@@ -279,7 +252,8 @@ TEST_F(ExtrasTest, WithTweaksPendingOkAsksToCloseTheIdeAndCancelChangesNothing)
     Plugins->SelectAll();
     Plugins->EnableSelection(false);
     ASSERT_TRUE(Plugins->Changed());
-    TRunningStudio studio;
+    TRunningStandinIde studio(Installation().BinDir());
+    ASSERT_TRUE(studio.Ok());
     {
         testsupport::TBoxAnswerer answerer(IDCANCEL);
         Form().btnOk.Click();
@@ -305,7 +279,8 @@ TEST_F(ExtrasTest, WithoutPendingTweaksARunningIdeIsNotAskedAbout)
     ASSERT_TRUE(WithExtrasDialog([](TExtrasForm& dialog) { Click(dialog.btnCancel); }));
     Plugins->SelectAll();
     Plugins->EnableSelection(false);
-    TRunningStudio studio;
+    TRunningStandinIde studio(Installation().BinDir());
+    ASSERT_TRUE(studio.Ok());
     testsupport::TBoxAnswerer answerer(IDCANCEL);
     Form().btnOk.Click();
     EXPECT_TRUE(answerer.Seen().empty());

@@ -162,6 +162,60 @@ TOwnedFile LockFile(const std::wstring& Path)
                                   nullptr));
 }
 
+namespace {
+
+HWND WaitForIdeWindow()
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < Patience; Sleep(20))
+        if (HWND window = FindWindowW(L"TAppBuilder", nullptr))
+            return window;
+    return nullptr;
+}
+
+void CloseIdeWindow(HWND Window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(Window, &processId);
+    TOwnedKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+    if (process)
+        WaitForSingleObject(process, Patience);
+}
+
+} // namespace
+
+TRunningStandinIde::TRunningStandinIde(const std::wstring& BinDir)
+{
+    std::wstring commandLine = L"\"" + BinDir + L"\\bds.exe\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, BinDir.c_str(), &startup,
+                        &info))
+        return;
+    FProcess.Reset(info.hProcess);
+    TOwnedKernelHandle thread(info.hThread);
+    FWindow = WaitForIdeWindow();
+}
+
+TRunningStandinIde::~TRunningStandinIde()
+{
+    if (FWindow)
+        CloseIdeWindow(FWindow);
+}
+
+void CloseStandinIdes()
+{
+    while (HWND window = FindWindowW(L"TAppBuilder", nullptr))
+        CloseIdeWindow(window);
+}
+
+void standin::PrintTo(TweakFileVariant Variant, std::ostream* Out)
+{
+    constexpr const char* Names[] = {"Catalogue", "Patched", "OtherSize", "OtherVersion", "OtherBytes"};
+    *Out << Names[static_cast<int>(Variant)];
+}
+
 bool QuitPosted()
 {
     MSG msg{};

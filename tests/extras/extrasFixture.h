@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@
 #include "support/studioScratch.h"
 #include "support/testOptions.h"
 #include "ui/formMain.h"
+
+namespace standin {
+// Names a variant in test failure messages.
+void PrintTo(TweakFileVariant Variant, std::ostream* Out);
+} // namespace standin
 
 // The bytes of the six files, in catalogue order.
 using TFileSnapshot = std::array<std::vector<char>, 6>;
@@ -58,6 +64,25 @@ void Click(TWinControl& Control);
 
 // Opens a file without sharing, as a running IDE holds its modules.
 TOwnedFile LockFile(const std::wstring& Path);
+
+// The stand-in bds.exe of the installation, running as a process of its
+// own with its IDE window shown; closed again on destruction.
+class TRunningStandinIde {
+public:
+    explicit TRunningStandinIde(const std::wstring& BinDir);
+    ~TRunningStandinIde();
+    TRunningStandinIde(const TRunningStandinIde&) = delete;
+    TRunningStandinIde& operator=(const TRunningStandinIde&) = delete;
+    bool Ok() const { return FWindow != nullptr; }
+
+private:
+    TOwnedKernelHandle FProcess;
+    HWND FWindow = nullptr;
+};
+
+// Closes every IDE window of the stand-in (started by a Run button) and
+// waits for its process to end.
+void CloseStandinIdes();
 
 // Whether a WM_QUIT is waiting (taken off the queue).
 bool QuitPosted();
