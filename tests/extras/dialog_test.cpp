@@ -96,8 +96,7 @@ TEST_F(ExtrasTest, AMissingFileLeavesOnlyItsTweaksUnavailable)
     EXPECT_EQ(shown, (std::vector<TBoxState>{on, on, on, off, off, on, on, on, on}));
 }
 
-// Place and caption of every control at 96 DPI, in the form's client
-// area, in the order of creation (the tab order).
+// Place and caption of every control at 96 DPI, in the form's client area.
 struct TControlCase {
     const wchar_t* Caption;
     RECT Rect; // left, top, right, bottom
@@ -131,7 +130,6 @@ TEST_F(ExtrasTest, ControlsSitWhereDesignedAtTheWindowsDpi)
             {&dialog.btnCancel, {L"Cancel", {345, 422, 420, 447}}},
         };
         auto checkAt = [&](int Percent) {
-            HWND previous = dialog.lblVersions.Handle();
             for (const auto& [control, expected] : table) {
                 SCOPED_TRACE(testing::PrintToString(std::wstring(expected.Caption)) + " at "
                              + std::to_string(Percent) + "%");
@@ -144,14 +142,27 @@ TEST_F(ExtrasTest, ControlsSitWhereDesignedAtTheWindowsDpi)
                 EXPECT_NEAR(actual.top, scaled.top, 1);
                 EXPECT_NEAR(actual.right, scaled.right, 1);
                 EXPECT_NEAR(actual.bottom, scaled.bottom, 1);
-                EXPECT_EQ(GetWindow(previous, GW_HWNDNEXT), control->Handle()) << "order";
-                previous = control->Handle();
+                // Shown above any group box around it.
+                if (dynamic_cast<TGroupBox*>(control) == nullptr) {
+                    const POINT center{(actual.left + actual.right) / 2, (actual.top + actual.bottom) / 2};
+                    EXPECT_EQ(ChildWindowFromPointEx(dialog.Handle(), center, CWP_SKIPINVISIBLE), control->Handle());
+                }
             }
         };
+        // The order of the controls that are not group boxes: the tab order.
+        std::vector<HWND> order;
+        for (HWND child = GetWindow(dialog.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (!dynamic_cast<TGroupBox*>(FindControl(child)))
+                order.push_back(child);
+        EXPECT_EQ(order, (std::vector<HWND>{dialog.lblVersions.Handle(), dialog.chkOption1.Handle(),
+                                             dialog.chkOption4.Handle(), dialog.chkOption2.Handle(),
+                                             dialog.chkOption9.Handle(), dialog.chkOption3.Handle(),
+                                             dialog.chkOption8.Handle(), dialog.chkOption5.Handle(),
+                                             dialog.chkOption6.Handle(), dialog.chkOption7.Handle(),
+                                             dialog.btnOk.Handle(), dialog.btnCancel.Handle()}));
         EXPECT_EQ(dialog.lblVersions.Caption(), L"Versions supported: RTM");
         EXPECT_EQ(dialog.lblVersions.Left(), 10);
         EXPECT_EQ(dialog.lblVersions.Top(), 10);
-        EXPECT_EQ(GetWindow(dialog.Handle(), GW_CHILD), dialog.lblVersions.Handle());
         EXPECT_TRUE(dialog.btnOk.Default());
         EXPECT_TRUE(dialog.btnCancel.Cancel);
         checkAt(100);
