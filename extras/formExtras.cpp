@@ -30,10 +30,10 @@ void TExtrasForm::FormCreate()
 {
     SetSystemFont(Font);
     lblVersions.SetFontColor(clBtnShadow);
-    PutGroupBoxesUnderTheirBoxes();
+    PutGroupBoxesUnderTheirContents();
 }
 
-void TExtrasForm::PutGroupBoxesUnderTheirBoxes()
+void TExtrasForm::PutGroupBoxesUnderTheirContents()
 {
     // Every control clips its siblings above it: a group box made before
     // its check boxes would hide them. Inner boxes first, so that the outer

@@ -58,7 +58,7 @@ public:
 
 private:
     void FormCreate();
-    void PutGroupBoxesUnderTheirBoxes();
+    void PutGroupBoxesUnderTheirContents();
 };
 
 // Opens the dialog over Owner; true when it was closed with OK.
