@@ -128,8 +128,17 @@ extern const TweakSpot TweakSpots[9];
 // Writes the six files into binDir with the catalogue's version and exact
 // size and the IDE's own bytes at every tweak offset (about 22 MB).
 bool WriteTweakFiles(const std::wstring& binDir);
+// How one tweak file is laid out, for the cases of its recognition.
+enum class TweakFileVariant {
+    Catalogue,    // the catalogue's version and size, the IDE's own bytes
+    Patched,      // the same with every tweak's new bytes
+    OtherSize,    // one byte longer
+    OtherVersion, // the other template's version: IDE files the linker's, the linker the IDE's
+    OtherBytes,   // the file's first tweak holds neither value (its others the IDE's own)
+};
 // One of them (a name of TweakFiles).
-bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName);
+bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName,
+                    TweakFileVariant variant = TweakFileVariant::Catalogue);
 
 // ------------------------------------------------------------- installation
 

@@ -16,6 +16,7 @@
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
 #include "toolkit/tkApplication.h"
+#include "ui/formMainExtras.h"
 
 TMainForm* MainForm = nullptr;
 TMainFormHooks MainFormHooks;
@@ -33,7 +34,7 @@ HWND MainWindowHandle()
 
 } // namespace
 
-bool ExtrasPending()
+bool HasPendingExtras()
 {
     return MainFormHooks.ExtrasPending && MainFormHooks.ExtrasPending();
 }
@@ -301,7 +302,7 @@ void TMainForm::UpdateCaption()
 
 void TMainForm::UpdateButtons()
 {
-    const bool changed = ExtrasPending() || (Plugins && Plugins->Changed());
+    const bool changed = HasPendingExtras() || (Plugins && Plugins->Changed());
     btnDelphi.SetEnabled(changed && DelphiPersonality);
     btnBuilder.SetEnabled(changed && CBuilderPersonality);
     btnOk.SetEnabled(changed && (DelphiPersonality || CBuilderPersonality));
@@ -367,4 +368,5 @@ void InstallMainWindowSteps()
 {
     ProgramSteps.InitializeApplication = InitializeApplication;
     ProgramSteps.RunMainWindow = RunMainWindow;
+    InstallExtrasHooks();
 }

@@ -65,7 +65,7 @@ void RunHook(const THook& Hook, TArgs&&... Args)
         Hook(std::forward<TArgs>(Args)...);
 }
 // Whether IDE tweaks wait to be applied (never while the hook is empty).
-bool ExtrasPending();
+bool HasPendingExtras();
 
 // The items the Edit menu and the list's popup menu share; each pair runs
 // the same command and is enabled by the same rule.

@@ -255,7 +255,7 @@ void TMainForm::btnOkClick(TComponent* Sender)
 {
     const int tag = Sender ? Sender->Tag : 1;
     // Tweaks are written to IDE files, which a running IDE holds open.
-    if (ExtrasPending() && WaitForStudioClosed())
+    if (HasPendingExtras() && WaitForStudioClosed())
         return;
     const bool closeOnApply = Options->CloseOnApply();
     std::optional<THourglass> hourglass;

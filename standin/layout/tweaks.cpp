@@ -28,18 +28,21 @@ const TweakSpot TweakSpots[9] = {
     {L"Borland.Studio.Refactoring.dll", 0x01A35F, {0x00, 0x69, 0x00, 0x64}, {0x00, 0x3F, 0x00, 0x64}},
 };
 
-bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName)
+bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName, TweakFileVariant variant)
 {
     for (const TweakFileInfo& info : TweakFiles) {
         if (fileName != info.FileName)
             continue;
         bool linker = std::wstring(info.Version) == L"6.75.5919.35793";
+        if (variant == TweakFileVariant::OtherVersion)
+            linker = !linker;
         const std::vector<char>* source =
             detail::TemplateBytes(linker ? L"tweak-linker" : L"tweak-ide");
         if (!source)
             return false;
         std::vector<char> bytes = *source;
-        bytes.resize(info.Size, 0);
+        bytes.resize(info.Size + (variant == TweakFileVariant::OtherSize ? 1 : 0), 0);
+        bool first = true;
         for (const TweakSpot& spot : TweakSpots) {
             if (fileName != spot.FileName)
                 continue;
@@ -47,7 +50,14 @@ bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName)
             // or they would break its version resource.
             if (spot.Offset < source->size() || spot.Offset + 4 > info.Size)
                 return false;
-            std::memcpy(bytes.data() + spot.Offset, spot.OldBytes, 4);
+            const uint8_t neither[4] = {0xCC, 0xCC, 0xCC, 0xCC};
+            const uint8_t* value = spot.OldBytes;
+            if (variant == TweakFileVariant::Patched)
+                value = spot.NewBytes;
+            else if (variant == TweakFileVariant::OtherBytes && first)
+                value = neither;
+            std::memcpy(bytes.data() + spot.Offset, value, 4);
+            first = false;
         }
         return detail::WriteWholeFile(binDir + L"\\" + fileName, bytes);
     }
