@@ -4,17 +4,6 @@
 #include "extras/unitExtras.h"
 #include "startup/unitMessages.h"
 
-LRESULT TExtrasGroupBox::ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    if (Msg == WM_ERASEBKGND) {
-        RECT client;
-        GetClientRect(Handle(), &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-    }
-    return TGroupBox::ControlProc(Msg, wParam, lParam);
-}
-
 TExtrasForm::TExtrasForm(TForm* Owner)
     : TForm(Owner, {.Caption = L"Extras",
                     .WindowClassName = L"TExtrasForm",
@@ -30,16 +19,6 @@ void TExtrasForm::FormCreate()
 {
     SetSystemFont(Font);
     lblVersions.SetFontColor(clBtnShadow);
-    PutGroupBoxesUnderTheirContents();
-}
-
-void TExtrasForm::PutGroupBoxesUnderTheirContents()
-{
-    // Every control clips its siblings above it: a group box made before
-    // its check boxes would hide them. Inner boxes first, so that the outer
-    // one ends lowest. The tab order of the check boxes and buttons stays.
-    for (TGroupBox* box : {&gbxStartup, &gbxGarbage, &gbxCommon, &gbxDelphi, &gbxBuilder})
-        SetWindowPos(box->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 std::array<TCheckBox*, 9> TExtrasForm::CheckBoxes()

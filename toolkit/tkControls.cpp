@@ -595,6 +595,19 @@ void TGroupBox::CreateParams(TControlParams& Params)
     Params.Style = BS_GROUPBOX;
 }
 
+LRESULT TGroupBox::ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    // The box paints only its frame and caption, and the form clips its
+    // children: the inside would keep whatever was there before.
+    if (Msg == WM_ERASEBKGND) {
+        RECT client;
+        GetClientRect(Handle(), &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    return TControl::ControlProc(Msg, wParam, lParam);
+}
+
 TSizeGrip::TSizeGrip(TWinControl* Parent) : TControl(Parent, {.TabStop = false}) {}
 
 void TSizeGrip::CreateParams(TControlParams& Params)

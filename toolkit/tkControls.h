@@ -358,6 +358,7 @@ public:
 
 protected:
     void CreateParams(TControlParams& Params) override;
+    LRESULT ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The size grip drawn in a resizable form's lower right corner. It lies at

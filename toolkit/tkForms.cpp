@@ -177,7 +177,20 @@ bool TForm::CreateWnd()
         SetClientSize(Scale(FDesignClientWidth), Scale(FDesignClientHeight));
     for (TControl* control : std::vector<TControl*>(FControls))
         control->CreateHandle();
+    PutGroupBoxesUnderTheirControls();
     return true;
+}
+
+void TForm::PutGroupBoxesUnderTheirControls()
+{
+    // The controls in a box are the form's windows too, and each control
+    // clips the siblings above it: a box must lie under what it holds, an
+    // outer box under the inner ones. An outer box is made before the boxes
+    // inside it, so the last box made goes to the bottom first. The order of
+    // the other controls, the tab order, stays.
+    for (auto control = FControls.rbegin(); control != FControls.rend(); ++control)
+        if (dynamic_cast<TGroupBox*>(*control) && (*control)->HandleAllocated())
+            SetWindowPos((*control)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TForm::DestroyWindowHandle()

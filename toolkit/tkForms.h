@@ -132,6 +132,7 @@ protected:
     LRESULT DefaultHandler(UINT Msg, WPARAM wParam, LPARAM lParam);
 
 private:
+    void PutGroupBoxesUnderTheirControls();
     friend LRESULT CALLBACK FormWndProc(HWND, UINT, WPARAM, LPARAM);
 
     bool RegisterWindowClass(const TCreateParams& Params);

@@ -21,6 +21,8 @@ public:
     TMemo edtNotes{this, {.Text = L"notes", .Bounds = {10, 130, 200, 60}, .ScrollBarVertical = false}};
     TGroupBox gbxBox{this, {.Caption = L"Box", .Bounds = {120, 10, 150, 80}}};
     TButton btnInBox{&gbxBox, {.Caption = L"In", .Bounds = {10, 20, 60, 25}}};
+    TGroupBox gbxInner{&gbxBox, {.Caption = L"Inner", .Bounds = {75, 15, 70, 60}}};
+    TCheckBox chkInner{&gbxInner, {.Caption = L"On", .Bounds = {5, 20, 50, 20}}};
 
     TControlsForm() : TForm(nullptr, {.Caption = L"Controls", .DesignClientWidth = 300, .DesignClientHeight = 200}) {}
 };
@@ -81,6 +83,23 @@ TEST_F(ControlsTest, TheWindowsAreMadeFromTheArguments)
     const RECT inBox = form.btnInBox.BoundsRect();
     EXPECT_EQ(inBox.left, 130);
     EXPECT_EQ(inBox.top, 30);
+}
+
+// Controls in a box are the form's windows too: each shows above the boxes
+// around it, and an inner box above the outer one.
+TEST_F(ControlsTest, GroupBoxesLieUnderWhatTheyHold)
+{
+    TControlsForm& form = *Form;
+    const auto topmostAt = [&](const TControl& Control, int X, int Y) {
+        const RECT bounds = Control.BoundsRect();
+        return ChildWindowFromPointEx(form.Handle(), POINT{bounds.left + X, bounds.top + Y}, CWP_SKIPINVISIBLE);
+    };
+    EXPECT_EQ(topmostAt(form.btnInBox, 5, 5), form.btnInBox.Handle());
+    EXPECT_EQ(topmostAt(form.chkInner, 5, 5), form.chkInner.Handle());
+    EXPECT_EQ(topmostAt(form.gbxInner, 3, 50), form.gbxInner.Handle());
+    EXPECT_EQ(topmostAt(form.gbxBox, 3, 50), form.gbxBox.Handle());
+    // The tab order of what the boxes hold stays the order of creation.
+    EXPECT_EQ(GetNextDlgTabItem(form.Handle(), form.btnInBox.Handle(), FALSE), form.chkInner.Handle());
 }
 
 TEST_F(ControlsTest, OnceTheWindowExistsThePropertiesAreTheWindowsOwn)
