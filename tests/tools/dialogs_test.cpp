@@ -501,3 +501,31 @@ TEST_F(ToolsDialogTest, ThePickersFillCommandAndDirectoryAndRememberTheFolder)
     EXPECT_TRUE(SameFileName(tool->edtCommand.Text(), program));
     EXPECT_EQ(tool->edtDirectory.Text(), L"");
 }
+
+TEST_F(ToolsDialogTest, ADoubleClickEditsOnTheItemButNotOnItsCheckBox)
+{
+    UseTools({Tool(L"Alpha", L"a.exe"), Tool(L"Beta", L"b.exe")});
+    TToolsForm& form = ShowForm();
+    Select(0);
+    auto doubleClick = [&](POINT Point) {
+        PostMessageW(form.lstTools.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(Point.x, Point.y));
+        testsupport::Pump();
+    };
+    const RECT label = form.lstTools.ItemRect(0, LVIR_LABEL);
+    const RECT icon = form.lstTools.ItemRect(0, LVIR_ICON);
+    const POINT onLabel{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+    const POINT onCheckBox{icon.left - 8, (icon.top + icon.bottom) / 2};
+    ASSERT_EQ(form.lstTools.GetHitTestInfoAt(onCheckBox.x, onCheckBox.y), htOnStateIcon);
+
+    TModalDriver driver;
+    std::wstring edited;
+    driver.When<TToolForm>([&](TToolForm& tool) {
+        edited = tool.edtCaption.Text();
+        tool.btnCancel.Click();
+    });
+    doubleClick(onCheckBox);
+    EXPECT_EQ(driver.Done(), 0) << "the check box opened the edit dialog";
+    doubleClick(onLabel);
+    EXPECT_EQ(driver.Done(), 1);
+    EXPECT_EQ(edited, L"Alpha");
+}

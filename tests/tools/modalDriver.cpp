@@ -40,19 +40,36 @@ void CALLBACK TModalDriver::TimerProc(HWND, UINT, UINT_PTR, DWORD)
 
 void TModalDriver::Tick()
 {
-    if (AllDone())
-        return;
-    // An action may open a modal form itself: the next step runs from that
-    // form's own loop, so the step counts as done before its action runs.
-    const TStep step = FSteps[static_cast<std::size_t>(FDone)];
     const std::vector<TForm*> forms = Application.Forms();
     for (TForm* form : forms) {
         if (!form->IsModal() || !form->HandleAllocated() || !IsWindowVisible(form->Handle()) ||
-            !IsWindowEnabled(form->Handle()) || !step.Accepts(*form))
+            !IsWindowEnabled(form->Handle()))
             continue;
+        if (AllDone() || !FSteps[static_cast<std::size_t>(FDone)].Accepts(*form)) {
+            CancelStray(*form);
+            return;
+        }
+        // An action may open a modal form itself: the next step runs from
+        // that form's own loop, so the step counts as done before it runs.
+        const TStep step = FSteps[static_cast<std::size_t>(FDone)];
         ++FDone;
+        FStraySince = 0;
         step.Action(*form);
         return;
+    }
+    FStraySince = 0;
+}
+
+void TModalDriver::CancelStray(TForm& Form)
+{
+    // A form no step waits for would wait for ever: a test that went wrong
+    // fails on its checks instead of hanging.
+    if (FStraySince == 0) {
+        FStraySince = GetTickCount();
+    } else if (GetTickCount() - FStraySince > StrayPatience) {
+        ++FStray;
+        FStraySince = 0;
+        Form.ModalResult = mrCancel;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Drives a modal form from inside its own message loop: once a form of the
 // given kind is shown modally and enabled (no dialog of its own above it),
-// the action runs on it, once, from a thread timer of the test's thread.
+// the action runs on it, once, from a thread timer of the test's thread. A
+// modal form that no step waits for is cancelled after a few seconds.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,10 +30,15 @@ public:
     // How many queued actions have run.
     int Done() const { return FDone; }
     bool AllDone() const;
+    // Modal forms that no step waited for, cancelled after a while.
+    int Stray() const { return FStray; }
 
 private:
     static void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD);
     void Tick();
+    void CancelStray(TForm& Form);
+
+    static constexpr DWORD StrayPatience = 3000; // ms
 
     struct TStep {
         std::function<bool(TForm&)> Accepts;
@@ -40,6 +46,8 @@ private:
     };
     std::vector<TStep> FSteps;
     int FDone = 0;
+    int FStray = 0;
+    DWORD FStraySince = 0;
     UINT_PTR FTimer = 0;
 };
 
