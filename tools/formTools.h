@@ -4,6 +4,7 @@
 // change goes straight into ExternalTools; the list is written when the
 // dialog closes, only if it changed.
 #include "toolkit/tkForms.h"
+#include "toolkit/tkHandles.h"
 #include "toolkit/tkListView.h"
 #include "toolkit/tkMenus.h"
 #include "tools/unitToolsList.h"
@@ -40,6 +41,9 @@ public:
     TMenuItem* mniToolsMoveUp = nullptr;
     TMenuItem* mniToolsMoveDown = nullptr;
 
+    // The hints of the two image buttons.
+    HWND Hints() const { return FHints; }
+
     // The text a separator shows: em dashes across the list.
     const std::wstring& SeparatorCaption() { return GetSeparatorCaption(); }
     // The entry an item shows.
@@ -53,6 +57,7 @@ private:
     void FormCreate();
     void FormClose();
     void CreateImages();
+    void CreateHints();
 
     void FillList();
     void BeginListUpdate();
@@ -92,6 +97,7 @@ private:
     bool FMoveUpEnabled = true;
     bool FMoveDownEnabled = true;
     std::wstring FSeparator;
+    TOwnedWindow FHints;
 };
 
 // Shows the dialog owned by Owner, then writes the list if it changed.
