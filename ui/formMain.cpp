@@ -16,6 +16,7 @@
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
 #include "toolkit/tkApplication.h"
+#include "tools/unitTools.h"
 #include "ui/formMainExtras.h"
 
 TMainForm* MainForm = nullptr;
@@ -140,6 +141,11 @@ void TMainForm::FormCreate()
         CreateTrayIcon();
     Application.ShowMainForm = !(HidesToTray(Options->StartToTray()) && !CmdLineFile);
 
+    if (!ExternalTools) {
+        FExternalTools = std::make_unique<TExternalTools>();
+        FExternalTools->Load();
+        ExternalTools = FExternalTools.get();
+    }
     RunHook(MainFormHooks.CreateObjects);
     CreateImages();
     FPlugins = std::make_unique<TPlugins>(lstPlugins);
@@ -216,6 +222,12 @@ void TMainForm::FormDestroy()
     if (Plugins == FPlugins.get())
         Plugins = nullptr;
     FPlugins.reset();
+    if (FExternalTools) {
+        // Written while the list still exists, only when it changed.
+        FExternalTools->Save();
+        ExternalTools = nullptr;
+        FExternalTools.reset();
+    }
     if (FOptions) {
         // Its destruction stores the window's size and the column width.
         FOptions.reset();

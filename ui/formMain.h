@@ -20,6 +20,7 @@
 #include "toolkit/tkListView.h"
 #include "toolkit/tkMenus.h"
 
+class TExternalTools;
 class TOptions;
 class TPlugins;
 
@@ -137,6 +138,10 @@ public:
     TMenuItem* mniViewMarkNonexistentFiles = nullptr;
     TMenuItem* mniViewExpandFileNames = nullptr;
     TMenuItem* mniViewHighlight = nullptr;
+    TMenuItem* mniTools = nullptr;
+    TMenuItem* mniToolsExtras = nullptr;
+    TMenuItem* mniToolsSeparator1 = nullptr;
+    TMenuItem* mniToolsConfigure = nullptr;
     TMenuItem* mniHelp = nullptr;
     TMenuItem* mniHelpUpdate = nullptr;
 
@@ -166,6 +171,10 @@ public:
     // Menu helpers shared with the tray menu.
     static void ClearDynamicItems(TMenuItem& Parent);
     void BuildReopenMenu(TMenuItem& Parent, const TNotifyEvent& Handler);
+    // A separator and the enabled tools (Tag: the tool's index) behind the
+    // kept items; nothing when no tool is shown. Without a Handler the items
+    // start their tool (mniToolsItemClick).
+    void BuildToolsMenu(TMenuItem& Parent, const TNotifyEvent& Handler = {});
 
     bool Created() const { return FCreated; }
     bool Shutdown() const { return FShutdown; }
@@ -210,6 +219,7 @@ private:
     void CreateFileMenu();
     void CreateEditMenu();
     void CreateViewMenu();
+    void CreateToolsMenu();
     void CreateHelpMenu();
     void CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, bool Popup);
     void mniFileClick();
@@ -221,6 +231,9 @@ private:
     void mniFavoritesClick(TSelectionMenu& Items);
     void mniViewClick();
     void mniViewHighlightClick();
+    void mniToolsClick();
+    void mniToolsConfigureClick();
+    void mniToolsItemClick(TComponent* Sender);
 
     // Commands (formMainCommands.cpp).
     void mniFileRevertClick();
@@ -265,6 +278,7 @@ private:
     // Made after the other controls: the last window, under them all.
     TSizeGrip FSizeGrip{this};
     std::unique_ptr<TOptions> FOptions;   // null when the options existed before the window
+    std::unique_ptr<TExternalTools> FExternalTools; // null when the tools existed before the window
     std::unique_ptr<TPlugins> FPlugins;
 };
 

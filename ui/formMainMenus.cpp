@@ -5,6 +5,8 @@
 #include "plugins/unitPlugins.h"
 #include "common/unitText.h"
 #include "settings/unitOptions.h"
+#include "tools/formTools.h"
+#include "tools/unitTools.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ void TMainForm::CreateMenus()
     CreateFileMenu();
     CreateEditMenu();
     CreateViewMenu();
+    CreateToolsMenu();
     CreateHelpMenu();
     CreateSelectionItems(mnuPlugins, mniPluginsItems, true);
     mnuPlugins.OnPopup = [this](TComponent*) { mniSelectionClick(mniPluginsItems); };
@@ -160,6 +163,17 @@ void TMainForm::CreateViewMenu()
     AddItem(*mniViewHighlight, L"&Favorite Plugins", phtFavorite, highlight);
 }
 
+void TMainForm::CreateToolsMenu()
+{
+    mniTools = mnuMain.Add(L"&Tools");
+    mniTools->OnClick = [this](TComponent*) { mniToolsClick(); };
+    // Tag -1: kept when the tools are listed anew.
+    mniToolsExtras = AddItem(*mniTools, L"&Extras", -1, [this](TComponent*) { btnExtrasClick(); });
+    mniToolsSeparator1 = mniTools->Add(L"-", -1);
+    mniToolsConfigure =
+        AddItem(*mniTools, L"External &Tools...", -1, [this](TComponent*) { mniToolsConfigureClick(); });
+}
+
 void TMainForm::CreateHelpMenu()
 {
     mniHelp = mnuMain.Add(L"&Help");
@@ -200,6 +214,42 @@ void TMainForm::BuildReopenMenu(TMenuItem& Parent, const TNotifyEvent& Handler)
         TMenuItem* item = Parent.Insert(0, Options->RecentCaption(i), i);
         item->OnClick = Handler;
     }
+}
+
+void TMainForm::mniToolsClick()
+{
+    BuildToolsMenu(*mniTools);
+}
+
+void TMainForm::BuildToolsMenu(TMenuItem& Parent, const TNotifyEvent& Handler)
+{
+    ClearDynamicItems(Parent);
+    if (!ExternalTools || !ExternalTools->Visible())
+        return;
+    const TNotifyEvent onClick =
+        Handler ? Handler : TNotifyEvent([this](TComponent* Sender) { mniToolsItemClick(Sender); });
+    Parent.Add(L"-");
+    for (int i = 0; i < ExternalTools->Count(); ++i) {
+        const TToolData& tool = ExternalTools->GetItem(i)->Data;
+        if (!tool.Enabled)
+            continue;
+        if (tool.Separator)
+            Parent.Add(L"-", i);
+        else
+            AddItem(Parent, tool.Caption, i, onClick);
+    }
+}
+
+void TMainForm::mniToolsConfigureClick()
+{
+    Repaint();
+    ShowToolsDialog(*this);
+}
+
+void TMainForm::mniToolsItemClick(TComponent* Sender)
+{
+    Repaint();
+    ExternalTools->Execute(Sender->Tag);
 }
 
 void TMainForm::mniSelectionClick(TSelectionMenu& Items)

@@ -9,6 +9,7 @@
 #include "support/boxAnswer.h"
 #include "support/toolkitSupport.h"
 #include "toolkit/tkDialogs.h"
+#include "tools/unitTools.h"
 
 #include <thread>
 
@@ -317,7 +318,7 @@ std::vector<std::wstring> SelectionRows(int Depth, bool Popup)
 }
 
 // The whole main menu and popup menu, so that no item goes missing unseen.
-// (The Tools and Settings menus arrive with their dialogs.)
+// (The Settings menu arrives with its dialogs.)
 TEST_F(MenusTest, MainMenuAndPopupHoldEveryItemInOrderWithItsTagAndShortcut)
 {
     CreateWithEntries();
@@ -338,7 +339,8 @@ TEST_F(MenusTest, MainMenuAndPopupHoldEveryItemInOrderWithItsTagAndShortcut)
                              L"  Alternate Background Color", L"  Mark Favorite Plugins",
                              L"  Mark Nonexistent Files", L"  Expand File Names", L"  -", L"  Highlight",
                              L"    None", L"    -", L"    Default Plugins #5", L"    User Plugins #7",
-                             L"    Required Plugins #6", L"    Favorite Plugins #11", L"Help",
+                             L"    Required Plugins #6", L"    Favorite Plugins #11", L"Tools",
+                             L"  Extras #-1", L"  - #-1", L"  External Tools... #-1", L"Help",
                              L"  Check for Updates"});
     EXPECT_EQ(Rows(Form().mnuMain), main);
     EXPECT_EQ(Rows(Form().mnuPlugins), SelectionRows(0, true));
@@ -441,6 +443,108 @@ TEST_F(MenusTest, ALockedClipboardIsReportedInsteadOfCopyingNothingSilently)
     testsupport::TBoxAnswerer answerer(IDOK);
     Form().mniEditItems.CopyAll->Click();
     EXPECT_TRUE(answerer.Seen().empty()) << "a free clipboard takes the copy";
+}
+
+} // namespace
+
+namespace {
+
+class ToolsMenuTest : public MenusTest {
+protected:
+    void SetUp() override
+    {
+        MenusTest::SetUp();
+        testsupport::DeleteSettingsValue(L"Tools");
+    }
+    void TearDown() override
+    {
+        MenusTest::TearDown();
+        testsupport::DeleteSettingsValue(L"Tools");
+    }
+    std::vector<std::wstring> OpenTools()
+    {
+        Open(Form().mniTools);
+        return Rows(*Form().mniTools);
+    }
+};
+
+TEST_F(ToolsMenuTest, ToolsMenuListsTheEnabledToolsAfterEachChange)
+{
+    CreateWithEntries();
+    const std::vector<std::wstring> kept = {L"Extras #-1", L"- #-1", L"External Tools... #-1"};
+    auto with = [&](std::vector<std::wstring> Tools) {
+        std::vector<std::wstring> rows = kept;
+        rows.insert(rows.end(), Tools.begin(), Tools.end());
+        return rows;
+    };
+    ASSERT_NE(ExternalTools, nullptr);
+    EXPECT_EQ(OpenTools(), with({L"-", L"Run RAD Studio 10.3", L"Run Delphi 10.3 #1", L"Run C++Builder 10.3 #2"}));
+
+    // Switched off, added, a separator: rebuilt each time the menu opens.
+    ExternalTools->SetEnabled(ExternalTools->GetItem(1), false);
+    TToolData separator;
+    separator.Enabled = true;
+    separator.Separator = true;
+    ExternalTools->Add(separator);
+    TToolData mine;
+    mine.Enabled = true;
+    mine.Caption = L"Mine";
+    mine.Command = L"mine.exe";
+    ExternalTools->Add(mine);
+    EXPECT_EQ(OpenTools(), with({L"-", L"Run RAD Studio 10.3", L"Run C++Builder 10.3 #2", L"- #3", L"Mine #4"}));
+    ExternalTools->MoveUp(4);
+    ExternalTools->Delete(0);
+    EXPECT_EQ(OpenTools(), with({L"-", L"Run C++Builder 10.3 #1", L"Mine #2", L"- #3"}));
+
+    // Nothing shown: not even the separator.
+    for (int i = 0; i < ExternalTools->Count(); ++i)
+        ExternalTools->SetEnabled(ExternalTools->GetItem(i), false);
+    EXPECT_EQ(OpenTools(), kept);
+    while (ExternalTools->Count() > 0)
+        ExternalTools->Delete(0);
+    EXPECT_EQ(OpenTools(), kept);
+}
+
+TEST_F(ToolsMenuTest, AToolItemStartsItsToolAndExtrasOpensTheExtras)
+{
+    CreateWithEntries();
+    TMainForm& form = Form();
+    int extras = 0;
+    MainFormHooks.ShowExtras = [&] {
+        ++extras;
+        return false;
+    };
+    form.mniToolsExtras->Click();
+    EXPECT_EQ(extras, 1);
+
+    // The tray's copy of the list, with its own handler.
+    TPopupMenu tray;
+    tray.Add(L"Kept", -1);
+    std::vector<int> tags;
+    form.BuildToolsMenu(tray, [&](TComponent* Sender) { tags.push_back(Sender->Tag); });
+    ASSERT_EQ(tray.Count(), 5);
+    tray.Items(4)->Click();
+    EXPECT_EQ(tags, std::vector<int>{2});
+
+    OpenTools();
+    TMenuItem* cbuilder = form.mniTools->Items(form.mniTools->Count() - 1);
+    ASSERT_EQ(cbuilder->Caption, L"Run C++Builder 10.3");
+    cbuilder->Click();
+    HWND studio = nullptr;
+    for (DWORD start = GetTickCount(); !studio && GetTickCount() - start < 30000; Sleep(20))
+        studio = FindWindowW(L"TAppBuilder", nullptr);
+    ASSERT_NE(studio, nullptr);
+    const std::vector<standin::BdsStart> starts = standin::ReadBdsStarts(Installation().BinDir());
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(starts[0].CommandLine.ends_with(L" -pCBuilder")) << testing::PrintToString(starts[0].CommandLine);
+    DWORD process = 0;
+    GetWindowThreadProcessId(studio, &process);
+    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
+    PostMessageW(studio, WM_CLOSE, 0, 0);
+    if (handle) {
+        EXPECT_EQ(WaitForSingleObject(handle, 30000), WAIT_OBJECT_0);
+        CloseHandle(handle);
+    }
 }
 
 } // namespace

@@ -14,7 +14,7 @@ const char* const Manifest = R"(<?xml version="1.0" encoding="UTF-8" standalone=
   <dependency>
     <dependentAssembly>
       <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"
-        processorArchitecture="x86" publicKeyToken="6595b64144ccf1df" language="*"/>
+        processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>
     </dependentAssembly>
   </dependency>
 </assembly>

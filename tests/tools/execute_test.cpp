@@ -1,0 +1,82 @@
+// Starting a tool: the stand-in IDE receives the parameters exactly as typed
+// and runs in the given working directory; a command that cannot start
+// shows the command and the system's reason.
+#include "toolsFixture.h"
+
+#include "common/unitText.h"
+#include "common/unitUtils.h"
+#include "startup/unitMessages.h"
+#include "support/boxAnswer.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr DWORD Patience = 30000; // ms; only a hang comes near it
+
+HWND WaitForStudioWindow()
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < Patience; Sleep(20))
+        if (HWND window = FindWindowW(L"TAppBuilder", nullptr))
+            return window;
+    return nullptr;
+}
+
+void CloseStudio(HWND Studio)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(Studio, &process);
+    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
+    PostMessageW(Studio, WM_CLOSE, 0, 0);
+    if (handle) {
+        EXPECT_EQ(WaitForSingleObject(handle, Patience), WAIT_OBJECT_0);
+        CloseHandle(handle);
+    }
+}
+
+} // namespace
+
+class ToolsExecuteTest : public ToolsTest {};
+
+TEST_F(ToolsExecuteTest, AToolStartsWithItsParametersAsTypedInItsWorkingDirectory)
+{
+    Install(true, true);
+    const std::wstring work = Scratch() + L"\\Work Folder";
+    ASSERT_TRUE(CreateDirectoryW(work.c_str(), nullptr));
+    const std::wstring parameters = L"-pDelphi \"C:\\My Projects\\a b.dproj\"  two  spaces";
+    TExternalTools& tools = LoadTools();
+    tools.Add(Tool(L"IDE", Installation().BinDir() + L"\\bds.exe", work, parameters));
+
+    testsupport::TBoxAnswerer answerer(IDOK);
+    tools.Execute(tools.Count() - 1);
+    const HWND studio = WaitForStudioWindow();
+    ASSERT_NE(studio, nullptr);
+    EXPECT_TRUE(answerer.Seen().empty());
+    EXPECT_EQ(ScreenCursor(), nullptr) << "the starting cursor is gone again";
+    const std::vector<standin::BdsStart> starts = standin::ReadBdsStarts(Installation().BinDir());
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(SameFileName(starts[0].CurrentDir, work)) << testing::PrintToString(starts[0].CurrentDir);
+    const std::wstring& commandLine = starts[0].CommandLine;
+    ASSERT_GT(commandLine.size(), parameters.size());
+    EXPECT_EQ(commandLine.substr(commandLine.size() - parameters.size() - 1), L" " + parameters)
+        << testing::PrintToString(commandLine);
+    CloseStudio(studio);
+}
+
+TEST_F(ToolsExecuteTest, ACommandThatCannotStartShowsTheCommandAndTheSystemsReason)
+{
+    Install(true, true);
+    const std::wstring missing = Scratch() + L"\\No Such Tool.exe";
+    testsupport::TBoxAnswerer answerer(IDOK);
+    bool cursorBackWhileShown = false;
+    answerer.OnShow = [&](HWND) { cursorBackWhileShown = ScreenCursor() == nullptr; };
+    TExternalTools tools;
+    tools.Execute(Tool(L"Missing", missing, Scratch(), L"-x"));
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    const testsupport::TSeenBox& box = answerer.Seen()[0];
+    EXPECT_EQ(box.Caption, L"D10.3 Vorlane");
+    EXPECT_EQ(box.Icon, testsupport::TBoxIcon::Error);
+    EXPECT_EQ(box.Text, FormatDetailedMessage(missing, SystemErrorText(ERROR_FILE_NOT_FOUND)));
+    EXPECT_EQ(box.Text.find(SystemErrorText(ERROR_SUCCESS)), std::wstring::npos);
+    EXPECT_TRUE(cursorBackWhileShown);
+}
