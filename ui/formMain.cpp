@@ -14,6 +14,7 @@
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
 #include "toolkit/tkApplication.h"
+#include "ui/formSplash.h"
 
 TMainForm* MainForm = nullptr;
 TMainFormHooks MainFormHooks;
@@ -68,6 +69,7 @@ TMainForm::TMainForm()
     btnCancel.OnClick = [this](TComponent*) { mniFileExitClick(); };
 
     CreateMenus();
+    CreateTrayMenu();
 
     OnCreate = [this](TComponent*) { FormCreate(); };
     OnShow = [this](TComponent*) { FormResize(); };
@@ -124,7 +126,7 @@ void TMainForm::FormCreate()
     }
     Options->Hooks.MainWindow = [this] { return Handle(); };
     Options->Hooks.DescriptionColumnWidth = [this] { return lstPlugins.ColumnWidth(0); };
-    Options->Hooks.ShowTrayIcon = [this](bool Show) { Show ? CreateTrayIcon() : DeleteTrayIcon(); };
+    Options->Hooks.ShowTrayIcon = [this](bool Show) { ShowTrayIconChanged(Show); };
     Options->Hooks.MonitorRegistry = [](bool Monitor) {
         RunHook(Monitor ? MainFormHooks.StartRegistryMonitor : MainFormHooks.StopRegistryMonitor);
     };
@@ -239,7 +241,24 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift)
 
 LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
 {
+    if (Msg == TaskbarCreatedMessage() && Msg != 0) {
+        WMTaskbarCreated();
+        return 0;
+    }
     switch (Msg) {
+    case WM_COPYDATA:
+        return WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? 1 : 0;
+    case WM_BRINGTOFRONT:
+        WMBringToFront();
+        return 0;
+    case WM_QUITINSTANCE:
+        WMQuitInstance();
+    case WM_DROPFILES:
+        WMDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_REGISTRYCHANGE:
+        WMRegistryChange();
+        return 0;
     case WM_AFTERCREATE:
         AfterCreate();
         return 0;
@@ -365,4 +384,6 @@ void InstallMainWindowSteps()
 {
     ProgramSteps.InitializeApplication = InitializeApplication;
     ProgramSteps.RunMainWindow = RunMainWindow;
+    InstallRegistryMonitor();
+    InstallSplashScreen();
 }

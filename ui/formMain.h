@@ -19,6 +19,7 @@
 #include "toolkit/tkForms.h"
 #include "toolkit/tkListView.h"
 #include "toolkit/tkMenus.h"
+#include "ui/unitMonitor.h"
 
 class TOptions;
 class TPlugins;
@@ -27,6 +28,17 @@ class TPlugins;
 inline constexpr UINT WM_AFTERCREATE = WM_USER + 0x7A;
 // The shell's callback for the notification area icon (lParam: the mouse message).
 inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 0x7B;
+
+// Show and activate the window: posted by the window to itself.
+inline constexpr UINT WM_BRINGTOFRONT = WM_APP + 0x7A;
+// End this instance at once: sent by another process, never by the program.
+inline constexpr UINT WM_QUITINSTANCE = WM_APP + 0x7B;
+// The message the shell broadcasts when it has re-created the notification area.
+UINT TaskbarCreatedMessage();
+
+// The beep that refuses a dropped item; a test may count them.
+using TMessageBeep = BOOL(WINAPI*)(UINT Type);
+extern TMessageBeep RefuseBeep;
 
 // The shell's notification area call; a test may put a stand-in here.
 using TTrayNotifyIcon = BOOL(WINAPI*)(DWORD Message, PNOTIFYICONDATAW Data);
@@ -143,6 +155,13 @@ public:
     TPopupMenu mnuPlugins;
     TSelectionMenu mniPluginsItems;
 
+    // The notification area icon's menu (formMainTrayMenu.cpp).
+    TPopupMenu mnuTray;
+    TMenuItem* mniTrayShow = nullptr;
+    TMenuItem* mniTrayReopen = nullptr;
+    TMenuItem* mniTrayTools = nullptr;
+    TMenuItem* mniTrayExit = nullptr;
+
     // The model's view of the window.
     void UpdateCaption();
     void UpdateButtons();
@@ -204,6 +223,23 @@ private:
     void LoadTrayIcon();
     NOTIFYICONDATAW* TrayIconData(UINT Flags);
     void TrayNotify(UINT MouseMessage);
+    void ShowTrayIconChanged(bool Show);
+    void WMTaskbarCreated();
+
+    // The tray menu (formMainTrayMenu.cpp).
+    void CreateTrayMenu();
+    void mnuTrayPopup();
+    void FillTrayToolsMenu();
+    void mniTrayShowClick();
+    void mniTrayReopenItemClick(TComponent* Sender);
+    void mniTrayExitClick();
+
+    // Messages from the shell, other instances and the monitor (formMainMessages.cpp).
+    bool WMCopyData(const COPYDATASTRUCT* Data);
+    void WMBringToFront();
+    [[noreturn]] void WMQuitInstance();
+    void WMDropFiles(HDROP Drop);
+    void WMRegistryChange();
 
     // Menus (formMainMenus.cpp).
     void CreateMenus();
