@@ -49,7 +49,8 @@ DWORD WINAPI MonitorThreadProc(LPVOID Parameter)
         registered = RegNotifyChange(key, watch.Event) || registered;
     // Registering resets the event: a Stop that signalled it before would be
     // lost, so a worker that registered after Stop ends here instead of waiting.
-    const bool changed = registered && watch.Active && WaitForSingleObject(watch.Event, INFINITE) == WAIT_OBJECT_0;
+    const bool changed =
+        registered && watch.Active && WaitForSingleObject(watch.Event, INFINITE) == WAIT_OBJECT_0;
     keys.clear();
     if (changed && watch.Active) {
         watch.Changed = true;

@@ -3,6 +3,8 @@
 // still starting, by what it was started with.
 #include "trayFixture.h"
 
+#include <cwctype>
+
 #include "settings/unitOptions.h"
 
 namespace traytest {
