@@ -252,7 +252,7 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
         WMBringToFront();
         return 0;
     case WM_QUITINSTANCE:
-        WMQuitInstance();
+        WMQuitInstance(); // ends the process
     case WM_DROPFILES:
         WMDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;

@@ -7,6 +7,9 @@
 //   formMainLayout.cpp    Run button widths, minimum size, FormResize
 //   formMainMenus.cpp     the menus and the states computed when they open
 //   formMainCommands.cpp  commands, the OK sequence, list events and sorting
+//   formMainTray.cpp      the notification area icon and its mouse messages
+//   formMainTrayMenu.cpp  the icon's menu
+//   formMainMessages.cpp  second start, bring to front, quit, drops, reload question
 #include <windows.h>
 #include <shellapi.h>
 
