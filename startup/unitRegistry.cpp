@@ -39,6 +39,17 @@ bool RegCreateKeyAccess(HKEY root, const std::wstring& subKey, REGSAM access, TR
                            key.Put(), nullptr) == ERROR_SUCCESS;
 }
 
+bool RegOpenKeyNotify(HKEY root, const std::wstring& subKey, TRegKey& key)
+{
+    return RegOpenKeyExW(root, subKey.c_str(), 0, KEY_NOTIFY, key.Put()) == ERROR_SUCCESS;
+}
+
+bool RegNotifyChange(HKEY key, HANDLE event)
+{
+    return RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event, TRUE)
+           == ERROR_SUCCESS;
+}
+
 bool RegDeleteKeyTree(HKEY root, const std::wstring& subKey)
 {
     return SHDeleteKeyW(root, subKey.c_str()) == ERROR_SUCCESS;

@@ -53,6 +53,12 @@ void RegEnumStringValues(HKEY key, TVisit&& Visit);
 // caller's rights are fixed by the stored format's history).
 bool RegCreateKeyAccess(HKEY root, const std::wstring& subKey, REGSAM access, TRegKey& key);
 
+// Change notification: a key opened only to be watched, and a one-shot
+// asynchronous watch of it and its whole sub-tree (names and values) that
+// signals Event at the first change.
+bool RegOpenKeyNotify(HKEY root, const std::wstring& subKey, TRegKey& key);
+bool RegNotifyChange(HKEY key, HANDLE event);
+
 // The same rule for data already read: Size bytes at Data.
 std::wstring RegistryDataText(const wchar_t* Data, DWORD Size);
 

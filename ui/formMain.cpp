@@ -18,6 +18,7 @@
 #include "toolkit/tkApplication.h"
 #include "tools/unitTools.h"
 #include "ui/formMainExtras.h"
+#include "ui/formSplash.h"
 
 TMainForm* MainForm = nullptr;
 TMainFormHooks MainFormHooks;
@@ -72,6 +73,7 @@ TMainForm::TMainForm()
     btnCancel.OnClick = [this](TComponent*) { mniFileExitClick(); };
 
     CreateMenus();
+    CreateTrayMenu();
 
     OnCreate = [this](TComponent*) { FormCreate(); };
     OnShow = [this](TComponent*) { FormResize(); };
@@ -128,7 +130,7 @@ void TMainForm::FormCreate()
     }
     Options->Hooks.MainWindow = [this] { return Handle(); };
     Options->Hooks.DescriptionColumnWidth = [this] { return lstPlugins.ColumnWidth(0); };
-    Options->Hooks.ShowTrayIcon = [this](bool Show) { Show ? CreateTrayIcon() : DeleteTrayIcon(); };
+    Options->Hooks.ShowTrayIcon = [this](bool Show) { ShowTrayIconChanged(Show); };
     Options->Hooks.MonitorRegistry = [](bool Monitor) {
         RunHook(Monitor ? MainFormHooks.StartRegistryMonitor : MainFormHooks.StopRegistryMonitor);
     };
@@ -254,7 +256,24 @@ void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift)
 
 LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
 {
+    if (Msg == TaskbarCreatedMessage() && Msg != 0) {
+        WMTaskbarCreated();
+        return 0;
+    }
     switch (Msg) {
+    case WM_COPYDATA:
+        return WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? 1 : 0;
+    case WM_BRINGTOFRONT:
+        WMBringToFront();
+        return 0;
+    case WM_QUITINSTANCE:
+        WMQuitInstance(); // ends the process
+    case WM_DROPFILES:
+        WMDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_REGISTRYCHANGE:
+        WMRegistryChange();
+        return 0;
     case WM_AFTERCREATE:
         AfterCreate();
         return 0;
@@ -381,4 +400,6 @@ void InstallMainWindowSteps()
     ProgramSteps.InitializeApplication = InitializeApplication;
     ProgramSteps.RunMainWindow = RunMainWindow;
     InstallExtrasHooks();
+    InstallRegistryMonitor();
+    InstallSplashScreen();
 }

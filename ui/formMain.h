@@ -7,6 +7,9 @@
 //   formMainLayout.cpp    Run button widths, minimum size, FormResize
 //   formMainMenus.cpp     the menus and the states computed when they open
 //   formMainCommands.cpp  commands, the OK sequence, list events and sorting
+//   formMainTray.cpp      the notification area icon and its mouse messages
+//   formMainTrayMenu.cpp  the icon's menu
+//   formMainMessages.cpp  second start, bring to front, quit, drops, reload question
 #include <windows.h>
 #include <shellapi.h>
 
@@ -19,6 +22,7 @@
 #include "toolkit/tkForms.h"
 #include "toolkit/tkListView.h"
 #include "toolkit/tkMenus.h"
+#include "ui/unitMonitor.h"
 
 class TExternalTools;
 class TOptions;
@@ -28,6 +32,17 @@ class TPlugins;
 inline constexpr UINT WM_AFTERCREATE = WM_USER + 0x7A;
 // The shell's callback for the notification area icon (lParam: the mouse message).
 inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 0x7B;
+
+// Show and activate the window: posted by the window to itself.
+inline constexpr UINT WM_BRINGTOFRONT = WM_APP + 0x7A;
+// End this instance at once: sent by another process, never by the program.
+inline constexpr UINT WM_QUITINSTANCE = WM_APP + 0x7B;
+// The message the shell broadcasts when it has re-created the notification area.
+UINT TaskbarCreatedMessage();
+
+// The beep that refuses a dropped item; a test may count them.
+using TMessageBeep = BOOL(WINAPI*)(UINT Type);
+extern TMessageBeep RefuseBeep;
 
 // The shell's notification area call; a test may put a stand-in here.
 using TTrayNotifyIcon = BOOL(WINAPI*)(DWORD Message, PNOTIFYICONDATAW Data);
@@ -148,6 +163,13 @@ public:
     TPopupMenu mnuPlugins;
     TSelectionMenu mniPluginsItems;
 
+    // The notification area icon's menu (formMainTrayMenu.cpp).
+    TPopupMenu mnuTray;
+    TMenuItem* mniTrayShow = nullptr;
+    TMenuItem* mniTrayReopen = nullptr;
+    TMenuItem* mniTrayTools = nullptr;
+    TMenuItem* mniTrayExit = nullptr;
+
     // The model's view of the window.
     void UpdateCaption();
     void UpdateButtons();
@@ -213,6 +235,22 @@ private:
     void LoadTrayIcon();
     NOTIFYICONDATAW* TrayIconData(UINT Flags);
     void TrayNotify(UINT MouseMessage);
+    void ShowTrayIconChanged(bool Show);
+    void WMTaskbarCreated();
+
+    // The tray menu (formMainTrayMenu.cpp).
+    void CreateTrayMenu();
+    void mnuTrayPopup();
+    void mniTrayShowClick();
+    void mniTrayReopenItemClick(TComponent* Sender);
+    void mniTrayExitClick();
+
+    // Messages from the shell, other instances and the monitor (formMainMessages.cpp).
+    bool WMCopyData(const COPYDATASTRUCT* Data);
+    void WMBringToFront();
+    [[noreturn]] void WMQuitInstance();
+    void WMDropFiles(HDROP Drop);
+    void WMRegistryChange();
 
     // Menus (formMainMenus.cpp).
     void CreateMenus();

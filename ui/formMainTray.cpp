@@ -93,9 +93,51 @@ void TMainForm::UpdateTrayTip()
         TrayNotifyIcon(NIM_MODIFY, TrayIconData(NIF_TIP));
 }
 
+UINT TaskbarCreatedMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
 void TMainForm::TrayNotify(UINT MouseMessage)
 {
-    if (MouseMessage != WM_LBUTTONUP || !FCreated || CheckBusy(true))
+    if (MouseMessage != WM_LBUTTONUP && MouseMessage != WM_RBUTTONUP && MouseMessage != WM_CONTEXTMENU)
         return;
-    ActivateMainWindow(true);
+    if (!FCreated || CheckBusy(true))
+        return;
+    if (MouseMessage == WM_LBUTTONUP) {
+        ActivateMainWindow(true);
+        return;
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    // The menu closes on a click elsewhere only when its owner is in front.
+    if (!ActivateIfVisible(true))
+        SetForegroundWindow(Handle());
+    mnuTray.PopupAt(Handle(), cursor.x, cursor.y);
+    // Lets the menu's owner switch properly to the next task.
+    PostMessageW(Handle(), WM_NULL, 0, 0);
+}
+
+void TMainForm::ShowTrayIconChanged(bool Show)
+{
+    if (Show) {
+        CreateTrayIcon();
+        return;
+    }
+    DeleteTrayIcon();
+    // Without the icon a hidden window would have no way back.
+    if (FCreated && !IsWindowVisible(Handle()))
+        ActivateMainWindow(false);
+}
+
+void TMainForm::WMTaskbarCreated()
+{
+    // A restarted shell has forgotten every icon: add ours again.
+    if (!Options || !Options->ShowTrayIcon())
+        return;
+    FTrayIconVisible = false;
+    CreateTrayIcon();
+    if (!FTrayIconVisible && FCreated && !IsWindowVisible(Handle()))
+        ActivateMainWindow(false);
 }

@@ -15,7 +15,7 @@ void DeleteSettingsValue(const std::wstring& Name)
 
 void ClearOptionsValues()
 {
-    for (const wchar_t* name : {L"Options", L"Position", L"Recent", L"Required", L"Favorites", L"Version"})
+    for (const wchar_t* name : {L"Options", L"Position", L"Recent", L"Required", L"Favorites", L"Version", L"Tools"})
         DeleteSettingsValue(name);
 }
 

@@ -1,0 +1,170 @@
+// A second start of the program while a first one runs: the running
+// instance takes the start over or declines it, by what it shows or, while
+// still starting, by what it was started with.
+#include "trayFixture.h"
+
+#include <cwctype>
+
+#include "settings/unitOptions.h"
+
+namespace traytest {
+namespace {
+
+using InstanceTest = TrayFixture;
+
+// A window of this test's own in front, so that coming forward shows.
+class TForegroundWindow {
+public:
+    TForegroundWindow()
+        : FWindow(CreateWindowExW(0, L"STATIC", L"in front", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                  nullptr, nullptr))
+    {
+        SetForegroundWindow(FWindow);
+        PumpFor(50);
+    }
+    ~TForegroundWindow() { DestroyWindow(FWindow); }
+    TForegroundWindow(const TForegroundWindow&) = delete;
+    TForegroundWindow& operator=(const TForegroundWindow&) = delete;
+    HWND Handle() const { return FWindow; }
+
+private:
+    HWND FWindow;
+};
+
+void CloseProgram(const TProgram& Program)
+{
+    PostMessageW(Program.MainWindow(), WM_CLOSE, 0, 0);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(Program.WaitForExit(exitCode));
+}
+
+TEST_F(InstanceTest, SecondStartWithoutArgumentsBringsTheHiddenFirstForwardAndEnds)
+{
+    Options->SetShowTrayIcon(true);
+    Options->SetStartToTray(true);
+    Options->SetCloseToTray(false);
+    StoreOptions();
+    TProgram first;
+    ASSERT_TRUE(first.Started());
+    WaitForInputIdle(first.Process(), Patience);
+    const HWND window = first.WaitForMainWindow(false);
+    ASSERT_NE(window, nullptr);
+    PumpFor(200);
+    ASSERT_FALSE(IsWindowVisible(window)) << "started in the tray";
+
+    TProgram second;
+    DWORD exitCode = 1;
+    ASSERT_TRUE(second.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 5000)) << "the first came forward";
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }, 5000));
+    CloseProgram(first);
+}
+
+TEST_F(InstanceTest, SecondStartWithAnotherFileOpensAFurtherInstance)
+{
+    const std::wstring file = MakePluginListFile(L"other.vorpl");
+    TProgram first;
+    WaitForInputIdle(first.Process(), Patience);
+    ASSERT_NE(first.WaitForMainWindow(true), nullptr);
+
+    TProgram second(L"\"" + file + L"\"");
+    const HWND further = second.WaitForMainWindow(true);
+    ASSERT_NE(further, nullptr) << "declined: the first shows the registry";
+    wchar_t caption[128] = {};
+    InternalGetWindowText(further, caption, 128);
+    EXPECT_STREQ(caption, L"other.vorpl - D10.3 Vorlane");
+    CloseProgram(second);
+    CloseProgram(first);
+}
+
+// The first instance is held in its start by the report of its missing
+// command-line file: the request is judged by that file, not by what the
+// window shows (nothing, yet).
+TEST_F(InstanceTest, SecondStartForTheFileOfAStillStartingFirstIsTakenOver)
+{
+    const std::wstring missing = Scratch() + L"\\missing.vorpl";
+    TProgram first(L"\"" + missing + L"\"");
+    const HWND box = first.WaitForWindow(L"#32770");
+    ASSERT_NE(box, nullptr) << "the missing file is reported while the window is created";
+    ASSERT_NE(first.MainWindow(), nullptr);
+
+    // Another spelling of the same name: compared as expanded names, without case.
+    std::wstring other = missing;
+    for (wchar_t& c : other)
+        c = towupper(c);
+    TProgram second(L"\"" + other + L"\"");
+    DWORD exitCode = 1;
+    ASSERT_TRUE(second.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u) << "taken over";
+
+    AnswerBox(box, IDOK);
+    ASSERT_NE(first.WaitForMainWindow(true), nullptr);
+    WaitForInputIdle(first.Process(), Patience);
+    PumpFor(200);
+    // Started now, and showing no file: the same request is declined.
+    TProgram third(L"\"" + missing + L"\"");
+    EXPECT_NE(third.WaitForWindow(L"#32770"), nullptr) << "a further instance reports the file itself";
+    EXPECT_TRUE(third.Running());
+    CloseProgram(first);
+}
+
+TEST_F(InstanceTest, SecondStartWhileABoxOfTheFirstIsOpenBringsTheBoxForward)
+{
+    TProgram first;
+    WaitForInputIdle(first.Process(), Patience);
+    const HWND window = first.WaitForMainWindow(true);
+    ASSERT_NE(window, nullptr);
+    // The reload question is a box of the first instance.
+    PostMessageW(window, WM_REGISTRYCHANGE, 0, 0);
+    const HWND box = first.WaitForWindow(L"#32770");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxText(box), L"Registry has been changed. Reload?");
+
+    TForegroundWindow inFront;
+    ASSERT_NE(GetForegroundWindow(), box);
+    TProgram second;
+    DWORD exitCode = 1;
+    ASSERT_TRUE(second.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == box; }, 5000)) << "the box came forward";
+    EXPECT_NE(GetForegroundWindow(), window);
+
+    AnswerBox(box, IDNO);
+    CloseProgram(first);
+}
+
+TEST_F(InstanceTest, AFirstInstanceThatDoesNotAnswerLetsTheSecondGoOn)
+{
+    TProgram first;
+    WaitForInputIdle(first.Process(), Patience);
+    ASSERT_NE(first.WaitForMainWindow(true), nullptr);
+    ASSERT_NE(SuspendThread(first.MainThread()), static_cast<DWORD>(-1));
+
+    TProgram second;
+    const HWND further = second.WaitForMainWindow(true);
+    EXPECT_NE(further, nullptr) << "the second went on as a further instance";
+    EXPECT_TRUE(second.Running());
+
+    ResumeThread(first.MainThread());
+    CloseProgram(second);
+    CloseProgram(first);
+}
+
+TEST_F(InstanceTest, QuitInstanceEndsTheProgramAtOnceWithZero)
+{
+    Options->SetShowTrayIcon(true);
+    Options->SetCloseToTray(true);
+    StoreOptions();
+    TProgram first;
+    WaitForInputIdle(first.Process(), Patience);
+    const HWND window = first.WaitForMainWindow(true);
+    ASSERT_NE(window, nullptr);
+    PostMessageW(window, WM_QUITINSTANCE, 0, 0);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(first.WaitForExit(exitCode, 5000));
+    EXPECT_EQ(exitCode, 0u);
+}
+
+} // namespace
+} // namespace traytest

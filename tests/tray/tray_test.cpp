@@ -1,0 +1,281 @@
+// The notification area icon of the main window in this process: the icon
+// in Wine's tray with the caption as its tip, its menu as it shows, Exit,
+// and the icon added again when the shell re-creates the notification area.
+#include "trayFixture.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "common/unitText.h"
+#include "plugins/unitPlugins.h"
+#include "settings/unitOptions.h"
+#include "support/toolkitSupport.h"
+#include "tools/unitTools.h"
+
+namespace traytest {
+namespace {
+
+// Records the shell calls and answers them as told.
+struct TTrayRecorder {
+    std::vector<DWORD> Messages;
+    std::wstring LastTip;
+    BOOL Answer = TRUE;
+};
+TTrayRecorder Recorder;
+
+BOOL WINAPI RecordTrayCall(DWORD Message, PNOTIFYICONDATAW Data)
+{
+    Recorder.Messages.push_back(Message);
+    if (Data->uFlags & NIF_TIP)
+        Recorder.LastTip = Data->szTip;
+    return Message == NIM_DELETE ? TRUE : Recorder.Answer;
+}
+
+// What the tray menu showed while it was open.
+struct TShownItem {
+    std::wstring Text;
+    UINT State = 0;
+};
+std::vector<TShownItem> ShownMenu;
+HMENU TrackedMenu = nullptr;
+
+void CALLBACK ReadOpenMenu(HWND, UINT, UINT_PTR Timer, DWORD)
+{
+    KillTimer(nullptr, Timer);
+    ShownMenu.clear();
+    for (int i = 0; i < GetMenuItemCount(TrackedMenu); ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        wchar_t text[128] = {};
+        info.fMask = MIIM_STATE | MIIM_STRING | MIIM_FTYPE;
+        info.dwTypeData = text;
+        info.cch = 128;
+        GetMenuItemInfoW(TrackedMenu, static_cast<UINT>(i), TRUE, &info);
+        ShownMenu.push_back({(info.fType & MFT_SEPARATOR) ? L"-" : text, info.fState});
+    }
+    EndMenu();
+}
+
+class TrayTest : public TrayFixture {
+protected:
+    void SetUp() override
+    {
+        TrayFixture::SetUp();
+        Recorder = {};
+    }
+
+    // Right-clicks the icon and reads the menu while it is open.
+    void RightClickIcon()
+    {
+        ShownMenu.clear();
+        TrackedMenu = Form().mnuTray.Handle();
+        SetTimer(nullptr, 0, 100, ReadOpenMenu);
+        SendMessageW(Form().Handle(), WM_TRAYNOTIFY, 0, WM_RBUTTONUP);
+        testsupport::Pump();
+    }
+};
+
+// The tip texts of the icons shown by other processes' windows: the tools
+// with a place on a visible window of the tooltips there (Wine's tray
+// window), read through the tooltip owner's memory.
+BOOL CALLBACK CollectForeignTooltip(HWND Window, LPARAM Data)
+{
+    wchar_t className[64] = {};
+    GetClassNameW(Window, className, 64);
+    DWORD process = 0;
+    GetWindowThreadProcessId(Window, &process);
+    if (process != GetCurrentProcessId() && wcscmp(className, TOOLTIPS_CLASSW) == 0)
+        reinterpret_cast<std::vector<HWND>*>(Data)->push_back(Window);
+    return TRUE;
+}
+
+std::vector<std::wstring> ForeignTooltipTexts()
+{
+    std::vector<HWND> tooltips;
+    EnumWindows(CollectForeignTooltip, reinterpret_cast<LPARAM>(&tooltips));
+    std::vector<std::wstring> texts;
+    for (HWND tooltip : tooltips) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(tooltip, &processId);
+        HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+        if (!process)
+            continue;
+        constexpr SIZE_T textLength = 1024;
+        const SIZE_T size = sizeof(TTTOOLINFOW) + textLength * sizeof(wchar_t);
+        auto* remote = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+        const LRESULT count = SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; remote && i < count; ++i) {
+            TTTOOLINFOW info{};
+            info.cbSize = sizeof(info);
+            info.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TTTOOLINFOW));
+            WriteProcessMemory(process, remote, &info, sizeof(info), nullptr);
+            if (!SendMessageW(tooltip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)))
+                continue;
+            ReadProcessMemory(process, remote, &info, sizeof(info), nullptr);
+            // The tool of an icon no longer shown keeps its text but loses its place.
+            if (IsRectEmpty(&info.rect) || !IsWindowVisible(info.hwnd))
+                continue;
+            info.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TTTOOLINFOW));
+            WriteProcessMemory(process, remote, &info, sizeof(info), nullptr);
+            SendMessageW(tooltip, TTM_GETTEXTW, textLength, reinterpret_cast<LPARAM>(remote));
+            wchar_t text[textLength] = {};
+            ReadProcessMemory(process, remote + sizeof(TTTOOLINFOW), text, sizeof(text) - sizeof(wchar_t), nullptr);
+            texts.emplace_back(text);
+        }
+        if (remote)
+            VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        CloseHandle(process);
+    }
+    return texts;
+}
+
+bool TrayShowsTip(const std::wstring& Tip)
+{
+    for (const std::wstring& text : ForeignTooltipTexts())
+        if (text == Tip)
+            return true;
+    return false;
+}
+
+TEST_F(TrayTest, TheIconComesAndGoesInWinesTrayWithTheCaptionCutTo127AsItsTip)
+{
+    CreateMainForm();
+    const std::wstring longCaption = std::wstring(140, L'x') + L" - D10.3 Vorlane";
+    Form().SetCaption(longCaption);
+    const std::wstring tip = longCaption.substr(0, 127);
+    ASSERT_FALSE(PumpUntil([&] { return TrayShowsTip(tip); }, 300));
+
+    Options->SetShowTrayIcon(true);
+    ASSERT_TRUE(Form().TrayIconVisible());
+    EXPECT_TRUE(PumpUntil([&] { return TrayShowsTip(tip); }, 5000)) << "the icon is in Wine's tray";
+
+    Form().SetCaption(L"D10.3 Vorlane");
+    Form().UpdateTrayTip();
+    EXPECT_TRUE(PumpUntil([&] { return TrayShowsTip(L"D10.3 Vorlane"); }, 5000)) << "the tip follows the caption";
+
+    Options->SetShowTrayIcon(false);
+    EXPECT_FALSE(Form().TrayIconVisible());
+    EXPECT_TRUE(PumpUntil([&] { return !TrayShowsTip(L"D10.3 Vorlane"); }, 5000)) << "the icon left Wine's tray";
+}
+
+TEST_F(TrayTest, TheMenuOffersShowWhileHiddenAndHideWhileShown)
+{
+    Options->SetShowTrayIcon(true);
+    Options->SetCloseToTray(true);
+    CreateMainForm();
+    ASSERT_TRUE(Form().TrayIconVisible());
+
+    struct TCase {
+        bool Visible;
+        std::wstring ShowItem;
+        bool Default;
+    };
+    for (const TCase& c : {TCase{false, L"&Show D10.3 Vorlane", true}, TCase{true, L"&Hide D10.3 Vorlane", false}}) {
+        if (c.Visible)
+            Form().Show();
+        else
+            Form().Close(); // closing to the tray hides
+        testsupport::Pump();
+        ASSERT_EQ(IsWindowVisible(Form().Handle()) != FALSE, c.Visible);
+        RightClickIcon();
+        ASSERT_EQ(ShownMenu.size(), 7u) << "the menu was shown";
+        EXPECT_EQ(ShownMenu[0].Text, c.ShowItem);
+        EXPECT_EQ((ShownMenu[0].State & MFS_DEFAULT) != 0, c.Default) << c.Visible;
+        EXPECT_EQ(ShownMenu[2].Text, L"&Reopen");
+        EXPECT_EQ(ShownMenu[4].Text, L"&Tools");
+        EXPECT_EQ(ShownMenu[6].Text, L"E&xit");
+        // Nothing to reopen: disabled, still a submenu.
+        EXPECT_TRUE(ShownMenu[2].State & MFS_DISABLED);
+        EXPECT_EQ(Form().mniTrayReopen->Count(), 1);
+        // The first tools of an installation: a separator, then one item each.
+        ASSERT_TRUE(ExternalTools && ExternalTools->Visible());
+        EXPECT_FALSE(ShownMenu[4].State & MFS_DISABLED);
+        ASSERT_EQ(Form().mniTrayTools->Count(), ExternalTools->Count() + 1);
+        EXPECT_EQ(Form().mniTrayTools->Items(0)->Caption, L"-");
+        EXPECT_EQ(Form().mniTrayTools->Items(1)->Caption, ExternalTools->GetItem(0)->Data.Caption);
+        EXPECT_EQ(Form().mniTrayTools->Items(1)->Tag, 0);
+    }
+}
+
+TEST_F(TrayTest, WithoutToolsTheTrayToolsItemIsADisabledSubmenu)
+{
+    Options->SetShowTrayIcon(true);
+    CreateMainForm();
+    ASSERT_TRUE(ExternalTools);
+    while (ExternalTools->Count() > 0)
+        ExternalTools->Delete(0);
+    RightClickIcon();
+    ASSERT_EQ(ShownMenu.size(), 7u) << "the menu was shown";
+    EXPECT_TRUE(ShownMenu[4].State & MFS_DISABLED);
+    EXPECT_EQ(Form().mniTrayTools->Count(), 1);
+}
+
+TEST_F(TrayTest, ShowHidesAndShowsAndReopenLoadsAndShows)
+{
+    Options->SetShowTrayIcon(true);
+    const std::wstring file = MakePluginListFile(L"recent.vorpl");
+    Options->RecentFile(file);
+    CreateMainForm();
+    ASSERT_TRUE(Form().TrayIconVisible());
+
+    Form().mnuTray.DoPopup();
+    Form().mniTrayShow->Click();
+    EXPECT_FALSE(IsWindowVisible(Form().Handle()));
+    Form().mnuTray.DoPopup();
+    ASSERT_TRUE(Form().mniTrayReopen->Enabled);
+    ASSERT_EQ(Form().mniTrayReopen->Count(), 1);
+    Form().mniTrayReopen->Items(0)->Click();
+    EXPECT_TRUE(IsWindowVisible(Form().Handle()));
+    EXPECT_TRUE(SameFileName(Plugins->FileName(), file));
+}
+
+TEST_F(TrayTest, ExitEndsTheProgramEvenWhenClosingOnlyHides)
+{
+    Options->SetShowTrayIcon(true);
+    Options->SetCloseToTray(true);
+    CreateMainForm();
+    Form().Close();
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "Close only hid";
+    Form().mnuTray.DoPopup();
+    Form().mniTrayExit->Click();
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "Exit ends";
+}
+
+TEST_F(TrayTest, ARecreatedNotificationAreaGetsTheIconAgain)
+{
+    TrayNotifyIcon = RecordTrayCall;
+    Options->SetShowTrayIcon(true);
+    Options->SetCloseToTray(true);
+    CreateMainForm();
+    ASSERT_EQ(std::count(Recorder.Messages.begin(), Recorder.Messages.end(), NIM_ADD), 1);
+    Form().Close();
+    ASSERT_FALSE(IsWindowVisible(Form().Handle()));
+
+    Recorder.Messages.clear();
+    SendMessageW(Form().Handle(), TaskbarCreatedMessage(), 0, 0);
+    EXPECT_EQ(Recorder.Messages, std::vector<DWORD>{NIM_ADD});
+    EXPECT_TRUE(Form().TrayIconVisible());
+    EXPECT_FALSE(IsWindowVisible(Form().Handle())) << "still in the tray";
+
+    // When the new shell refuses the icon, the hidden window comes back.
+    Recorder.Answer = FALSE;
+    SendMessageW(Form().Handle(), TaskbarCreatedMessage(), 0, 0);
+    EXPECT_FALSE(Form().TrayIconVisible());
+    EXPECT_TRUE(IsWindowVisible(Form().Handle()));
+}
+
+TEST_F(TrayTest, SwitchingTheIconOffWhileHiddenShowsTheWindow)
+{
+    Options->SetShowTrayIcon(true);
+    Options->SetCloseToTray(true);
+    CreateMainForm();
+    Form().Close();
+    ASSERT_FALSE(IsWindowVisible(Form().Handle()));
+    Options->SetShowTrayIcon(false);
+    EXPECT_TRUE(IsWindowVisible(Form().Handle()));
+}
+
+} // namespace
+} // namespace traytest

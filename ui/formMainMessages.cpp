@@ -1,0 +1,124 @@
+// The main window's answers to messages from outside its own controls: a
+// second start's hand-over request, the request to come forward, the
+// request to end at once, dropped files and the registry monitor's report.
+#include "ui/formMain.h"
+
+#include <cwchar>
+
+#include "common/unitHandles.h"
+#include "common/unitText.h"
+#include "common/unitUtils.h"
+#include "plugins/unitPlugins.h"
+#include "settings/unitOptions.h"
+#include "startup/unitDialogs.h"
+#include "startup/unitMessages.h"
+#include "startup/unitStartup.h"
+
+TMessageBeep RefuseBeep = MessageBeep;
+
+namespace {
+
+// A name made absolute against this process's current folder; empty when
+// it is no valid name.
+std::wstring ExpandName(const std::wstring& Name)
+{
+    if (Name.empty())
+        return {};
+    const DWORD size = GetFullPathNameW(Name.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(Name.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return {};
+    full.resize(length);
+    return full;
+}
+
+bool SameExpandedName(const std::wstring& A, const std::wstring& B)
+{
+    const std::wstring expandedA = ExpandName(A);
+    return !expandedA.empty() && SameFileName(expandedA, ExpandName(B));
+}
+
+} // namespace
+
+bool TMainForm::WMCopyData(const COPYDATASTRUCT* Data)
+{
+    if (!Data)
+        return false;
+    const bool named = Data->lpData != nullptr;
+    std::wstring requested;
+    if (named) {
+        // Never beyond the bytes the sender said it sent.
+        const auto* text = static_cast<const wchar_t*>(Data->lpData);
+        requested.assign(text, wcsnlen(text, Data->cbData / sizeof(wchar_t)));
+    }
+    bool accepted;
+    if (FCreated) {
+        // Judged against what the window shows.
+        const std::wstring shown = Plugins ? Plugins->FileName() : std::wstring();
+        accepted = named ? !shown.empty() && SameExpandedName(shown, requested) : shown.empty();
+    } else {
+        // Still starting: judged against what it was started with.
+        accepted = named ? CmdLineFile && SameExpandedName(CmdLineFile, requested) : !CmdLineFile;
+    }
+    if (accepted)
+        PostMessageW(Handle(), WM_BRINGTOFRONT, 0, 0);
+    return accepted;
+}
+
+void TMainForm::WMBringToFront()
+{
+    // A box or modal window of the program comes forward instead.
+    if (CheckBusy(true) || !FCreated)
+        return;
+    FlashAttention(ActivateMainWindow(true));
+}
+
+void TMainForm::WMQuitInstance()
+{
+    DeleteTrayIcon();
+    RunHook(MainFormHooks.StopRegistryMonitor);
+    // Nothing asked, nothing saved.
+    ExitProcess(0);
+}
+
+void TMainForm::WMDropFiles(HDROP Drop)
+{
+    const TScopeGuard finish([Drop] { DragFinish(Drop); });
+    constexpr UINT NameBufferLength = 261;
+    wchar_t name[NameBufferLength] = {};
+    const UINT count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
+    // One file only; a name that does not fit, or a folder, is refused.
+    if (count != 1 || DragQueryFileW(Drop, 0, nullptr, 0) >= NameBufferLength
+        || DragQueryFileW(Drop, 0, name, NameBufferLength) == 0) {
+        RefuseBeep(MB_OK);
+        return;
+    }
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        RefuseBeep(MB_OK);
+        return;
+    }
+    if (Plugins && !Plugins->FileName().empty() && SameFileName(name, Plugins->FileName())) {
+        PostMessageW(Handle(), WM_BRINGTOFRONT, 0, 0);
+        return;
+    }
+    Repaint();
+    if (Plugins)
+        Plugins->LoadFromFile(name);
+}
+
+void TMainForm::WMRegistryChange()
+{
+    // Shown from the tray if need be, so the question has its window.
+    ActivateMainWindow(false);
+    if (Confirm(L"Registry has been changed. Reload?")) {
+        Repaint();
+        Plugins->RevertToRegistry();
+    }
+    // Whatever the answer: the next outside change asks again.
+    if (Options->MonitorRegistry())
+        RunHook(MainFormHooks.StartRegistryMonitor);
+}
