@@ -14,6 +14,7 @@
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
 #include "toolkit/tkApplication.h"
+#include "toolkit/tkHintWindow.h"
 
 TMainForm* MainForm = nullptr;
 TMainFormHooks MainFormHooks;
@@ -363,6 +364,7 @@ int RunMainWindow()
 
 void InstallMainWindowSteps()
 {
+    ProgramSteps.InstallHintWindow = InstallHintWindow;
     ProgramSteps.InitializeApplication = InitializeApplication;
     ProgramSteps.RunMainWindow = RunMainWindow;
 }

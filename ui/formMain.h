@@ -137,8 +137,13 @@ public:
     TMenuItem* mniViewMarkNonexistentFiles = nullptr;
     TMenuItem* mniViewExpandFileNames = nullptr;
     TMenuItem* mniViewHighlight = nullptr;
+    TMenuItem* mniSettings = nullptr;
+    TMenuItem* mniSettingsOptions = nullptr;
+    TMenuItem* mniSettingsRequiredPlugins = nullptr;
+    TMenuItem* mniSettingsFavorites = nullptr;
     TMenuItem* mniHelp = nullptr;
     TMenuItem* mniHelpUpdate = nullptr;
+    TMenuItem* mniHelpAbout = nullptr;
 
     TPopupMenu mnuPlugins;
     TSelectionMenu mniPluginsItems;
@@ -210,6 +215,7 @@ private:
     void CreateFileMenu();
     void CreateEditMenu();
     void CreateViewMenu();
+    void CreateSettingsMenu();
     void CreateHelpMenu();
     void CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, bool Popup);
     void mniFileClick();
@@ -221,6 +227,10 @@ private:
     void mniFavoritesClick(TSelectionMenu& Items);
     void mniViewClick();
     void mniViewHighlightClick();
+    void mniSettingsOptionsClick();
+    void mniSettingsRequiredPluginsClick();
+    void mniSettingsFavoritesClick();
+    void mniHelpAboutClick();
 
     // Commands (formMainCommands.cpp).
     void mniFileRevertClick();

@@ -5,6 +5,10 @@
 #include "plugins/unitPlugins.h"
 #include "common/unitText.h"
 #include "settings/unitOptions.h"
+#include "ui/formAbout.h"
+#include "ui/formFavorites.h"
+#include "ui/formOptions.h"
+#include "ui/formRequired.h"
 
 namespace {
 
@@ -31,6 +35,7 @@ void TMainForm::CreateMenus()
     CreateFileMenu();
     CreateEditMenu();
     CreateViewMenu();
+    CreateSettingsMenu();
     CreateHelpMenu();
     CreateSelectionItems(mnuPlugins, mniPluginsItems, true);
     mnuPlugins.OnPopup = [this](TComponent*) { mniSelectionClick(mniPluginsItems); };
@@ -160,10 +165,22 @@ void TMainForm::CreateViewMenu()
     AddItem(*mniViewHighlight, L"&Favorite Plugins", phtFavorite, highlight);
 }
 
+void TMainForm::CreateSettingsMenu()
+{
+    mniSettings = mnuMain.Add(L"&Settings");
+    mniSettingsOptions = AddItem(*mniSettings, L"&Options...", 0, [this](TComponent*) { mniSettingsOptionsClick(); });
+    mniSettingsRequiredPlugins = AddItem(*mniSettings, L"&Required Plugins...", 0,
+                                         [this](TComponent*) { mniSettingsRequiredPluginsClick(); });
+    mniSettingsFavorites =
+        AddItem(*mniSettings, L"&Favorite Plugins...", 0, [this](TComponent*) { mniSettingsFavoritesClick(); });
+}
+
 void TMainForm::CreateHelpMenu()
 {
     mniHelp = mnuMain.Add(L"&Help");
     mniHelpUpdate = AddItem(*mniHelp, L"Check for &Updates", 0, [this](TComponent*) { mniHelpUpdateClick(); });
+    mniHelp->Add(L"-");
+    mniHelpAbout = AddItem(*mniHelp, L"&About D10.3 Vorlane", 0, [this](TComponent*) { mniHelpAboutClick(); });
 }
 
 // ---- States, computed when a menu opens ------------------------------------------
@@ -274,4 +291,37 @@ void TMainForm::mniViewHighlightClick()
         item->RadioItem = true;
         item->Checked = item->Tag == Options->HighlightType();
     }
+}
+
+// ---- Settings and About ------------------------------------------------------------
+
+void TMainForm::mniSettingsOptionsClick()
+{
+    Repaint();
+    ShowOptionsDialog(this);
+}
+
+void TMainForm::mniSettingsRequiredPluginsClick()
+{
+    Repaint();
+    if (!ShowRequiredDialog(this))
+        return;
+    Plugins->UpdateRequiredPlugins();
+    if (Options->HighlightType() == phtRequired)
+        InvalidateList();
+}
+
+void TMainForm::mniSettingsFavoritesClick()
+{
+    Repaint();
+    if (!ShowFavoritesDialog(this))
+        return;
+    Plugins->UpdateFavoritePlugins();
+    RepaintFavorites();
+}
+
+void TMainForm::mniHelpAboutClick()
+{
+    Repaint();
+    ShowAbout(this);
 }
