@@ -18,6 +18,9 @@ class SettingsMenuTest : public MainFormTest {
 protected:
     void CreateWithEntries()
     {
+        // Required marks count for the IDE's own packages only.
+        ASSERT_TRUE(Options->IsDefaultPlugin(L"bcbide240.bpl"));
+        Add(PluginList::KnownPackages, L"", L"D:\\Lib\\bcbide240.bpl", L"IDE");
         Add(PluginList::KnownPackages, L"", L"D:\\Lib\\mine.bpl", L"Mine");
         Add(PluginList::KnownPackages, L"", L"D:\\Lib\\other.bpl", L"Other");
         CreateMainForm();
@@ -84,7 +87,7 @@ TEST_F(SettingsMenuTest, RequiredAndFavoritePluginsOnOkUpdateTheListsMarks)
         };
     };
     {
-        testsupport::TModalDriver driver(L"TRequiredForm", enter(L"mine.bpl\r\n"));
+        testsupport::TModalDriver driver(L"TRequiredForm", enter(L"bcbide240.bpl\r\nmine.bpl\r\n"));
         Form().mniSettingsRequiredPlugins->Click();
         ASSERT_TRUE(driver.Ran());
     }
