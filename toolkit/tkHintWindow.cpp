@@ -327,7 +327,8 @@ public:
     THintWindow* Window() const { return FWindow.get(); }
 
 private:
-    TControl* ControlUnderCursor() const;
+    static TControl* ControlAt(POINT Screen);
+    static TControl* ControlUnderCursor();
     void Track(TControl* Control);
     void Show();
     void Hide();
@@ -354,11 +355,15 @@ void HintMessage(const MSG& Msg)
     HintShower.Message(Msg);
 }
 
-TControl* THintShower::ControlUnderCursor() const
+TControl* THintShower::ControlUnderCursor()
 {
     POINT cursor{};
-    if (!GetCursorPos(&cursor))
-        return nullptr;
+    return GetCursorPos(&cursor) ? ControlAt(cursor) : nullptr;
+}
+
+TControl* THintShower::ControlAt(POINT Screen)
+{
+    const POINT cursor = Screen;
     HWND wnd = WindowFromPoint(cursor);
     // Labels let the mouse through to their form: look for them there.
     if (wnd && TForm::FromHandle(wnd)) {
@@ -375,6 +380,7 @@ void THintShower::Message(const MSG& Msg)
     switch (Msg.message) {
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE:
+        // Where the mouse is now: a late message must not undo a newer move.
         Track(ControlUnderCursor());
         break;
     case WM_LBUTTONDOWN:

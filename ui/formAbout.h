@@ -38,9 +38,9 @@ public:
     TImage imgIcon{this, {.Bounds = {20, 18, 32, 32}, .Cursor = IDC_HAND}};
     TLabel lblProduct{this, {.Caption = L"D10.1 Vorlane", .Bounds = {72, 18, 0, 0}}};
     TLabel lblVersion{this, {.Bounds = {72, 34, 0, 0}}};
-    TLinkLabel lblCopyright{this, {.Caption = L"Copyright \u00A9 2016-2026 <a>The Vorlane Makers</a>",
+    TLinkLabel lblCopyright{this, {.Caption = L"\u00A9 2016-2026 <a>The Vorlane Makers</a>",
                                    .Bounds = {72, 50, 199, 17}}};
-    TLinkLabel LinkLabel1{this, {.Caption = L"Made for RAD Studio users by <a>the makers</a>",
+    TLinkLabel LinkLabel1{this, {.Caption = L"News and help at <a>vorlane.example.org</a>",
                                  .Bounds = {72, 69, 187, 17}}};
     TLinkLabel lblCredits2{this, {.Caption = L"Icon set by <a>Example Icons</a>", .Bounds = {72, 88, 145, 17}}};
 

@@ -3,6 +3,10 @@
 // window's own paint, and gone with its window when the mouse leaves.
 #include <gtest/gtest.h>
 
+#include <vssym32.h>
+
+#include <functional>
+
 #include "support/toolkitSupport.h"
 #include "toolkit/tkApplication.h"
 #include "toolkit/tkForms.h"
@@ -80,6 +84,17 @@ HWND VisibleHintWindow()
     return found;
 }
 
+// What lies under the mouse, for a failure message.
+std::string Where()
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    HWND wnd = WindowFromPoint(cursor);
+    char name[64] = {};
+    GetClassNameA(wnd, name, 64);
+    return std::to_string(cursor.x) + "," + std::to_string(cursor.y) + " " + name;
+}
+
 // Pumps until the predicate holds or the time is up.
 template <class TPredicate>
 bool PumpUntil(TPredicate Predicate, DWORD TimeoutMs = 3000)
@@ -127,7 +142,17 @@ protected:
     {
         RECT rect{};
         GetWindowRect(Control.Handle(), &rect);
-        SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        const POINT target{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        // Under X the pointer lands a moment later, and motion events of the
+        // old place may still arrive: wait until it stays put.
+        int steady = 0;
+        for (int attempt = 0; attempt < 50 && steady < 3; ++attempt) {
+            SetCursorPos(target.x, target.y);
+            PumpUntil([] { return false; }, 40);
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            steady = cursor.x == target.x && cursor.y == target.y ? steady + 1 : 0;
+        }
         POINT client{(rect.right - rect.left) / 2, (rect.bottom - rect.top) / 2};
         PostMessageW(Control.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
         testsupport::Pump();
@@ -139,7 +164,7 @@ protected:
 TEST_F(HintShowingTest, AControlsHintShowsInTheProgramsWindowAndGoesWithTheMouse)
 {
     MoveTo(FForm->btnOpen);
-    ASSERT_TRUE(PumpUntil([] { return VisibleHintWindow() != nullptr; })) << "no hint after the pause";
+    ASSERT_TRUE(PumpUntil([] { return VisibleHintWindow() != nullptr; })) << "no hint after the pause: " << Where();
     HWND hint = VisibleHintWindow();
     EXPECT_EQ(ApplicationHintWindow()->Handle(), hint);
     EXPECT_EQ(ApplicationHintWindow()->Hint(), L"Opens a plugin list");
@@ -155,30 +180,6 @@ TEST_F(HintShowingTest, AControlsHintShowsInTheProgramsWindowAndGoesWithTheMouse
     BOOL shadow = FALSE;
     SystemParametersInfoW(SPI_GETDROPSHADOW, 0, &shadow, 0);
     EXPECT_EQ((GetClassLongPtrW(hint, GCL_STYLE) & CS_DROPSHADOW) != 0, shadow != FALSE);
-
-    // Its own paint: without visual styles a one-pixel frame in the window
-    // text colour around the tool-tip background.
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    SendMessageW(hint, WM_PRINTCLIENT, WPARAM(memory), PRF_CLIENT);
-    if (!ApplicationHintWindow()->Themed()) {
-        EXPECT_EQ(GetPixel(memory, 0, 0), GetSysColor(COLOR_WINDOWTEXT));
-        EXPECT_EQ(GetPixel(memory, width - 1, height - 1), GetSysColor(COLOR_WINDOWTEXT));
-        EXPECT_EQ(GetPixel(memory, 1, 1), GetSysColor(COLOR_INFOBK));
-        EXPECT_EQ(GetPixel(memory, 2, height - 2), GetSysColor(COLOR_INFOBK)) << "left of the text's inset";
-        bool text = false;
-        for (int x = 3; x < width - 1 && !text; ++x)
-            for (int y = 2; y < height - 1 && !text; ++y)
-                text = GetPixel(memory, x, y) != GetSysColor(COLOR_INFOBK);
-        EXPECT_TRUE(text) << "the hint's text is drawn";
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
 
     // To a control without a hint: the hint and its window are gone.
     MoveTo(FForm->btnPlain);
@@ -198,6 +199,94 @@ TEST_F(HintShowingTest, AnImagesHintShowsAndAClickEndsIt)
     // Resting on the same control does not bring it back.
     PumpUntil([] { return false; }, 800);
     EXPECT_EQ(VisibleHintWindow(), nullptr);
+}
+
+// What a window paints for WM_PRINTCLIENT, or what Draw paints, as pixels.
+class TPixels {
+public:
+    TPixels(int Width, int Height) : FWidth(Width), FHeight(Height)
+    {
+        HDC screen = GetDC(nullptr);
+        FDC = CreateCompatibleDC(screen);
+        FBitmap = CreateCompatibleBitmap(screen, Width, Height);
+        ReleaseDC(nullptr, screen);
+        FOld = SelectObject(FDC, FBitmap);
+    }
+    ~TPixels()
+    {
+        SelectObject(FDC, FOld);
+        DeleteObject(FBitmap);
+        DeleteDC(FDC);
+    }
+    HDC DC() const { return FDC; }
+    COLORREF At(int X, int Y) const { return GetPixel(FDC, X, Y); }
+    // Whether a pixel of the area differs from Color.
+    bool AnyOtherThan(const RECT& Area, COLORREF Color) const
+    {
+        for (int x = Area.left; x < Area.right; ++x)
+            for (int y = Area.top; y < Area.bottom; ++y)
+                if (At(x, y) != Color)
+                    return true;
+        return false;
+    }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+
+private:
+    int FWidth, FHeight;
+    HDC FDC;
+    HBITMAP FBitmap;
+    HGDIOBJ FOld;
+};
+
+// Shows a hint and prints it.
+std::unique_ptr<TPixels> ShowAndPrint(THintWindow& Window, const std::wstring& Text)
+{
+    RECT rect = Window.CalcHintRect(1000, Text);
+    OffsetRect(&rect, 200, 200);
+    Window.ActivateHint(rect, Text);
+    auto pixels = std::make_unique<TPixels>(rect.right - rect.left, rect.bottom - rect.top);
+    SendMessageW(Window.Handle(), WM_PRINTCLIENT, WPARAM(pixels->DC()), PRF_CLIENT);
+    return pixels;
+}
+
+// Whichever look the system gives (Wine's default prefix has visual styles).
+TEST(HintWindow, PaintsTheStylesToolTipOrAFramedBoxInTheToolTipColours)
+{
+    testsupport::InitToolkit();
+    THintWindow window;
+    auto pixels = ShowAndPrint(window, L"Opens a plugin list");
+    const int width = pixels->Width(), height = pixels->Height();
+    if (window.Themed()) {
+        // The style's background over its dark edge colour, the text 6 pixels in.
+        TPixels reference(width, height);
+        HTHEME theme = OpenThemeData(nullptr, L"tooltip");
+        COLORREF fill = 0;
+        GetThemeColor(theme, TTP_STANDARD, 0, TMT_EDGEDKSHADOWCOLOR, &fill);
+        HBRUSH brush = CreateSolidBrush(fill);
+        RECT all{0, 0, width, height};
+        FillRect(reference.DC(), &all, brush);
+        DeleteObject(brush);
+        DrawThemeBackground(theme, reference.DC(), TTP_STANDARD, 0, &all, nullptr);
+        CloseThemeData(theme);
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < height; ++y)
+                ASSERT_EQ(pixels->At(x, y), reference.At(x, y)) << x << "," << y;
+        bool text = false;
+        for (int x = 6; x < width && !text; ++x)
+            for (int y = 2; y < height && !text; ++y)
+                text = pixels->At(x, y) != reference.At(x, y);
+        EXPECT_TRUE(text) << "the hint's text is drawn";
+    } else {
+        // A one-pixel frame in the window text colour around the tool-tip
+        // background, the text 3 pixels in.
+        EXPECT_EQ(pixels->At(0, 0), GetSysColor(COLOR_WINDOWTEXT));
+        EXPECT_EQ(pixels->At(width - 1, height - 1), GetSysColor(COLOR_WINDOWTEXT));
+        EXPECT_EQ(pixels->At(width / 2, 0), GetSysColor(COLOR_WINDOWTEXT));
+        EXPECT_FALSE(pixels->AnyOtherThan({1, 1, 3, height - 1}, GetSysColor(COLOR_INFOBK))) << "left of the text";
+        EXPECT_FALSE(pixels->AnyOtherThan({1, 1, width - 1, 2}, GetSysColor(COLOR_INFOBK))) << "above the text";
+        EXPECT_TRUE(pixels->AnyOtherThan({3, 2, width - 1, height - 1}, GetSysColor(COLOR_INFOBK))) << "the text";
+    }
 }
 
 TEST(HintWindow, HidingDestroysTheWindowAndTheSizeFitsTheText)
