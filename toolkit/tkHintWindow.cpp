@@ -327,7 +327,6 @@ public:
     THintWindow* Window() const { return FWindow.get(); }
 
 private:
-    static TControl* ControlAt(POINT Screen);
     static TControl* ControlUnderCursor();
     void Track(TControl* Control);
     void Show();
@@ -358,12 +357,8 @@ void HintMessage(const MSG& Msg)
 TControl* THintShower::ControlUnderCursor()
 {
     POINT cursor{};
-    return GetCursorPos(&cursor) ? ControlAt(cursor) : nullptr;
-}
-
-TControl* THintShower::ControlAt(POINT Screen)
-{
-    const POINT cursor = Screen;
+    if (!GetCursorPos(&cursor))
+        return nullptr;
     HWND wnd = WindowFromPoint(cursor);
     // Labels let the mouse through to their form: look for them there.
     if (wnd && TForm::FromHandle(wnd)) {
