@@ -1,6 +1,7 @@
 #include "settings/unitOptions.h"
 
 #include "common/unitText.h"
+#include "settings/unitAssociation.h"
 #include "settings/unitSettingsKey.h"
 #include "startup/unitStartup.h"
 
@@ -484,6 +485,18 @@ bool TOptions::IsFavoritePlugin(const std::wstring& Value) const
 bool TOptions::IsDefaultPlugin(const std::wstring& Value) const
 {
     return IsDefaultPackage(Value);
+}
+
+// File association: nothing of it is kept in the options themselves.
+
+bool TOptions::Associated() const
+{
+    return AssociationExists(ProgramExePath());
+}
+
+void TOptions::SetAssociated(bool Value)
+{
+    WriteAssociation(Value, ProgramExePath());
 }
 
 // Start-up switches.

@@ -168,6 +168,11 @@ public:
     bool IsFavoritePlugin(const std::wstring& Value) const;
     bool IsDefaultPlugin(const std::wstring& Value) const;
 
+    // The ".vorpl" association of this program file (settings/unitAssociation.h):
+    // read from the shell's class registration, written there at once.
+    bool Associated() const;
+    void SetAssociated(bool Value);
+
     // The start-up switches: read and set the program-wide record only.
     bool ShowSplashScreen() const;
     void SetShowSplashScreen(bool Value);

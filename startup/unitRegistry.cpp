@@ -33,6 +33,21 @@ bool RegCreateKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key)
     return rc == ERROR_SUCCESS;
 }
 
+bool RegOpenKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key)
+{
+    key = nullptr;
+    LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, KeyWriteAccess, &key);
+    if (rc != ERROR_SUCCESS)
+        key = nullptr;
+    return rc == ERROR_SUCCESS;
+}
+
+bool RegOpenClassKeyRead(const std::wstring& subKey, HKEY& key)
+{
+    return RegOpenKeyRead(HKEY_CURRENT_USER, L"Software\\Classes\\" + subKey, key) ||
+           RegOpenKeyRead(HKEY_CLASSES_ROOT, subKey, key);
+}
+
 bool RegCreateKeyAccess(HKEY root, const std::wstring& subKey, REGSAM access, TRegKey& key)
 {
     return RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,

@@ -17,6 +17,13 @@ using TRegKey = TOwnedHandle<HKEY, TRegKeyCloser>;
 
 bool RegOpenKeyRead(HKEY root, const std::wstring& subKey, HKEY& key);
 bool RegCreateKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key);
+// Opens an existing key with the writing rights, never creating it.
+bool RegOpenKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key);
+// Opens a key of the merged class view for reading: the current user's
+// classes ("Software\Classes") where they hold the key, else the machine's
+// (HKEY_CLASSES_ROOT). Done here rather than left to HKEY_CLASSES_ROOT,
+// which on some systems (Wine) shows the machine's classes only.
+bool RegOpenClassKeyRead(const std::wstring& subKey, HKEY& key);
 bool RegDeleteKeyTree(HKEY root, const std::wstring& subKey);
 bool RegMoveKey(HKEY sourceRoot, const std::wstring& sourceKey,
                 HKEY targetRoot, const std::wstring& targetKey);
@@ -96,4 +103,12 @@ inline bool RegOpenKeyRead(HKEY root, const std::wstring& subKey, TRegKey& key)
 inline bool RegCreateKeyWrite(HKEY root, const std::wstring& subKey, TRegKey& key)
 {
     return RegCreateKeyWrite(root, subKey, *key.Put());
+}
+inline bool RegOpenKeyWrite(HKEY root, const std::wstring& subKey, TRegKey& key)
+{
+    return RegOpenKeyWrite(root, subKey, *key.Put());
+}
+inline bool RegOpenClassKeyRead(const std::wstring& subKey, TRegKey& key)
+{
+    return RegOpenClassKeyRead(subKey, *key.Put());
 }

@@ -57,6 +57,8 @@ void TApplication::ProcessMessages()
 
 void TApplication::ProcessMessage(MSG& Msg)
 {
+    if (HintMessage)
+        HintMessage(Msg);
     TForm* form = FormOfWindow(Msg.hwnd);
     if (form && (Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN) && form->HandleKeyDown(Msg))
         return;

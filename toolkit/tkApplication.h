@@ -35,6 +35,9 @@ public:
     void ProcessMessages();
     // One message: form keys, dialog keys, then dispatch.
     void ProcessMessage(MSG& Msg);
+    // Sees every message first, to show the controls' hints; none while null
+    // (toolkit/tkHintWindow.h installs it).
+    void (*HintMessage)(const MSG& Msg) = nullptr;
 
     // Forms, the most recently activated first.
     const std::vector<TForm*>& Forms() const { return FForms; }

@@ -122,6 +122,9 @@ public:
     RECT DesignRect() const; // in the form's client area
 
     TPopupMenu* PopupMenu = nullptr;
+    // Shown in the application's hint window while the mouse rests on the
+    // control; empty: none.
+    std::wstring Hint;
     TKeyEvent OnKeyDown;
     // MousePos in client coordinates, or (-1, -1) from the keyboard.
     std::function<void(TComponent* Sender, POINT MousePos, bool& Handled)> OnContextPopup;

@@ -55,8 +55,9 @@ TToolsForm::TToolsForm(TForm* Owner)
     CreatePopupMenu();
     OnCreate = [this](TComponent*) { FormCreate(); };
     OnClose = [this](TComponent*, TCloseAction&) { FormClose(); };
-    // Destroyed with the window that owns it.
-    OnDestroy = [this](TComponent*) { FHints.Reset(); };
+    // The two image buttons tell what they do.
+    btnMoveUp.Hint = L"Move Up";
+    btnMoveDown.Hint = L"Move Down";
 }
 
 void TToolsForm::CreatePopupMenu()
@@ -77,7 +78,6 @@ void TToolsForm::FormCreate()
 {
     SetSystemFont(Font);
     CreateImages();
-    CreateHints();
     // So that the first update really sets both buttons.
     FMoveUpEnabled = true;
     FMoveDownEnabled = true;
@@ -93,24 +93,6 @@ void TToolsForm::CreateImages()
     CreateArrowImage(imlMoveUpDisabled, arrow, true, false);
     CreateArrowImage(imlMoveDownEnabled, arrow, false, true);
     CreateArrowImage(imlMoveDownDisabled, arrow, false, false);
-}
-
-void TToolsForm::CreateHints()
-{
-    FHints.Reset(CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                                 GetModuleHandleW(nullptr), nullptr));
-    if (!FHints)
-        return;
-    for (auto [button, hint] : {std::pair{&btnMoveUp, L"Move Up"}, std::pair{&btnMoveDown, L"Move Down"}}) {
-        TOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = Handle();
-        tool.uId = reinterpret_cast<UINT_PTR>(button->Handle());
-        tool.lpszText = const_cast<wchar_t*>(hint);
-        SendMessageW(FHints, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
 }
 
 void TToolsForm::FormClose()

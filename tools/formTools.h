@@ -41,8 +41,6 @@ public:
     TMenuItem* mniToolsMoveUp = nullptr;
     TMenuItem* mniToolsMoveDown = nullptr;
 
-    // The hints of the two image buttons.
-    HWND Hints() const { return FHints; }
 
     // The text a separator shows: em dashes across the list.
     const std::wstring& SeparatorCaption() { return GetSeparatorCaption(); }
@@ -57,7 +55,6 @@ private:
     void FormCreate();
     void FormClose();
     void CreateImages();
-    void CreateHints();
 
     void FillList();
     void BeginListUpdate();
@@ -97,7 +94,6 @@ private:
     bool FMoveUpEnabled = true;
     bool FMoveDownEnabled = true;
     std::wstring FSeparator;
-    TOwnedWindow FHints;
 };
 
 // Shows the dialog owned by Owner, then writes the list if it changed.

@@ -19,6 +19,7 @@
 #include "tools/unitTools.h"
 #include "ui/formMainExtras.h"
 #include "ui/formSplash.h"
+#include "toolkit/tkHintWindow.h"
 
 TMainForm* MainForm = nullptr;
 TMainFormHooks MainFormHooks;
@@ -397,6 +398,7 @@ int RunMainWindow()
 
 void InstallMainWindowSteps()
 {
+    ProgramSteps.InstallHintWindow = InstallHintWindow;
     ProgramSteps.InitializeApplication = InitializeApplication;
     ProgramSteps.RunMainWindow = RunMainWindow;
     InstallExtrasHooks();

@@ -157,8 +157,13 @@ public:
     TMenuItem* mniToolsExtras = nullptr;
     TMenuItem* mniToolsSeparator1 = nullptr;
     TMenuItem* mniToolsConfigure = nullptr;
+    TMenuItem* mniSettings = nullptr;
+    TMenuItem* mniSettingsOptions = nullptr;
+    TMenuItem* mniSettingsRequiredPlugins = nullptr;
+    TMenuItem* mniSettingsFavorites = nullptr;
     TMenuItem* mniHelp = nullptr;
     TMenuItem* mniHelpUpdate = nullptr;
+    TMenuItem* mniHelpAbout = nullptr;
 
     TPopupMenu mnuPlugins;
     TSelectionMenu mniPluginsItems;
@@ -258,6 +263,7 @@ private:
     void CreateEditMenu();
     void CreateViewMenu();
     void CreateToolsMenu();
+    void CreateSettingsMenu();
     void CreateHelpMenu();
     void CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, bool Popup);
     void mniFileClick();
@@ -272,6 +278,10 @@ private:
     void mniToolsClick();
     void mniToolsConfigureClick();
     void mniToolsItemClick(TComponent* Sender);
+    void mniSettingsOptionsClick();
+    void mniSettingsRequiredPluginsClick();
+    void mniSettingsFavoritesClick();
+    void mniHelpAboutClick();
 
     // Commands (formMainCommands.cpp).
     void mniFileRevertClick();

@@ -7,6 +7,10 @@
 #include "settings/unitOptions.h"
 #include "tools/formTools.h"
 #include "tools/unitTools.h"
+#include "ui/formAbout.h"
+#include "ui/formFavorites.h"
+#include "ui/formOptions.h"
+#include "ui/formRequired.h"
 
 namespace {
 
@@ -34,6 +38,7 @@ void TMainForm::CreateMenus()
     CreateEditMenu();
     CreateViewMenu();
     CreateToolsMenu();
+    CreateSettingsMenu();
     CreateHelpMenu();
     CreateSelectionItems(mnuPlugins, mniPluginsItems, true);
     mnuPlugins.OnPopup = [this](TComponent*) { mniSelectionClick(mniPluginsItems); };
@@ -174,10 +179,21 @@ void TMainForm::CreateToolsMenu()
         AddItem(*mniTools, L"External &Tools...", -1, [this](TComponent*) { mniToolsConfigureClick(); });
 }
 
+void TMainForm::CreateSettingsMenu()
+{
+    mniSettings = mnuMain.Add(L"&Settings");
+    mniSettingsOptions = AddItem(*mniSettings, L"&Options...", 0, [this](TComponent*) { mniSettingsOptionsClick(); });
+    mniSettingsRequiredPlugins = AddItem(*mniSettings, L"&Required Plugins...", 0,
+                                         [this](TComponent*) { mniSettingsRequiredPluginsClick(); });
+    mniSettingsFavorites =
+        AddItem(*mniSettings, L"&Favorite Plugins...", 0, [this](TComponent*) { mniSettingsFavoritesClick(); });
+}
+
 void TMainForm::CreateHelpMenu()
 {
     mniHelp = mnuMain.Add(L"&Help");
     mniHelpUpdate = AddItem(*mniHelp, L"Check for &Updates", 0, [this](TComponent*) { mniHelpUpdateClick(); });
+    mniHelpAbout = AddItem(*mniHelp, L"&About D10.3 Vorlane", 0, [this](TComponent*) { mniHelpAboutClick(); });
 }
 
 // ---- States, computed when a menu opens ------------------------------------------
@@ -324,4 +340,37 @@ void TMainForm::mniViewHighlightClick()
         item->RadioItem = true;
         item->Checked = item->Tag == Options->HighlightType();
     }
+}
+
+// ---- Settings and About ------------------------------------------------------------
+
+void TMainForm::mniSettingsOptionsClick()
+{
+    Repaint();
+    ShowOptionsDialog(this);
+}
+
+void TMainForm::mniSettingsRequiredPluginsClick()
+{
+    Repaint();
+    if (!ShowRequiredDialog(this))
+        return;
+    Plugins->UpdateRequiredPlugins();
+    if (Options->HighlightType() == phtRequired)
+        InvalidateList();
+}
+
+void TMainForm::mniSettingsFavoritesClick()
+{
+    Repaint();
+    if (!ShowFavoritesDialog(this))
+        return;
+    Plugins->UpdateFavoritePlugins();
+    RepaintFavorites();
+}
+
+void TMainForm::mniHelpAboutClick()
+{
+    Repaint();
+    ShowAbout(this);
 }

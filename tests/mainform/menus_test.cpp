@@ -318,7 +318,6 @@ std::vector<std::wstring> SelectionRows(int Depth, bool Popup)
 }
 
 // The whole main menu and popup menu, so that no item goes missing unseen.
-// (The Settings menu arrives with its dialogs.)
 TEST_F(MenusTest, MainMenuAndPopupHoldEveryItemInOrderWithItsTagAndShortcut)
 {
     CreateWithEntries();
@@ -340,8 +339,9 @@ TEST_F(MenusTest, MainMenuAndPopupHoldEveryItemInOrderWithItsTagAndShortcut)
                              L"  Mark Nonexistent Files", L"  Expand File Names", L"  -", L"  Highlight",
                              L"    None", L"    -", L"    Default Plugins #5", L"    User Plugins #7",
                              L"    Required Plugins #6", L"    Favorite Plugins #11", L"Tools",
-                             L"  Extras #-1", L"  - #-1", L"  External Tools... #-1", L"Help",
-                             L"  Check for Updates"});
+                             L"  Extras #-1", L"  - #-1", L"  External Tools... #-1", L"Settings",
+                             L"  Options...", L"  Required Plugins...", L"  Favorite Plugins...", L"Help",
+                             L"  Check for Updates", L"  About D10.3 Vorlane"});
     EXPECT_EQ(Rows(Form().mnuMain), main);
     EXPECT_EQ(Rows(Form().mnuPlugins), SelectionRows(0, true));
     EXPECT_EQ(Form().mnuPlugins.DefaultItem(), Form().mniPluginsItems.Properties);

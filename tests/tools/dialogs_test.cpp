@@ -151,16 +151,8 @@ TEST_F(ToolsDialogTest, ButtonsAndPopupFollowTheSelectionAndCheckBoxesSwitchTool
               (std::vector<bool>{true, true, false}));
 
     // The two image buttons tell what they do.
-    for (auto [button, hint] : {std::pair{&form.btnMoveUp, L"Move Up"}, std::pair{&form.btnMoveDown, L"Move Down"}}) {
-        wchar_t text[80] = {};
-        TOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = form.Handle();
-        tool.uId = reinterpret_cast<UINT_PTR>(button->Handle());
-        tool.lpszText = text;
-        SendMessageW(form.Hints(), TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
-        EXPECT_EQ(std::wstring(text), hint);
-    }
+    EXPECT_EQ(form.btnMoveUp.Hint, L"Move Up");
+    EXPECT_EQ(form.btnMoveDown.Hint, L"Move Down");
 
     // Nothing selected: only Add.
     EXPECT_TRUE(form.btnAdd.Enabled());

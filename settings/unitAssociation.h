@@ -1,0 +1,30 @@
+#pragma once
+// The ".vorpl" file type association: plugin list files open in this copy of
+// the program from the shell. It is registered for the current user only
+// (HKEY_CURRENT_USER "Software\Classes"), which needs no administrator
+// rights, and read back through the merged class view the shell itself uses.
+// Nothing of it is stored in the program's own settings; failures are silent.
+#include <string>
+
+inline constexpr const wchar_t* PluginListExtensionKey = L".vorpl";
+inline constexpr const wchar_t* PluginListProgId = L"Vorlane.PluginList";
+inline constexpr const wchar_t* PluginListTypeName = L"RAD Studio Plugin List";
+inline constexpr const wchar_t* OpenWithProgidsKey = L"OpenWithProgids";
+inline constexpr const wchar_t* OpenWithProgidsValue = L"D101Vorlane";
+// Where the current user's class registrations live.
+inline constexpr const wchar_t* UserClassesKey = L"Software\\Classes";
+
+// The full path of the running program file.
+std::wstring ProgramExePath();
+
+// The Index-th argument (from 0) of a command line split by the shell's
+// rules; empty when the split fails or there is no such argument.
+std::wstring GetCommandLineArg(const std::wstring& CommandLine, int Index);
+
+// True exactly when ".vorpl" names the program's class and the class's open
+// command starts this program file (names compared without case).
+bool AssociationExists(const std::wstring& ExePath);
+// Registers the class and the extension for ExePath, or removes what the
+// program registered, leaving other programs' entries under ".vorpl" alone.
+// The shell is told of the change either way.
+void WriteAssociation(bool Value, const std::wstring& ExePath);

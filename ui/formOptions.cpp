@@ -1,0 +1,99 @@
+#include "ui/formOptions.h"
+
+#include "settings/unitOptions.h"
+#include "startup/unitStartup.h"
+#include "toolkit/tkApplication.h"
+
+TOptionsForm::TOptionsForm(TForm* Owner)
+    : TForm(Owner, {.Caption = L"Options",
+                    .WindowClassName = L"TOptionsForm",
+                    .BorderStyle = bsDialog,
+                    .Position = poOwnerFormCenter,
+                    .DesignClientWidth = 350,
+                    .DesignClientHeight = 284})
+{
+    for (TCheckBox* box : {&chkSplashScreen, &chkMultipleInstances, &chkMonitorRegistry, &chkCloseOnApply,
+                           &chkCloseToTray, &chkMinimizeToTray, &chkStartToTray, &chkAssociate})
+        box->OnClick = [this](TComponent*) { OptionsChanged(); };
+    chkShowTrayIcon.OnClick = [this](TComponent*) { chkShowTrayIconClick(); };
+    OnCreate = [this](TComponent*) { FormCreate(); };
+}
+
+void TOptionsForm::FormCreate()
+{
+    SetSystemFont(Font);
+    // What is stored now: another instance may have changed it meanwhile.
+    ReadStartupSettings();
+    FAssociated = Options->Associated();
+    FSplashScreen = StartupSettings.ShowSplashScreen != 0;
+    FMultipleInstances = StartupSettings.MultipleInstances != 0;
+
+    chkSplashScreen.SetChecked(FSplashScreen);
+    chkMultipleInstances.SetChecked(FMultipleInstances);
+    chkMonitorRegistry.SetChecked(Options->MonitorRegistry());
+    chkCloseOnApply.SetChecked(Options->CloseOnApply());
+    chkShowTrayIcon.SetChecked(Options->ShowTrayIcon());
+    chkCloseToTray.SetChecked(Options->CloseToTray());
+    chkMinimizeToTray.SetChecked(Options->MinimizeToTray());
+    chkStartToTray.SetChecked(Options->StartToTray());
+    chkAssociate.SetChecked(FAssociated);
+
+    FCreated = true;
+    chkShowTrayIconClick();
+}
+
+void TOptionsForm::chkShowTrayIconClick()
+{
+    // The tray boxes keep their ticks while the icon is off.
+    const bool tray = chkShowTrayIcon.Checked();
+    for (TCheckBox* box : {&chkCloseToTray, &chkMinimizeToTray, &chkStartToTray})
+        box->SetEnabled(tray);
+    OptionsChanged();
+}
+
+bool TOptionsForm::Differs() const
+{
+    return chkAssociate.Checked() != FAssociated || chkSplashScreen.Checked() != FSplashScreen ||
+           chkMultipleInstances.Checked() != FMultipleInstances ||
+           chkMonitorRegistry.Checked() != Options->MonitorRegistry() ||
+           chkCloseOnApply.Checked() != Options->CloseOnApply() ||
+           chkShowTrayIcon.Checked() != Options->ShowTrayIcon() ||
+           chkCloseToTray.Checked() != Options->CloseToTray() ||
+           chkMinimizeToTray.Checked() != Options->MinimizeToTray() ||
+           chkStartToTray.Checked() != Options->StartToTray();
+}
+
+void TOptionsForm::OptionsChanged()
+{
+    if (FCreated)
+        btnOk.SetEnabled(Differs());
+}
+
+void TOptionsForm::Apply()
+{
+    if (Owner())
+        Owner()->Repaint();
+    THourglass hourglass;
+    Options->SetCloseOnApply(chkCloseOnApply.Checked());
+    Options->SetMonitorRegistry(chkMonitorRegistry.Checked());
+    Options->SetShowTrayIcon(chkShowTrayIcon.Checked());
+    Options->SetCloseToTray(chkCloseToTray.Checked());
+    Options->SetMinimizeToTray(chkMinimizeToTray.Checked());
+    Options->SetStartToTray(chkStartToTray.Checked());
+    if (chkSplashScreen.Checked() != FSplashScreen || chkMultipleInstances.Checked() != FMultipleInstances) {
+        // Both switches are written together; they take effect at the next start.
+        StartupSettings.ShowSplashScreen = chkSplashScreen.Checked() ? 1 : 0;
+        StartupSettings.MultipleInstances = chkMultipleInstances.Checked() ? 1 : 0;
+        WriteStartupSettings();
+    }
+    if (chkAssociate.Checked() != FAssociated)
+        Options->SetAssociated(chkAssociate.Checked());
+    Options->Save(false);
+}
+
+void ShowOptionsDialog(TForm* Owner)
+{
+    TFormPtr<TOptionsForm> form = CreateForm<TOptionsForm>(Owner);
+    if (form && form->ShowModal() == mrOk)
+        form->Apply();
+}
