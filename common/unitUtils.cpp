@@ -283,3 +283,17 @@ TScreenCursor::~TScreenCursor()
     SetCursor(CurrentScreenCursor ? CurrentScreenCursor : LoadCursorW(nullptr, IDC_ARROW));
 }
 
+std::wstring OwnFileName()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}

@@ -60,6 +60,8 @@ std::vector<BYTE> LoadVersionInfo(const std::wstring& FileName);
 // Fills Version and answers true when the file has a version resource;
 // otherwise leaves Version untouched and answers false.
 bool GetFileVersion(const std::wstring& FileName, TFileVersion& Version);
+// The running program's own file, full path of any length; empty on failure.
+std::wstring OwnFileName();
 
 // Folder paths are held without trailing delimiter, except paths shorter than
 // 4 characters (a drive root such as C:\ keeps it).

@@ -1,5 +1,6 @@
 #include "settings/unitAssociation.h"
 
+#include "common/unitUtils.h"
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -102,20 +103,6 @@ void Unregister()
 
 } // namespace
 
-std::wstring ProgramExePath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 std::wstring GetCommandLineArg(const std::wstring& CommandLine, int Index)
 {

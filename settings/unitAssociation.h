@@ -14,8 +14,6 @@ inline constexpr const wchar_t* OpenWithProgidsValue = L"D101Vorlane";
 // Where the current user's class registrations live.
 inline constexpr const wchar_t* UserClassesKey = L"Software\\Classes";
 
-// The full path of the running program file.
-std::wstring ProgramExePath();
 
 // The Index-th argument (from 0) of a command line split by the shell's
 // rules; empty when the split fails or there is no such argument.

@@ -20,10 +20,7 @@ constexpr std::size_t MaxRecentFiles = 15;
 TFileVersion OwnFileVersion()
 {
     TFileVersion version;
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        GetFileVersion(path, version);
+    GetFileVersion(OwnFileName(), version);
     return version;
 }
 
@@ -491,12 +488,12 @@ bool TOptions::IsDefaultPlugin(const std::wstring& Value) const
 
 bool TOptions::Associated() const
 {
-    return AssociationExists(ProgramExePath());
+    return AssociationExists(OwnFileName());
 }
 
 void TOptions::SetAssociated(bool Value)
 {
-    WriteAssociation(Value, ProgramExePath());
+    WriteAssociation(Value, OwnFileName());
 }
 
 // Start-up switches.

@@ -49,24 +49,10 @@ TToolData Tool(const std::wstring& Caption, const std::wstring& Command, const s
 
 } // namespace
 
-std::wstring ProgramFileName()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 void TExternalTools::SetDefaults()
 {
-    const std::wstring program = ProgramFileName();
+    const std::wstring program = OwnFileName();
     const std::wstring defaultList = FolderWithDelimiter(program) + DefaultPluginListName;
     if (FileExists(defaultList)) {
         Add(Tool(L"Default (Architect) Plugins Configuration", program, L"\"" + defaultList + L"\"", true));

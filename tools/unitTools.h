@@ -26,5 +26,3 @@ protected:
 // The program-wide list while the main window exists, else null.
 extern TExternalTools* ExternalTools;
 
-// The full path of the program's own executable.
-std::wstring ProgramFileName();

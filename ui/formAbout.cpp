@@ -80,7 +80,7 @@ void TAboutForm::lblCredits2Click()
 
 void ShowAbout(TForm* Owner)
 {
-    TFormPtr<TAboutForm> form = CreateForm<TAboutForm>(Owner, ProgramExePath());
+    TFormPtr<TAboutForm> form = CreateForm<TAboutForm>(Owner, OwnFileName());
     if (form)
         form->ShowModal();
 }

@@ -21,10 +21,8 @@ TFormPtr<TSplashForm> Splash;
 
 std::wstring VersionText()
 {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
     TFileVersion version; // stays 0.0.0.0 without a version resource
-    GetFileVersion(path, version);
+    GetFileVersion(OwnFileName(), version);
     wchar_t text[64];
     swprintf(text, 64, L"Version %d.%d (Build %d)", version.MajorHi, version.MajorLo, version.MinorLo);
     return text;

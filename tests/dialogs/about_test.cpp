@@ -1,5 +1,6 @@
 // The about box: the version line from a program file's version resource,
 // the link labels' hints (addresses that are settings), Escape and Enter.
+#include "common/unitUtils.h"
 #include "dialogsFixture.h"
 
 #include "common/unitIdentity.h"
@@ -50,7 +51,7 @@ TEST_F(AboutTest, ShowsTheVersionOfItsProgramFile)
 
 TEST_F(AboutTest, TheLinksHintsAreTheAddressesTheyOpen)
 {
-    TFormPtr<TAboutForm> form = CreateForm<TAboutForm>(nullptr, ProgramExePath());
+    TFormPtr<TAboutForm> form = CreateForm<TAboutForm>(nullptr, OwnFileName());
     EXPECT_EQ(form->imgIcon.Hint, ProductPageAddress.Default);
     EXPECT_EQ(form->lblCopyright.Hint, MakersAddress.Default);
     EXPECT_EQ(form->LinkLabel1.Hint, MakersAddress.Default);
@@ -66,7 +67,7 @@ TEST_F(AboutTest, TheLinksHintsAreTheAddressesTheyOpen)
     const TRawValue url = StringValue(L"https://example.net/icons");
     RegSetValueExW(key, IconAuthorAddress.ValueName, 0, REG_SZ, url.Data.data(), DWORD(url.Data.size()));
     EXPECT_EQ(AboutAddress(IconAuthorAddress), L"https://example.net/icons");
-    form = CreateForm<TAboutForm>(nullptr, ProgramExePath());
+    form = CreateForm<TAboutForm>(nullptr, OwnFileName());
     EXPECT_EQ(form->lblCredits2.Hint, L"https://example.net/icons");
     RegDeleteValueW(key, IconAuthorAddress.ValueName);
     RegCloseKey(key);
@@ -81,7 +82,7 @@ TEST_F(AboutTest, EscapeAndEnterCloseIt)
             auto& form = static_cast<TAboutForm&>(Form);
             testsupport::PressKey(form.btnOK.Handle(), key);
         });
-        TFormPtr<TAboutForm> form = CreateForm<TAboutForm>(nullptr, ProgramExePath());
+        TFormPtr<TAboutForm> form = CreateForm<TAboutForm>(nullptr, OwnFileName());
         EXPECT_EQ(form->ShowModal(), mrOk);
         EXPECT_TRUE(driver.Ran());
     }

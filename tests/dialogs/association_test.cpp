@@ -1,6 +1,7 @@
 // The ".vorpl" association on the real registry: what switching on writes
 // (for the current user), when it reads back as present, and that switching
 // off removes only the program's own entries.
+#include "common/unitUtils.h"
 #include "dialogsFixture.h"
 
 #include "settings/unitAssociation.h"
@@ -56,7 +57,7 @@ TEST_F(AssociationTest, ReadsTrueOnlyForThisVeryProgramFile)
     EXPECT_FALSE(TestOptions().Associated());
     TestOptions().SetAssociated(true);
     EXPECT_TRUE(TestOptions().Associated());
-    EXPECT_TRUE(AssociationExists(ProgramExePath()));
+    EXPECT_TRUE(AssociationExists(OwnFileName()));
     EXPECT_FALSE(AssociationExists(Tool)) << "registered anew for the running program";
 }
 

@@ -2,6 +2,7 @@
 // and stores into it, OK follows the differences, the tray boxes follow
 // "Show tray icon", the start-up switches go to "Startup" together, and
 // nothing is written without a change.
+#include "common/unitUtils.h"
 #include "dialogsFixture.h"
 
 #include "common/unitIdentity.h"
@@ -68,8 +69,8 @@ const TOptionBox Boxes[] = {
      [](bool v) { Options->SetMinimizeToTray(v); }},
     {"StartToTray", &TOptionsForm::chkStartToTray, [] { return Options->StartToTray(); },
      [](bool v) { Options->SetStartToTray(v); }},
-    {"Associate", &TOptionsForm::chkAssociate, [] { return AssociationExists(ProgramExePath()); },
-     [](bool v) { WriteAssociation(v, ProgramExePath()); }},
+    {"Associate", &TOptionsForm::chkAssociate, [] { return AssociationExists(OwnFileName()); },
+     [](bool v) { WriteAssociation(v, OwnFileName()); }},
 };
 
 class OptionsFormTest : public DialogsTest {
@@ -222,7 +223,7 @@ TEST_F(OptionsFormTest, OkAppliesTheDialogThroughItsKeyboard)
     });
     ShowOptionsDialog(nullptr);
     EXPECT_TRUE(driver.Ran());
-    EXPECT_TRUE(AssociationExists(ProgramExePath()));
+    EXPECT_TRUE(AssociationExists(OwnFileName()));
     EXPECT_TRUE(Options->Associated());
 }
 

@@ -1,5 +1,6 @@
 // The stored "Tools" value byte for byte, the first entries on different
 // installations, damaged values, and the list's own rules for changes.
+#include "common/unitUtils.h"
 #include "toolsFixture.h"
 
 #include "startup/unitStudio.h"
@@ -52,7 +53,7 @@ std::vector<TToolData> Entries(const TExternalTools& Tools)
 class TFileBesideProgram {
 public:
     explicit TFileBesideProgram(const std::wstring& Name)
-        : FPath(ProgramFileName().substr(0, ProgramFileName().find_last_of(L'\\') + 1) + Name)
+        : FPath(OwnFileName().substr(0, OwnFileName().find_last_of(L'\\') + 1) + Name)
     {
         CloseHandle(CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     }
@@ -114,7 +115,7 @@ TEST_P(ToolsDefaultsTest, TheFirstEntriesFollowTheInstallationAndTheDefaultList)
     const std::wstring bds = Installation().BinDir() + L"\\bds.exe";
     std::vector<TToolData> expected;
     if (defaultList) {
-        expected.push_back(Tool(L"Default (Architect) Plugins Configuration", ProgramFileName(), L"",
+        expected.push_back(Tool(L"Default (Architect) Plugins Configuration", OwnFileName(), L"",
                                 L"\"" + defaultList->Path() + L"\""));
         expected.push_back(Separator(true));
     }
