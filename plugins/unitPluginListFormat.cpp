@@ -15,34 +15,6 @@ std::uint32_t ByteLength(const std::wstring& Text)
     return static_cast<std::uint32_t>(Text.size() * 2);
 }
 
-void WriteText(TMemoryStream& Stream, const std::wstring& Text)
-{
-    TBytes bytes(Text.size() * 2);
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        const auto unit = static_cast<std::uint16_t>(Text[i]);
-        bytes[2 * i] = std::uint8_t(unit);
-        bytes[2 * i + 1] = std::uint8_t(unit >> 8);
-    }
-    Stream.Write(bytes.data(), bytes.size());
-}
-
-// One wchar_t per UTF-16 code unit, whatever the platform's wchar_t width.
-bool ReadText(TMemoryStream& Stream, std::uint32_t Length, std::wstring& Text)
-{
-    if (Length % 2 != 0 || Length > Stream.Remaining()) {
-        Stream.Fail();
-        return false;
-    }
-    const std::size_t start = Stream.Position();
-    const std::uint8_t* bytes = Stream.Bytes().data() + start;
-    std::wstring text(Length / 2, L'\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<wchar_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    Stream.SetPosition(start + Length);
-    Text = std::move(text);
-    return true;
-}
-
 bool ReadRecord(TMemoryStream& Stream, TPluginListRecord& Record)
 {
     std::uint8_t group = 0;
@@ -57,9 +29,9 @@ bool ReadRecord(TMemoryStream& Stream, TPluginListRecord& Record)
         return false;
     Record.GroupType = group;
     Record.Enabled = enabled != 0;
-    return ReadText(Stream, fileLength, Record.FileName) &&
-           ReadText(Stream, descriptionLength, Record.Description) &&
-           ReadText(Stream, personalityLength, Record.Personality);
+    return ReadStreamText(Stream, fileLength, Record.FileName) &&
+           ReadStreamText(Stream, descriptionLength, Record.Description) &&
+           ReadStreamText(Stream, personalityLength, Record.Personality);
 }
 
 std::uint32_t LoadUInt32(const std::uint8_t* Bytes)
@@ -92,9 +64,9 @@ void WritePluginListRecord(TMemoryStream& Stream, const TPluginListRecord& Recor
     Stream.WriteUInt32(ByteLength(Record.FileName));
     Stream.WriteUInt32(ByteLength(Record.Description));
     Stream.WriteUInt32(ByteLength(Record.Personality));
-    WriteText(Stream, Record.FileName);
-    WriteText(Stream, Record.Description);
-    WriteText(Stream, Record.Personality);
+    WriteStreamText(Stream, Record.FileName);
+    WriteStreamText(Stream, Record.Description);
+    WriteStreamText(Stream, Record.Personality);
 }
 
 void FinishPluginListStream(TMemoryStream& Stream, std::uint32_t RecordCount)

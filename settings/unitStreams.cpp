@@ -79,16 +79,36 @@ void TMemoryStream::WriteInt32(std::int32_t Value)
     WriteUInt32(static_cast<std::uint32_t>(Value));
 }
 
-void WriteStreamString(TMemoryStream& Stream, const std::wstring& S)
+void WriteStreamText(TMemoryStream& Stream, const std::wstring& Text)
 {
-    Stream.WriteInt32(static_cast<std::int32_t>(S.size() * 2));
-    TBytes bytes(S.size() * 2);
-    for (std::size_t i = 0; i < S.size(); ++i) {
-        const auto unit = static_cast<std::uint16_t>(S[i]);
+    TBytes bytes(Text.size() * 2);
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const auto unit = static_cast<std::uint16_t>(Text[i]);
         bytes[2 * i] = std::uint8_t(unit);
         bytes[2 * i + 1] = std::uint8_t(unit >> 8);
     }
     Stream.Write(bytes.data(), bytes.size());
+}
+
+bool ReadStreamText(TMemoryStream& Stream, std::size_t Length, std::wstring& Text)
+{
+    if (Stream.Failed() || Length % 2 != 0 || Length > Stream.Remaining()) {
+        Stream.Fail();
+        return false;
+    }
+    const std::uint8_t* bytes = Stream.Bytes().data() + Stream.Position();
+    std::wstring text(Length / 2, L'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<wchar_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    Stream.SetPosition(Stream.Position() + Length);
+    Text = std::move(text);
+    return true;
+}
+
+void WriteStreamString(TMemoryStream& Stream, const std::wstring& S)
+{
+    Stream.WriteInt32(static_cast<std::int32_t>(S.size() * 2));
+    WriteStreamText(Stream, S);
 }
 
 bool ReadStreamString(TMemoryStream& Stream, std::wstring& S)
@@ -96,18 +116,11 @@ bool ReadStreamString(TMemoryStream& Stream, std::wstring& S)
     std::int32_t length = 0;
     if (!Stream.ReadInt32(length))
         return false;
-    if (length < 0 || length % 2 != 0 || std::size_t(length) > Stream.Remaining()) {
+    if (length < 0) {
         Stream.Fail();
         return false;
     }
-    TBytes bytes(static_cast<std::size_t>(length));
-    if (!Stream.Read(bytes.data(), bytes.size()))
-        return false;
-    std::wstring text(bytes.size() / 2, L'\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<wchar_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    S = std::move(text);
-    return true;
+    return ReadStreamText(Stream, static_cast<std::size_t>(length), S);
 }
 
 void WriteStreamStrings(TMemoryStream& Stream, const std::vector<std::wstring>& List)

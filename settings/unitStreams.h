@@ -53,6 +53,13 @@ private:
     bool FFailed = false;
 };
 
+// Text as its UTF-16LE bytes alone, for formats that store the length apart.
+// Each wchar_t holds one UTF-16 code unit on every platform.
+void WriteStreamText(TMemoryStream& Stream, const std::wstring& Text);
+// Length bytes of UTF-16LE text; fails (Text unchanged) on an odd length or
+// one past the remaining bytes.
+bool ReadStreamText(TMemoryStream& Stream, std::size_t Length, std::wstring& Text);
+
 // A string: Int32 byte length L (2 x code units), then L bytes of UTF-16LE,
 // no terminator. Each wchar_t holds one UTF-16 code unit on every platform.
 void WriteStreamString(TMemoryStream& Stream, const std::wstring& S);

@@ -4,33 +4,6 @@
 #include <array>
 #include <utility>
 
-namespace {
-
-void WriteText(TMemoryStream& Stream, const std::wstring& Text)
-{
-    TBytes bytes(Text.size() * 2);
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        const auto unit = static_cast<std::uint16_t>(Text[i]);
-        bytes[2 * i] = std::uint8_t(unit);
-        bytes[2 * i + 1] = std::uint8_t(unit >> 8);
-    }
-    Stream.Write(bytes.data(), bytes.size());
-}
-
-// Length bytes of UTF-16LE text; the length was checked against the stream.
-bool ReadText(TMemoryStream& Stream, std::int32_t Length, std::wstring& Text)
-{
-    TBytes bytes(static_cast<std::size_t>(Length));
-    if (!Stream.Read(bytes.data(), bytes.size()))
-        return false;
-    Text.assign(bytes.size() / 2, L'\0');
-    for (std::size_t i = 0; i < Text.size(); ++i)
-        Text[i] = static_cast<wchar_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    return true;
-}
-
-} // namespace
-
 void WriteToolsItem(TMemoryStream& Stream, const TToolData& Data)
 {
     const std::array<const std::wstring*, 4> texts{&Data.Caption, &Data.Command, &Data.Directory,
@@ -40,7 +13,7 @@ void WriteToolsItem(TMemoryStream& Stream, const TToolData& Data)
     for (const std::wstring* text : texts)
         Stream.WriteInt32(static_cast<std::int32_t>(text->size() * 2));
     for (const std::wstring* text : texts)
-        WriteText(Stream, *text);
+        WriteStreamText(Stream, *text);
 }
 
 bool ReadToolsItem(TMemoryStream& Stream, TToolData& Data)
@@ -67,7 +40,7 @@ bool ReadToolsItem(TMemoryStream& Stream, TToolData& Data)
     read.Separator = separator != 0;
     const std::array<std::wstring*, 4> texts{&read.Caption, &read.Command, &read.Directory, &read.Parameters};
     for (std::size_t i = 0; i < texts.size(); ++i)
-        if (!ReadText(Stream, lengths[i], *texts[i]))
+        if (!ReadStreamText(Stream, static_cast<std::size_t>(lengths[i]), *texts[i]))
             return false;
     Data = std::move(read);
     return true;
