@@ -4,6 +4,7 @@
 #include "settings/unitOptions.h"
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
+#include "support/standinProcesses.h"
 #include "support/toolkitSupport.h"
 #include "toolkit/tkApplication.h"
 #include "ui/formMainExtras.h"
@@ -162,28 +163,6 @@ TOwnedFile LockFile(const std::wstring& Path)
                                   nullptr));
 }
 
-namespace {
-
-HWND WaitForIdeWindow()
-{
-    for (DWORD start = GetTickCount(); GetTickCount() - start < Patience; Sleep(20))
-        if (HWND window = FindWindowW(L"TAppBuilder", nullptr))
-            return window;
-    return nullptr;
-}
-
-void CloseIdeWindow(HWND Window)
-{
-    DWORD processId = 0;
-    GetWindowThreadProcessId(Window, &processId);
-    TOwnedKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
-    PostMessageW(Window, WM_CLOSE, 0, 0);
-    if (process)
-        WaitForSingleObject(process, Patience);
-}
-
-} // namespace
-
 TRunningStandinIde::TRunningStandinIde(const std::wstring& BinDir)
 {
     std::wstring commandLine = L"\"" + BinDir + L"\\bds.exe\"";
@@ -195,19 +174,19 @@ TRunningStandinIde::TRunningStandinIde(const std::wstring& BinDir)
         return;
     FProcess.Reset(info.hProcess);
     TOwnedKernelHandle thread(info.hThread);
-    FWindow = WaitForIdeWindow();
+    FWindow = testsupport::WaitForStudioWindow(Patience);
 }
 
 TRunningStandinIde::~TRunningStandinIde()
 {
     if (FWindow)
-        CloseIdeWindow(FWindow);
+        testsupport::CloseStudioWindow(FWindow);
 }
 
 void CloseStandinIdes()
 {
     while (HWND window = FindWindowW(L"TAppBuilder", nullptr))
-        CloseIdeWindow(window);
+        testsupport::CloseStudioWindow(window);
 }
 
 void standin::PrintTo(TweakFileVariant Variant, std::ostream* Out)

@@ -7,6 +7,7 @@
 #include <shlwapi.h>
 
 #include "startup/unitStartup.h"
+#include "support/standinProcesses.h"
 #include "support/toolkitSupport.h"
 
 using standin::PluginList;
@@ -14,15 +15,6 @@ using standin::PluginList;
 namespace {
 
 constexpr DWORD Patience = 30000; // ms; only a hang comes near it
-
-std::wstring ProgramPath()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecW(path); // build\tests
-    PathRemoveFileSpecW(path); // build
-    return std::wstring(path) + L"\\Vorlane.exe";
-}
 
 struct TSearch {
     DWORD ProcessId;
@@ -58,7 +50,7 @@ TEST_F(ProgramTest, TheProgramShowsItsMainWindowAndEndsWithZeroWhenClosed)
 {
     Add(PluginList::KnownPackages, L"", L"D:\\Lib\\on.bpl", L"On");
     Add(PluginList::Experts, L"", L"Expert", L"D:\\Lib\\expert.dll");
-    const std::wstring program = ProgramPath();
+    const std::wstring program = testsupport::ProductExePath();
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "support/standinProcesses.h"
 #include "support/boxAnswer.h"
 #include "support/studioScratch.h"
 #include "startup/unitRegistry.h"
@@ -276,11 +277,7 @@ std::wstring TestExePath()
 
 std::wstring ProgramExePath()
 {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecW(path); // build\tests
-    PathRemoveFileSpecW(path); // build
-    return std::wstring(path) + L"\\Vorlane.exe";
+    return testsupport::ProductExePath();
 }
 
 TChildProcess::TChildProcess(const std::wstring& program, const std::wstring& commandLine)

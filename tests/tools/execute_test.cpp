@@ -6,35 +6,10 @@
 #include "common/unitText.h"
 #include "common/unitUtils.h"
 #include "startup/unitMessages.h"
+#include "support/standinProcesses.h"
 #include "support/boxAnswer.h"
 
 #include <windows.h>
-
-namespace {
-
-constexpr DWORD Patience = 30000; // ms; only a hang comes near it
-
-HWND WaitForStudioWindow()
-{
-    for (DWORD start = GetTickCount(); GetTickCount() - start < Patience; Sleep(20))
-        if (HWND window = FindWindowW(L"TAppBuilder", nullptr))
-            return window;
-    return nullptr;
-}
-
-void CloseStudio(HWND Studio)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(Studio, &process);
-    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
-    PostMessageW(Studio, WM_CLOSE, 0, 0);
-    if (handle) {
-        EXPECT_EQ(WaitForSingleObject(handle, Patience), WAIT_OBJECT_0);
-        CloseHandle(handle);
-    }
-}
-
-} // namespace
 
 class ToolsExecuteTest : public ToolsTest {};
 
@@ -49,7 +24,7 @@ TEST_F(ToolsExecuteTest, AToolStartsWithItsParametersAsTypedInItsWorkingDirector
 
     testsupport::TBoxAnswerer answerer(IDOK);
     tools.Execute(tools.Count() - 1);
-    const HWND studio = WaitForStudioWindow();
+    const HWND studio = testsupport::WaitForStudioWindow();
     ASSERT_NE(studio, nullptr);
     EXPECT_TRUE(answerer.Seen().empty());
     EXPECT_EQ(ScreenCursor(), nullptr) << "the starting cursor is gone again";
@@ -60,7 +35,7 @@ TEST_F(ToolsExecuteTest, AToolStartsWithItsParametersAsTypedInItsWorkingDirector
     ASSERT_GT(commandLine.size(), parameters.size());
     EXPECT_EQ(commandLine.substr(commandLine.size() - parameters.size() - 1), L" " + parameters)
         << testing::PrintToString(commandLine);
-    CloseStudio(studio);
+    EXPECT_TRUE(testsupport::CloseStudioWindow(studio));
 }
 
 TEST_F(ToolsExecuteTest, ACommandThatCannotStartShowsTheCommandAndTheSystemsReason)

@@ -7,21 +7,13 @@
 #include "settings/unitOptions.h"
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
+#include "support/standinProcesses.h"
 #include "support/toolkitSupport.h"
 #include "toolkit/tkApplication.h"
 
 namespace traytest {
 
 namespace {
-
-std::wstring ProgramPath()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecW(path); // build\tests
-    PathRemoveFileSpecW(path); // build
-    return std::wstring(path) + L"\\Vorlane.exe";
-}
 
 struct TWindowSearch {
     DWORD ProcessId;
@@ -69,7 +61,7 @@ void PumpFor(DWORD Ms)
 
 TProgram::TProgram(const std::wstring& Arguments)
 {
-    const std::wstring program = ProgramPath();
+    const std::wstring program = testsupport::ProductExePath();
     std::wstring commandLine = L"\"" + program + L"\"" + (Arguments.empty() ? L"" : L" " + Arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

@@ -1,0 +1,35 @@
+#include "support/standinProcesses.h"
+
+#include <shlwapi.h>
+
+#include "common/unitHandles.h"
+
+namespace testsupport {
+
+std::wstring ProductExePath()
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    PathRemoveFileSpecW(path); // build\tests
+    PathRemoveFileSpecW(path); // build
+    return std::wstring(path) + L"\\Vorlane.exe";
+}
+
+HWND WaitForStudioWindow(DWORD Patience)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < Patience; Sleep(20))
+        if (HWND window = FindWindowW(L"TAppBuilder", nullptr))
+            return window;
+    return nullptr;
+}
+
+bool CloseStudioWindow(HWND Window, DWORD Patience)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(Window, &processId);
+    const TOwnedKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+    return process && WaitForSingleObject(process, Patience) == WAIT_OBJECT_0;
+}
+
+} // namespace testsupport

@@ -1,0 +1,19 @@
+#pragma once
+// The processes the tests start: the product built beside them and the
+// stand-in IDE's window.
+#include <windows.h>
+
+#include <string>
+
+namespace testsupport {
+
+// The product, built one folder above the test executables.
+std::wstring ProductExePath();
+
+// The stand-in IDE's main window once it shows, or null after Patience ms.
+HWND WaitForStudioWindow(DWORD Patience = 30000);
+// Asks the stand-in IDE window to close; true when its process ended within
+// Patience ms.
+bool CloseStudioWindow(HWND Window, DWORD Patience = 30000);
+
+} // namespace testsupport
