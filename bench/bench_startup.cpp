@@ -2,7 +2,7 @@
 // view holds every entry and its window is shown, on a stand-in installation
 // of 2,000 entries (or --entries N), beside bare_start.exe, a bare program
 // that does only the unavoidable part of that start. Both are started the
-// same way, alternately, 7 rounds (or --runs N); the first is a warm-up.
+// same way, alternately, 13 rounds (or --runs N); the first is a warm-up.
 //   bench_startup [--entries N] [--runs N] [--real EXE] [--bare EXE]
 // Without --real and --bare the programs are looked for beside this one
 // (bare_start.exe) and in its parent folder (Vorlane.exe).
@@ -339,7 +339,7 @@ bool TimeBoth(const std::wstring& Real, const std::wstring& Bare, const std::wst
 int wmain(int argc, wchar_t* argv[])
 {
     const int entries = std::max(1, _wtoi(Argument(argc, argv, L"--entries", L"2000").c_str()));
-    const int runs = std::max(2, _wtoi(Argument(argc, argv, L"--runs", L"7").c_str()));
+    const int runs = std::max(2, _wtoi(Argument(argc, argv, L"--runs", L"13").c_str()));
     const std::wstring folder = ModuleFolder();
     const std::wstring real = FullPath(Argument(argc, argv, L"--real", folder + L"\\..\\Vorlane.exe"));
     const std::wstring bare = FullPath(Argument(argc, argv, L"--bare", folder + L"\\bare_start.exe"));

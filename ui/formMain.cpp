@@ -138,7 +138,7 @@ void TMainForm::FormCreate()
     ApplyStoredPosition();
     SetMinimumSize();
     // Installed only now, so that fixing the sizes laid nothing out.
-    OnResize = [this](TComponent*) { FormResize(); };
+    OnResize = [this](TComponent*) { ClientResized(); };
 
     if (Options->ShowTrayIcon())
         CreateTrayIcon();

@@ -233,6 +233,8 @@ private:
     void SizeRunButtons();
     void SetMinimumSize();
     void FitFileNameColumn();
+    // WM_SIZE: lays out again only when the client size differs from the last layout.
+    void ClientResized();
     void CreateImages();
     void DpiChanged();
 
@@ -322,6 +324,8 @@ private:
     bool FTrayIconVisible = false;
     NOTIFYICONDATAW FTrayIconData{};
     bool FCreated = false;
+    // The client size FormResize last laid the controls out for.
+    SIZE FLaidOutClient{};
     bool FShutdown = false;
     // Made after the other controls: the last window, under them all.
     TSizeGrip FSizeGrip{this};

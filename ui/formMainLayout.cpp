@@ -94,11 +94,23 @@ void TMainForm::DpiChanged()
     FormResize();
 }
 
+void TMainForm::ClientResized()
+{
+    // Showing the window sends its size again, unchanged, right after OnShow
+    // laid it out.
+    if (ClientWidth() != FLaidOutClient.cx || ClientHeight() != FLaidOutClient.cy)
+        FormResize();
+}
+
 void TMainForm::FormResize()
 {
-    if (!HandleAllocated() || IsIconic(Handle()))
+    if (!HandleAllocated() || IsIconic(Handle())) {
+        // Whatever changed meanwhile is laid out on restoring.
+        FLaidOutClient = {};
         return;
+    }
     const int W = ClientWidth(), H = ClientHeight();
+    FLaidOutClient = {W, H};
     const int L = lblPlugins.Left(), T = lblPlugins.Top();
 
     FSizeGrip.PlaceInCorner();
