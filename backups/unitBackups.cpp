@@ -96,11 +96,12 @@ void RestoreKey(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wante
     // key restores without the rights to write it.
     TRegKey write;
     HKEY self = read;
-    if (differs) {
-        if (!RegCreateKeyWrite(Parent, SubKey, write)) {
-            Failures.push_back(FullName);
+    if (differs && !RegCreateKeyWrite(Parent, SubKey, write)) {
+        Failures.push_back(FullName);
+        // Its sub-keys may still be writable.
+        if (!exists)
             return;
-        }
+    } else if (differs) {
         self = write;
         bool failed = false;
         // A name spelt otherwise than in the backup goes first, so that the
