@@ -141,6 +141,8 @@ std::vector<std::wstring> BackupFileNames()
 {
     std::vector<std::wstring> names;
     const std::wstring folder = BackupsFolder();
+    if (folder.empty())
+        return names;
     WIN32_FIND_DATAW data{};
     const HANDLE find = FindFirstFileW((folder + L"\\*" + BackupExtension).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
@@ -203,7 +205,10 @@ std::wstring BackupsFolder()
 {
     if (!BackupsFolderOverride.empty())
         return BackupsFolderOverride;
-    return GetSpecialFolder(CSIDL_LOCAL_APPDATA) + BackupsSubFolder;
+    // No local application data folder: no backups rather than a folder
+    // at the root of a drive.
+    const std::wstring local = GetSpecialFolder(CSIDL_LOCAL_APPDATA);
+    return local.empty() ? std::wstring() : local + BackupsSubFolder;
 }
 
 std::vector<TBackupPlace> BackupPlaces()
@@ -247,7 +252,7 @@ bool CaptureBackup(TBackupReason Reason, TBackup& Backup)
 bool SaveBackupFile(const TBackup& Backup, std::wstring& FileName)
 {
     const std::wstring folder = BackupsFolder();
-    if (!CreateFolders(folder))
+    if (folder.empty() || !CreateFolders(folder))
         return false;
     FILETIME time{static_cast<DWORD>(Backup.Time), static_cast<DWORD>(Backup.Time >> 32)};
     SYSTEMTIME utc{};
