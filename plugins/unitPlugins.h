@@ -5,6 +5,7 @@
 // IDE's registry lists, plugin list files and the list view side live here
 // too (unitPluginsRegistry.cpp, unitPluginsFile.cpp, unitPluginsView.cpp).
 #include "plugins/unitPluginListFormat.h"
+#include "plugins/unitRegistryPlan.h"
 #include "common/unitTypes.h"
 #include "settings/unitCache.h"
 #include "settings/unitLists.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -46,6 +48,14 @@ struct TPluginsHooks {
     // The write of a plugin list file's bytes; tests let it fail as a full
     // disk would.
     TWriteFile WriteListFile = ::WriteWholeFile;
+    // Around the registry writes of a save: Before runs once before the
+    // first write (false: nothing is written and the save reports it),
+    // After once the last write is done. Whoever saves gets both.
+    std::function<bool()> BeforeRegistryWrite;
+    std::function<void()> AfterRegistryWrite;
+    // After each step of a save that wrote something; tests end the process
+    // here to leave a save unfinished.
+    std::function<void()> AfterWriteStep;
 };
 
 // One group of records, kept in sorted order; owns its records.
@@ -87,7 +97,12 @@ public:
     // The entry's key for the registry editor, for example
     // HKEY_LOCAL_MACHINE\Software\Wow6432Node\Embarcadero\BDS\20.0\Known Packages\CBuilder.
     std::wstring RegistryKey(const TPlugin* Plugin) const;
+    // Plans and carries out this group's save alone.
     void SaveToRegistry();
+    // Appends what saving this group would do (nothing when it has not changed).
+    void PlanSave(TRegistryPlan& Plan) const;
+    // The records take their saved state: removed ones go.
+    void CommitChanges();
 
     // Plugin list files (unitPluginsFile.cpp).
     // Appends the records not removed; answers how many were written.
@@ -127,12 +142,14 @@ private:
     void ReadValues(HKEY Key, const std::wstring& Personality, bool Enabled, HKEY Root,
                     TRegistrySource Source, bool RegistryEnabled);
     // Saving.
-    bool WriteUserKey(bool State, TRegKey& Key, std::vector<const TPlugin*>& Written);
-    void RemoveStaleUserValues(bool State, HKEY Key, const std::vector<const TPlugin*>& Written);
-    void PruneParkedKey(bool State);
+    void PlanMachineKeyMove(bool State, TRegistryPlan& Plan) const;
+    void PlanUserKeyWrites(bool State, TRegistryPlan& Plan) const;
+    void PlanUserKeyRemovals(bool State, TRegistryPlan& Plan) const;
+    std::optional<std::vector<const TPlugin*>> RemovalGuards(bool State, const std::wstring& Personality,
+                                                             const std::wstring& Name) const;
+    void PlanParkedKeyPrune(bool State, TRegistryPlan& Plan) const;
+    void PlanRemovedFiles(TRegistryPlan& Plan) const;
     std::unordered_set<std::wstring> FilesInUse() const;
-    void DeleteRemovedFiles();
-    void CommitChanges();
 
     std::wstring IndexKey(const std::wstring& Personality, const std::wstring& FileName) const;
 
@@ -175,7 +192,13 @@ public:
     void Load(const wchar_t* CommandLineFile);
     void LoadAllFromRegistry();
     void RevertToRegistry();
-    void SaveToRegistry();
+    // Saves every changed group; false when BeforeRegistryWrite refused and
+    // nothing was written (the changes stay pending).
+    bool SaveToRegistry();
+    // What SaveToRegistry would do now; reads the registry, writes nothing.
+    TRegistryPlan PlanSave() const;
+    // Carries out a plan made by PlanSave, without the hooks around it.
+    void ExecutePlan(const TRegistryPlan& Plan);
 
     // Plugin list files; errors are shown to the user.
     void SaveToFile(const std::wstring& FileName);

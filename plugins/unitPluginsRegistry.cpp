@@ -9,8 +9,11 @@
 #include "common/unitText.h"
 #include "common/unitIdentity.h"
 #include "startup/unitStudio.h"
+#include "plugins/unitRegistryPlan.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -51,26 +54,6 @@ const std::wstring& ValueData(const TPlugin& Plugin)
 // The value names a key should hold, per personality, lower-cased as the
 // registry compares names.
 using TWantedValues = std::unordered_map<std::wstring, std::unordered_set<std::wstring>>;
-
-// What one user key keeps: values by their exact name, and package values
-// whose name folds to a file name listed in Folded (lower-cased both).
-struct TKeptValues {
-    std::unordered_set<std::wstring> Exact;
-    std::unordered_set<std::wstring> Folded;
-
-    bool Keeps(const std::wstring& Name) const
-    {
-        return Exact.contains(LowerText(Name)) ||
-               (!Folded.empty() && Folded.contains(LowerText(CollapseMacros(Name))));
-    }
-};
-
-void DeleteValuesExcept(HKEY Key, const TKeptValues* Kept)
-{
-    for (const std::wstring& name : RegValueNames(Key))
-        if (!Kept || !Kept->Keeps(name))
-            RegRemoveValue(Key, name);
-}
 
 } // namespace
 
@@ -176,123 +159,338 @@ void TPlugins::RevertToRegistry()
 
 // ---- Saving ----------------------------------------------------------------
 
-void TPlugins::SaveToRegistry()
-{
-    for (TPluginGroupType type : AllPluginGroupTypes)
-        Groups(type).SaveToRegistry();
-    FFileName.clear();
-}
-
+// A save is worked out first (PlanSave, which only reads) and then carried
+// out step by step (ExecutePlan), so that the review before OK shows exactly
+// what the save does.
+//
 // The user's key of a state is never deleted and re-created: it is opened
 // (or created) first, the new values are written over the old ones, and only
 // then are the values and personality sub-keys that are no longer wanted
 // removed. A key that cannot be opened keeps everything it held, and an entry
 // whose value could not be written to its new key keeps its old value in the
-// other key, so a failure part-way never loses an entry.
+// other key (the removal's guards), so a failure part-way never loses an entry.
+
+namespace {
+
+using TKeyContents = std::vector<std::pair<std::wstring, std::wstring>>;
+
+std::wstring JoinKey(const std::wstring& Path, const std::wstring& SubKey)
+{
+    if (Path.empty())
+        return SubKey;
+    return SubKey.empty() ? Path : Path + L"\\" + SubKey;
+}
+
+// Every value of an open key and below, as (sub-key below Prefix, name).
+void ListContents(HKEY Key, const std::wstring& Prefix, TKeyContents& Contents)
+{
+    for (const std::wstring& name : RegValueNames(Key))
+        Contents.emplace_back(Prefix, name);
+    for (const std::wstring& name : RegSubKeyNames(Key)) {
+        TRegKey sub;
+        if (!name.empty() && RegOpenKeyRead(Key, name, sub))
+            ListContents(sub, JoinKey(Prefix, name), Contents);
+    }
+}
+
+// The bytes RegWriteString stores for a text.
+std::vector<BYTE> StringBytes(const std::wstring& Text)
+{
+    if (Text.empty())
+        return {};
+    const auto* bytes = reinterpret_cast<const BYTE*>(Text.c_str());
+    return std::vector<BYTE>(bytes, bytes + (Text.size() + 1) * sizeof(wchar_t));
+}
+
+// The values of a user key and of its personality sub-keys, by lower-cased
+// sub-key name ("" for the key's own), and which sub-keys exist.
+struct TUserKeyValues {
+    std::unordered_map<std::wstring, std::vector<TRegRawValue>> Values;
+
+    bool Unchanged(const std::wstring& Personality, const std::wstring& Name, const std::wstring& Data) const
+    {
+        const auto found = Values.find(LowerText(Personality));
+        if (found == Values.end())
+            return false;
+        for (const TRegRawValue& value : found->second)
+            if (value.Name == Name)
+                return value.Type == REG_SZ && value.Data == StringBytes(Data);
+        return false;
+    }
+    bool SubKeyExists(const std::wstring& Personality) const { return Values.contains(LowerText(Personality)); }
+};
+
+} // namespace
+
+std::wstring FullKeyName(HKEY Root, const std::wstring& Path)
+{
+    return (Root == HKEY_CURRENT_USER ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") + Path;
+}
+
+std::vector<TChangeLine> DescribePlan(const TRegistryPlan& Plan)
+{
+    std::vector<TChangeLine> lines;
+    std::unordered_set<std::wstring> createdKeys;
+    for (const TPlanStep& step : Plan.Steps) {
+        const std::wstring key = FullKeyName(step.Root, JoinKey(step.Path, step.SubKey));
+        switch (step.Action) {
+        case paMoveKey:
+            for (const auto& [sub, name] : step.Contents)
+                lines.push_back({ChangeMove, FullKeyName(step.Root, JoinKey(step.Path, sub)), name,
+                                 FullKeyName(step.Root, JoinKey(step.TargetPath, sub))});
+            if (step.Contents.empty())
+                lines.push_back({ChangeMove, key, L"", FullKeyName(step.Root, step.TargetPath)});
+            break;
+        case paCreateKey:
+            if (!step.Exists && createdKeys.insert(LowerText(key)).second)
+                lines.push_back({ChangeCreateKey, key, L"", L""});
+            break;
+        case paWriteValue:
+            if (!step.SubKey.empty() && !step.Exists && createdKeys.insert(LowerText(key)).second)
+                lines.push_back({ChangeCreateKey, key, L"", L""});
+            if (!step.Unchanged)
+                lines.push_back({ChangeWrite, key, step.Name, step.Data});
+            break;
+        case paDeleteValue:
+            lines.push_back({ChangeDelete, key, step.Name, L""});
+            break;
+        case paDeleteKey:
+            for (const auto& [sub, name] : step.Contents)
+                lines.push_back({ChangeDelete, FullKeyName(step.Root, JoinKey(JoinKey(step.Path, step.SubKey), sub)),
+                                 name, L""});
+            lines.push_back({ChangeDeleteKey, key, L"", L""});
+            break;
+        case paDeleteFile:
+            lines.push_back({ChangeDeleteFile, step.Path, L"", L""});
+            break;
+        case paCommit:
+            break;
+        }
+    }
+    return lines;
+}
+
+TRegistryPlan TPlugins::PlanSave() const
+{
+    TRegistryPlan plan;
+    for (TPluginGroupType type : AllPluginGroupTypes)
+        Groups(type).PlanSave(plan);
+    return plan;
+}
+
+bool TPlugins::SaveToRegistry()
+{
+    if (Changed()) {
+        if (Hooks.BeforeRegistryWrite && !Hooks.BeforeRegistryWrite())
+            return false;
+        ExecutePlan(PlanSave());
+        if (Hooks.AfterRegistryWrite)
+            Hooks.AfterRegistryWrite();
+    }
+    FFileName.clear();
+    return true;
+}
+
 void TPluginGroup::SaveToRegistry()
+{
+    TRegistryPlan plan;
+    PlanSave(plan);
+    FPlugins->ExecutePlan(plan);
+}
+
+void TPluginGroup::PlanSave(TRegistryPlan& Plan) const
 {
     if (!Changed())
         return;
     const bool prune = FDeleted > 0 || !FPlugins->FileName().empty();
-    std::array<TRegKey, 2> keys;
-    std::array<bool, 2> opened{};
-    std::vector<const TPlugin*> written;
     for (bool state : {false, true}) {
-        RegMoveKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), HKEY_LOCAL_MACHINE,
-                   GetKeyPath(rsVorlane, state, false));
-        opened[state] = WriteUserKey(state, keys[state], written);
+        PlanMachineKeyMove(state, Plan);
+        PlanUserKeyWrites(state, Plan);
     }
     for (bool state : {false, true})
-        if (opened[state])
-            RemoveStaleUserValues(state, keys[state], written);
-    for (TRegKey& key : keys)
-        key.Close();
+        PlanUserKeyRemovals(state, Plan);
     if (prune)
         for (bool state : {false, true})
-            PruneParkedKey(state);
+            PlanParkedKeyPrune(state, Plan);
     if (FDeleted > 0)
-        DeleteRemovedFiles();
-    CommitChanges();
+        PlanRemovedFiles(Plan);
+    TPlanStep& commit = Plan.Steps.emplace_back();
+    commit.Action = paCommit;
+    commit.Group = FGroupType;
 }
 
-bool TPluginGroup::WriteUserKey(bool State, TRegKey& Key, std::vector<const TPlugin*>& Written)
+void TPluginGroup::PlanMachineKeyMove(bool State, TRegistryPlan& Plan) const
 {
-    if (!RegCreateKeyWrite(HKEY_CURRENT_USER, GetKeyPath(rsStudio, State, false), Key))
-        return false;
-    TRegKey sub;
-    bool subOpen = false;
-    bool hadPersonality = false;
-    std::wstring previous;
+    const std::wstring path = GetKeyPath(rsStudio, State, false);
+    TRegKey key;
+    if (!RegOpenKeyRead(HKEY_LOCAL_MACHINE, path, key))
+        return;
+    TPlanStep& step = Plan.Steps.emplace_back();
+    step.Action = paMoveKey;
+    step.Group = FGroupType;
+    step.Root = HKEY_LOCAL_MACHINE;
+    step.Path = path;
+    step.TargetPath = GetKeyPath(rsVorlane, State, false);
+    ListContents(key, L"", step.Contents);
+}
+
+void TPluginGroup::PlanUserKeyWrites(bool State, TRegistryPlan& Plan) const
+{
+    const std::wstring path = GetKeyPath(rsStudio, State, false);
+    TUserKeyValues current;
+    TRegKey key;
+    const bool exists = RegOpenKeyRead(HKEY_CURRENT_USER, path, key);
+    if (exists) {
+        RegRawValues(key, current.Values[L""]);
+        for (const std::wstring& name : RegSubKeyNames(key)) {
+            TRegKey sub;
+            if (!name.empty() && RegOpenKeyRead(key, name, sub))
+                RegRawValues(sub, current.Values[LowerText(name)]);
+        }
+    }
+    TPlanStep& create = Plan.Steps.emplace_back();
+    create.Action = paCreateKey;
+    create.Group = FGroupType;
+    create.UserState = State;
+    create.Root = HKEY_CURRENT_USER;
+    create.Path = path;
+    create.Exists = exists;
+
+    // A name written twice (two experts of one name) ends with the last
+    // write: neither may be left out as already there.
+    std::unordered_map<std::wstring, int> writes;
+    const auto writeKey = [](const TPlugin& Plugin) {
+        return LowerText(Plugin.Personality) + L'\0' + LowerText(ValueName(Plugin));
+    };
+    for (const auto& plugin : FList)
+        if (!plugin->Deleted && plugin->Enabled == State)
+            ++writes[writeKey(*plugin)];
     for (const auto& plugin : FList) {
         if (plugin->Deleted || plugin->Enabled != State)
             continue;
-        HKEY target = Key;
-        if (!plugin->Personality.empty()) {
-            // Entries of one personality need not be adjacent: the sub-key is
-            // simply opened again.
-            if (!hadPersonality || plugin->Personality != previous) {
-                sub.Close();
-                subOpen = RegCreateKeyWrite(Key, plugin->Personality, sub);
-                previous = plugin->Personality;
-                hadPersonality = true;
-            }
-            if (!subOpen)
-                continue;
-            target = sub;
-        }
-        if (RegWriteString(target, ValueName(*plugin), ValueData(*plugin)))
-            Written.push_back(plugin.get());
+        TPlanStep& step = Plan.Steps.emplace_back();
+        step.Action = paWriteValue;
+        step.Group = FGroupType;
+        step.UserState = State;
+        step.Root = HKEY_CURRENT_USER;
+        step.Path = path;
+        step.SubKey = plugin->Personality;
+        step.Name = ValueName(*plugin);
+        step.Data = ValueData(*plugin);
+        step.Plugin = plugin.get();
+        step.Exists = plugin->Personality.empty() ? exists : current.SubKeyExists(plugin->Personality);
+        step.Unchanged = writes[writeKey(*plugin)] == 1 && current.Unchanged(plugin->Personality, step.Name, step.Data);
     }
-    return true;
 }
 
-void TPluginGroup::RemoveStaleUserValues(bool State, HKEY Key, const std::vector<const TPlugin*>& Written)
+// Which records keep a value of a user key: none when an entry of the key's
+// state is written under exactly this name (the value is wanted whatever
+// happens); otherwise the records that name it, exactly or, for packages, by
+// folded file name, whose own value must have landed before this one goes.
+std::optional<std::vector<const TPlugin*>> TPluginGroup::RemovalGuards(bool State, const std::wstring& Personality,
+                                                                        const std::wstring& Name) const
 {
-    const std::unordered_set<const TPlugin*> landed(Written.begin(), Written.end());
-    std::unordered_map<std::wstring, TKeptValues> wanted;
+    std::vector<const TPlugin*> guards;
+    const std::wstring personality = LowerText(Personality);
+    const std::wstring name = LowerText(Name);
+    const bool packages = FGroupType != pgtExpert;
+    const std::wstring folded = packages ? LowerText(CollapseMacros(Name)) : std::wstring();
     for (const auto& plugin : FList) {
-        const bool hasLanded = landed.contains(plugin.get());
-        // Written under its folded name in its own key: an old spelling
-        // beside it goes, and so does its value in the other key.
-        if (plugin->Deleted || (hasLanded && plugin->Enabled != State))
+        if (plugin->Deleted || LowerText(plugin->Personality) != personality)
             continue;
-        TKeptValues& kept = wanted[LowerText(plugin->Personality)];
-        kept.Exact.insert(LowerText(ValueName(*plugin)));
-        // Not written: whatever spelling its old value is stored under, that
-        // value is all the IDE has of it. (A file name taken unfolded from a
-        // plugin list file may also be stored as it is.)
-        if (!hasLanded && FGroupType != pgtExpert)
-            kept.Folded.insert(LowerText(CollapseMacros(plugin->FileName)));
+        const bool exact = LowerText(ValueName(*plugin)) == name;
+        if (exact && plugin->Enabled == State)
+            return std::nullopt;
+        if (exact || (packages && LowerText(CollapseMacros(plugin->FileName)) == folded))
+            guards.push_back(plugin.get());
     }
-    const auto own = wanted.find(L"");
-    DeleteValuesExcept(Key, own == wanted.end() ? nullptr : &own->second);
-    for (const std::wstring& name : RegSubKeyNames(Key)) {
-        if (name.empty())
+    return guards;
+}
+
+void TPluginGroup::PlanUserKeyRemovals(bool State, TRegistryPlan& Plan) const
+{
+    const std::wstring path = GetKeyPath(rsStudio, State, false);
+    TRegKey key;
+    if (!RegOpenKeyRead(HKEY_CURRENT_USER, path, key))
+        return; // nothing there now; what this save writes stays
+    const auto addStep = [&](TPlanAction Action, const std::wstring& SubKey, const std::wstring& Name) -> TPlanStep& {
+        TPlanStep& step = Plan.Steps.emplace_back();
+        step.Action = Action;
+        step.Group = FGroupType;
+        step.UserState = State;
+        step.Root = HKEY_CURRENT_USER;
+        step.Path = path;
+        step.SubKey = SubKey;
+        step.Name = Name;
+        return step;
+    };
+    for (const std::wstring& name : RegValueNames(key))
+        if (auto guards = RemovalGuards(State, L"", name))
+            addStep(paDeleteValue, L"", name).Guards = std::move(*guards);
+    for (const std::wstring& subName : RegSubKeyNames(key)) {
+        if (subName.empty())
             continue; // never the key itself
-        const auto values = wanted.find(LowerText(name));
-        if (values == wanted.end()) {
-            RegDeleteKeyTree(Key, name);
-            continue;
-        }
         TRegKey sub;
-        if (!RegCreateKeyWrite(Key, name, sub))
+        if (!RegOpenKeyRead(key, subName, sub))
             continue;
-        DeleteValuesExcept(sub, &values->second);
-        for (const std::wstring& deeper : RegSubKeyNames(sub))
-            RegDeleteKeyTree(sub, deeper);
+        for (const std::wstring& name : RegValueNames(sub))
+            if (auto guards = RemovalGuards(State, subName, name))
+                addStep(paDeleteValue, subName, name).Guards = std::move(*guards);
+        // Only one level of personalities is the IDE's.
+        for (const std::wstring& deeper : RegSubKeyNames(sub)) {
+            TRegKey deep;
+            TPlanStep& step = addStep(paDeleteKey, JoinKey(subName, deeper), L"");
+            if (RegOpenKeyRead(sub, deeper, deep))
+                ListContents(deep, L"", step.Contents);
+        }
+        // A personality no entry of this state has goes as a whole, once
+        // the entries of the other state that it held have landed there.
+        std::vector<const TPlugin*> others;
+        bool sameState = false;
+        for (const auto& plugin : FList) {
+            if (plugin->Deleted || LowerText(plugin->Personality) != LowerText(subName))
+                continue;
+            if (plugin->Enabled == State)
+                sameState = true;
+            else
+                others.push_back(plugin.get());
+        }
+        if (!sameState)
+            addStep(paDeleteKey, subName, L"").Guards = std::move(others);
     }
 }
 
-void TPluginGroup::PruneParkedKey(bool State)
+void TPluginGroup::PlanParkedKeyPrune(bool State, TRegistryPlan& Plan) const
 {
+    // The parking key as it will be once the IDE's machine key has been
+    // merged into it: the values of both, one level of sub-keys.
     const std::wstring path = GetKeyPath(rsVorlane, State, false);
-    {
-        TRegKey probe;
-        if (!RegOpenKeyRead(HKEY_LOCAL_MACHINE, path, probe))
-            return;
+    std::vector<std::wstring> subKeys;
+    std::unordered_map<std::wstring, std::vector<std::wstring>> values; // by lower-cased sub-key
+    std::unordered_map<std::wstring, std::unordered_set<std::wstring>> seen;
+    bool any = false;
+    for (const std::wstring& source : {path, GetKeyPath(rsStudio, State, false)}) {
+        TRegKey key;
+        if (!RegOpenKeyRead(HKEY_LOCAL_MACHINE, source, key))
+            continue;
+        any = true;
+        const auto collect = [&](HKEY Key, const std::wstring& SubName) {
+            const std::wstring lower = LowerText(SubName);
+            if (!values.contains(lower) && !SubName.empty())
+                subKeys.push_back(SubName);
+            std::vector<std::wstring>& names = values[lower];
+            for (const std::wstring& name : RegValueNames(Key))
+                if (seen[lower].insert(LowerText(name)).second)
+                    names.push_back(name);
+        };
+        collect(key, L"");
+        for (const std::wstring& subName : RegSubKeyNames(key)) {
+            TRegKey sub;
+            if (!subName.empty() && RegOpenKeyRead(key, subName, sub))
+                collect(sub, subName);
+        }
     }
-    TRegKey key;
-    if (!RegCreateKeyWrite(HKEY_LOCAL_MACHINE, path, key))
+    if (!any)
         return;
     // A parked value is still wanted while an entry that is not removed names
     // it, whatever its state: experts by name, packages by folded file name.
@@ -301,20 +499,137 @@ void TPluginGroup::PruneParkedKey(bool State)
     for (const auto& plugin : FList)
         if (!plugin->Deleted)
             wanted[plugin->Personality].insert(LowerText(expert ? plugin->Description : plugin->FileName));
-    const auto prune = [&](HKEY target, const std::wstring& personality) {
-        const auto values = wanted.find(personality);
-        for (const std::wstring& name : RegValueNames(target)) {
-            const bool kept = values != wanted.end() &&
-                              values->second.contains(LowerText(expert ? name : CollapseMacros(name)));
-            if (!kept)
-                RegRemoveValue(target, name);
+    const auto prune = [&](const std::wstring& SubName, const std::wstring& Personality) {
+        const auto kept = wanted.find(Personality);
+        for (const std::wstring& name : values[LowerText(SubName)]) {
+            if (kept != wanted.end() && kept->second.contains(LowerText(expert ? name : CollapseMacros(name))))
+                continue;
+            TPlanStep& step = Plan.Steps.emplace_back();
+            step.Action = paDeleteValue;
+            step.Group = FGroupType;
+            step.Root = HKEY_LOCAL_MACHINE;
+            step.Path = path;
+            step.SubKey = SubName;
+            step.Name = name;
         }
     };
-    prune(key, L"");
-    for (const std::wstring& name : RegSubKeyNames(key)) {
-        TRegKey sub;
-        if (!name.empty() && RegCreateKeyWrite(key, name, sub))
-            prune(sub, NormalizePersonality(name));
+    prune(L"", L"");
+    for (const std::wstring& subName : subKeys)
+        prune(subName, NormalizePersonality(subName));
+}
+
+void TPluginGroup::PlanRemovedFiles(TRegistryPlan& Plan) const
+{
+    // One package file may serve several entries (both personalities,
+    // another group): it goes only when none of them stays.
+    const std::unordered_set<std::wstring> inUse = FilesInUse();
+    std::unordered_set<std::wstring> planned;
+    for (const auto& plugin : FList) {
+        if (!plugin->Deleted || !plugin->DeleteFile)
+            continue;
+        const std::wstring file = ExpandMacros(plugin->FileName);
+        if (inUse.contains(LowerText(file)) || !planned.insert(LowerText(file)).second)
+            continue;
+        TPlanStep& step = Plan.Steps.emplace_back();
+        step.Action = paDeleteFile;
+        step.Group = FGroupType;
+        step.Path = file;
+    }
+}
+
+namespace {
+
+// The keys one save has open: each user key of a state as its create step
+// left it, and the sub-keys below it, by lower-cased name.
+struct TOpenKeys {
+    std::array<TRegKey, 2> User;
+    std::array<bool, 2> UserOpen{};
+    std::unordered_map<std::wstring, std::pair<TRegKey, bool>> Sub;
+
+    void Clear()
+    {
+        for (TRegKey& key : User)
+            key.Close();
+        UserOpen = {};
+        Sub.clear();
+    }
+    // A sub-key of an open user key, opened (or created) once per save.
+    HKEY UserSubKey(int State, const std::wstring& SubKey)
+    {
+        if (!UserOpen[State])
+            return nullptr;
+        if (SubKey.empty())
+            return User[State];
+        const std::wstring id = std::to_wstring(State) + L"\\" + LowerText(SubKey);
+        auto found = Sub.find(id);
+        if (found == Sub.end()) {
+            TRegKey key;
+            const bool open = RegCreateKeyWrite(User[State], SubKey, key);
+            found = Sub.emplace(id, std::make_pair(std::move(key), open)).first;
+        }
+        return found->second.second ? static_cast<HKEY>(found->second.first) : nullptr;
+    }
+};
+
+} // namespace
+
+void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
+{
+    TOpenKeys keys;
+    std::unordered_set<const TPlugin*> landed;
+    const auto allLanded = [&landed](const std::vector<const TPlugin*>& Guards) {
+        return std::all_of(Guards.begin(), Guards.end(), [&landed](const TPlugin* plugin) {
+            return landed.contains(plugin);
+        });
+    };
+    for (const TPlanStep& step : Plan.Steps) {
+        bool wrote = true;
+        switch (step.Action) {
+        case paMoveKey:
+            RegMoveKey(step.Root, step.Path, step.Root, step.TargetPath);
+            break;
+        case paCreateKey:
+            keys.UserOpen[step.UserState] = RegCreateKeyWrite(step.Root, step.Path, keys.User[step.UserState]);
+            wrote = !step.Exists;
+            break;
+        case paWriteValue: {
+            const HKEY target = keys.UserSubKey(step.UserState, step.SubKey);
+            wrote = target && !step.Unchanged;
+            if (target && (step.Unchanged || RegWriteString(target, step.Name, step.Data)))
+                landed.insert(step.Plugin);
+            break;
+        }
+        case paDeleteValue:
+            if (step.UserState >= 0) {
+                const HKEY target = keys.UserSubKey(step.UserState, step.SubKey);
+                wrote = target && allLanded(step.Guards);
+                if (wrote)
+                    RegRemoveValue(target, step.Name);
+            } else {
+                TRegKey target;
+                if (RegOpenKeyWrite(step.Root, JoinKey(step.Path, step.SubKey), target))
+                    RegRemoveValue(target, step.Name);
+            }
+            break;
+        case paDeleteKey:
+            wrote = keys.UserOpen[step.UserState] && allLanded(step.Guards);
+            if (wrote) {
+                // The cached handle of a sub-key that goes must not outlive it.
+                keys.Sub.erase(std::to_wstring(step.UserState) + L"\\" + LowerText(step.SubKey));
+                RegDeleteKeyTree(keys.User[step.UserState], step.SubKey);
+            }
+            break;
+        case paDeleteFile:
+            ::DeleteFileW(step.Path.c_str());
+            break;
+        case paCommit:
+            keys.Clear();
+            Groups(step.Group).CommitChanges();
+            wrote = false;
+            break;
+        }
+        if (wrote && Hooks.AfterWriteStep)
+            Hooks.AfterWriteStep();
     }
 }
 
@@ -330,20 +645,6 @@ std::unordered_set<std::wstring> TPluginGroup::FilesInUse() const
                 files.insert(LowerText(ExpandMacros(plugin->FileName)));
     }
     return files;
-}
-
-void TPluginGroup::DeleteRemovedFiles()
-{
-    // One package file may serve several entries (both personalities,
-    // another group): it goes only when none of them stays.
-    const std::unordered_set<std::wstring> inUse = FilesInUse();
-    for (const auto& plugin : FList) {
-        if (!plugin->Deleted || !plugin->DeleteFile)
-            continue;
-        const std::wstring file = ExpandMacros(plugin->FileName);
-        if (!inUse.contains(LowerText(file)))
-            ::DeleteFileW(file.c_str());
-    }
 }
 
 void TPluginGroup::CommitChanges()

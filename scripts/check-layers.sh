@@ -17,7 +17,8 @@ declare -A allowed=(
   [tools]="common startup settings plugins toolkit"
   [extras]="common startup settings plugins toolkit"
   [shell]="common startup settings plugins toolkit"
-  [ui]="common startup settings plugins toolkit tools extras shell"
+  [backups]="common startup settings plugins toolkit"
+  [ui]="common startup settings plugins toolkit tools extras shell backups"
 )
 # The entry point starts everything: it sits above every layer.
 entry_points="startup/Vorlane.cpp"

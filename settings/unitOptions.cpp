@@ -15,6 +15,12 @@ constexpr const wchar_t* RecentValue = L"Recent";
 constexpr const wchar_t* FavoritesValue = L"Favorites";
 constexpr const wchar_t* RequiredValue = L"Required";
 constexpr const wchar_t* VersionValue = L"Version";
+// The options added after "Options" was fixed at 12 bytes: a checked value
+// of its own (Int32 version, then one byte per option), so that the old
+// value stays as every earlier version reads it, and a later version may
+// append options that this one skips.
+constexpr const wchar_t* MoreOptionsValue = L"MoreOptions";
+constexpr std::int32_t MoreOptionsVersion = 1;
 constexpr std::size_t MaxRecentFiles = 15;
 
 TFileVersion OwnFileVersion()
@@ -98,6 +104,14 @@ void TOptions::LoadSettings()
         FRequiredChanged = false;
     if (ReadBinaryValue(key, VersionValue, &FSavedVersion, sizeof FSavedVersion))
         FSavedVersionValid = true;
+    LoadCheckedValue(key, MoreOptionsValue, [this](TMemoryStream& s) {
+        std::int32_t version = 0;
+        std::uint8_t review = 0;
+        if (!s.ReadInt32(version) || version < MoreOptionsVersion || !s.ReadByte(review))
+            return false;
+        FReviewBeforeApply = review != 0;
+        return true;
+    });
 }
 
 bool TOptions::ReadRecent(TMemoryStream& Stream)
@@ -151,7 +165,7 @@ void TOptions::Save(bool SavePosition)
     const bool versionChanged = VersionChanged();
     const bool writePosition = SavePosition && FPositionChanged;
     if (!versionChanged && !FOptionsChanged && !FRecentChanged && !FRequiredChanged &&
-        !FFavoritesChanged && !writePosition)
+        !FFavoritesChanged && !writePosition && !FMoreOptionsChanged)
         return;
     TRegKey key;
     if (!CreateSettingsKey(key))
@@ -176,6 +190,13 @@ void TOptions::Save(bool SavePosition)
     if (FRequiredChanged) {
         FRequiredChanged = false;
         WriteNameList(key, RequiredValue, FRequiredPlugins);
+    }
+    if (FMoreOptionsChanged) {
+        FMoreOptionsChanged = false;
+        SaveCheckedValue(key, MoreOptionsValue, [this](TMemoryStream& s) {
+            s.WriteInt32(MoreOptionsVersion);
+            s.WriteByte(FReviewBeforeApply ? 1 : 0);
+        });
     }
     if (versionChanged) {
         FSavedVersionValid = true;
@@ -516,4 +537,12 @@ bool TOptions::MultipleInstances() const
 void TOptions::SetMultipleInstances(bool Value)
 {
     StartupSettings.MultipleInstances = Value ? 1 : 0;
+}
+
+void TOptions::SetReviewBeforeApply(bool Value)
+{
+    if (FReviewBeforeApply == Value)
+        return;
+    FReviewBeforeApply = Value;
+    FMoreOptionsChanged = true;
 }

@@ -7,6 +7,7 @@
 //   "Recent"   checked   six strings + recent files list
 //   "Favorites", "Required"  checked  one string list each (name order)
 //   "Version"   8 bytes  the program version last seen
+//   "MoreOptions"  checked  Int32 version, then one byte per later option
 // One object for the whole program (Options), created and freed by the main
 // window; the destructor saves (with the window position).
 #include "common/unitUtils.h"
@@ -135,6 +136,9 @@ public:
     void SetCloseToTray(bool Value);
     bool MinimizeToTray() const { return FOptions.MinimizeToTray != 0; }
     void SetMinimizeToTray(bool Value);
+    // Every OK shows the changes first (Review Changes); off by default.
+    bool ReviewBeforeApply() const { return FReviewBeforeApply; }
+    void SetReviewBeforeApply(bool Value);
 
     const std::wstring& RecentOpenPath() const { return FRecentOpenPath; }
     void SetRecentOpenPath(const std::wstring& Value);
@@ -193,6 +197,9 @@ private:
     bool FRequiredChanged = true;
     bool FFavoritesChanged = true;
     bool FSavedVersionValid = false;
+    // Written only once changed: a first start stores what it always did.
+    bool FMoreOptionsChanged = false;
+    bool FReviewBeforeApply = false;
     TOptionsData FOptions;
     TPositionData FPosition{};
     TFileVersion FCurrentVersion;

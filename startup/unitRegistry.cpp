@@ -231,3 +231,38 @@ bool RegWriteBinary(HKEY key, const std::wstring& name, const void* data, DWORD 
     return RegSetValueExW(key, name.c_str(), 0, REG_BINARY, static_cast<const BYTE*>(data), size) ==
            ERROR_SUCCESS;
 }
+
+bool RegRawValues(HKEY key, std::vector<TRegRawValue>& values)
+{
+    values.clear();
+    DWORD count = 0;
+    DWORD longestName = 0;
+    DWORD longestData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
+                         &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::vector<wchar_t> name(longestName + 1);
+    std::vector<BYTE> data(longestData);
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD type = REG_NONE;
+        DWORD size = static_cast<DWORD>(data.size());
+        const LONG rc = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type,
+                                      data.empty() ? nullptr : data.data(), &size);
+        // A value that changed size since the key was examined: the copy
+        // would not be exact, so the whole key counts as unreadable.
+        if (rc != ERROR_SUCCESS)
+            return false;
+        TRegRawValue& value = values.emplace_back();
+        value.Name.assign(name.data(), nameLength);
+        value.Type = type;
+        value.Data.assign(data.begin(), data.begin() + size);
+    }
+    return true;
+}
+
+bool RegWriteRaw(HKEY key, const std::wstring& name, DWORD type, const std::vector<BYTE>& data)
+{
+    return RegSetValueExW(key, name.c_str(), 0, type, data.empty() ? nullptr : data.data(),
+                          static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+}

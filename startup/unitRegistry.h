@@ -50,6 +50,18 @@ bool RegReadBinaryInto(HKEY key, const std::wstring& name, void* buffer, DWORD& 
 // Stores the bytes as a REG_BINARY value.
 bool RegWriteBinary(HKEY key, const std::wstring& name, const void* data, DWORD size);
 
+// One value exactly as stored: its name, type and raw data.
+struct TRegRawValue {
+    std::wstring Name;
+    DWORD Type = REG_NONE;
+    std::vector<BYTE> Data;
+};
+// Every value of a key with its type and raw bytes, in the registry's order;
+// false when the key cannot be examined or a value cannot be read whole.
+bool RegRawValues(HKEY key, std::vector<TRegRawValue>& values);
+// Stores raw bytes under the given type, whatever they hold.
+bool RegWriteRaw(HKEY key, const std::wstring& name, DWORD type, const std::vector<BYTE>& data);
+
 // The string values of a key with their names, each read with its data in
 // one enumeration call into buffers bounded by the key's longest name and
 // data; Visit(name, text) runs for each value that could be read.

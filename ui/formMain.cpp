@@ -6,6 +6,7 @@
 #include "common/unitText.h"
 #include "common/unitUtils.h"
 #include "plugins/unitPlugins.h"
+#include "backups/unitBackups.h"
 #include "settings/unitOptions.h"
 #include "shell/unitExplorer.h"
 #include "shell/unitFileProperties.h"
@@ -151,6 +152,8 @@ void TMainForm::FormCreate()
     }
     RunHook(MainFormHooks.CreateObjects);
     CreateImages();
+    // Before the lists are read: they may be put back first.
+    StartSafetyNet();
     FPlugins = std::make_unique<TPlugins>(lstPlugins);
     Plugins = FPlugins.get();
     ConnectPlugins();
@@ -194,6 +197,7 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.ShowFileProperties = ShowFileProperties;
     Plugins->Hooks.ShowInExplorer = ShowInExplorer;
     Plugins->Hooks.ShowInRegedit = ShowInRegedit;
+    InstallSafetyNet(Plugins->Hooks);
 }
 
 void TMainForm::AfterCreate()

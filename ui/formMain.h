@@ -17,8 +17,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/unitTypes.h"
+#include "plugins/unitRegistryPlan.h"
 #include "toolkit/tkForms.h"
 #include "toolkit/tkListView.h"
 #include "toolkit/tkMenus.h"
@@ -70,6 +72,8 @@ struct TMainFormHooks {
     std::function<void()> FreeObjects;
     std::function<void()> HideSplash;
     std::function<void(const std::wstring& Text)> SplashStatus;
+    // The pending IDE tweaks as lines of the review before OK.
+    std::function<std::vector<TChangeLine>()> PendingExtrasLines;
 };
 extern TMainFormHooks MainFormHooks;
 
@@ -136,6 +140,8 @@ public:
     TMainMenu mnuMain;
     TMenuItem* mniFile = nullptr;
     TMenuItem* mniFileRevert = nullptr;
+    TMenuItem* mniFileRestore = nullptr;
+    TMenuItem* mniFileReview = nullptr;
     TMenuItem* mniFileOpen = nullptr;
     TMenuItem* mniFileReopen = nullptr;
     TMenuItem* mniFileReopenSeparator1 = nullptr;
@@ -287,6 +293,13 @@ private:
 
     // Commands (formMainCommands.cpp).
     void mniFileRevertClick();
+    // The safety net (formMainBackups.cpp).
+    void mniFileRestoreClick();
+    void mniFileReviewClick();
+    // What OK would do now: the registry's lines, then the tweaks'.
+    std::vector<TChangeLine> PendingChanges() const;
+    // Before an OK when the option asks for it; true: go on.
+    bool ReviewBeforeApply();
     void mniFileOpenClick();
     void mniFileReopenItemClick(TComponent* Sender);
     void mniFileSaveAsClick();

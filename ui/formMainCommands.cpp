@@ -254,18 +254,26 @@ void TMainForm::btnExtrasClick()
 void TMainForm::btnOkClick(TComponent* Sender)
 {
     const int tag = Sender ? Sender->Tag : 1;
+    if (!ReviewBeforeApply())
+        return;
     // Tweaks are written to IDE files, which a running IDE holds open.
     if (HasPendingExtras() && WaitForStudioClosed())
         return;
     const bool closeOnApply = Options->CloseOnApply();
     std::optional<THourglass> hourglass;
+    bool refused = false; // the safety net found no backup and the user kept the changes
     if (!closeOnApply) {
         Repaint();
         hourglass.emplace();
     }
     // Runs also when a step below fails.
     const TScopeGuard finish([&] {
-        if (!closeOnApply || HidesToTray(Options->CloseToTray())) {
+        if (refused && closeOnApply) {
+            if (Options->ShowTrayIcon())
+                CreateTrayIcon();
+            Show();
+        }
+        if (refused || !closeOnApply || HidesToTray(Options->CloseToTray())) {
             UpdateCaption();
             UpdateButtons();
             if (Options->MonitorRegistry())
@@ -282,7 +290,10 @@ void TMainForm::btnOkClick(TComponent* Sender)
     }
     // The program's own writes are no outside change.
     RunHook(MainFormHooks.StopRegistryMonitor);
-    Plugins->SaveToRegistry();
+    if (!Plugins->SaveToRegistry()) {
+        refused = true;
+        return;
+    }
     RunHook(MainFormHooks.ApplyExtras);
     if (tag == 2)
         RunDelphi();

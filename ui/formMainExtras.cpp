@@ -2,6 +2,8 @@
 #include "ui/formMainExtras.h"
 
 #include "extras/formExtras.h"
+#include "extras/unitExtras.h"
+#include "backups/formReview.h"
 #include "settings/unitOptions.h"
 #include "ui/formMain.h"
 
@@ -14,5 +16,16 @@ void InstallExtrasHooks()
         const bool staysOpen =
             !Options || !Options->CloseOnApply() || (MainForm && MainForm->HidesToTray(Options->CloseToTray()));
         ApplyExtras(staysOpen);
+    };
+    MainFormHooks.PendingExtrasLines = [] {
+        std::vector<TChangeLine> lines;
+        if (!ExtrasLoaded)
+            return lines;
+        for (const TExtrasFile& file : ExtrasFiles)
+            for (int i = file.FirstOption; i < file.FirstOption + file.OptionCount; ++i)
+                if (NeedsWrite(ExtraOptions[i]))
+                    lines.push_back({ChangeTweak, ExtrasFilePath(file.FileName), ExtraOptions[i].Caption,
+                                     ExtraOptions[i].Wanted ? L"on" : L"off"});
+        return lines;
     };
 }

@@ -50,6 +50,8 @@ void TMainForm::CreateFileMenu()
     mniFile->OnClick = [this](TComponent*) { mniFileClick(); };
     mniFileRevert = AddItem(*mniFile, L"&Revert to Registry", 0, [this](TComponent*) { mniFileRevertClick(); });
     mniFileRevert->ShortCut = VK_F5;
+    mniFileRestore = AddItem(*mniFile, L"Re&store Backup...", 0, [this](TComponent*) { mniFileRestoreClick(); });
+    mniFileReview = AddItem(*mniFile, L"Review &Changes...", 0, [this](TComponent*) { mniFileReviewClick(); });
     mniFile->Add(L"-");
     mniFileOpen = AddItem(*mniFile, L"&Open...", 0, [this](TComponent*) { mniFileOpenClick(); });
     mniFileReopen = mniFile->Add(L"&Reopen");

@@ -10,10 +10,10 @@ TOptionsForm::TOptionsForm(TForm* Owner)
                     .BorderStyle = bsDialog,
                     .Position = poOwnerFormCenter,
                     .DesignClientWidth = 350,
-                    .DesignClientHeight = 284})
+                    .DesignClientHeight = 307})
 {
     for (TCheckBox* box : {&chkSplashScreen, &chkMultipleInstances, &chkMonitorRegistry, &chkCloseOnApply,
-                           &chkCloseToTray, &chkMinimizeToTray, &chkStartToTray, &chkAssociate})
+                           &chkCloseToTray, &chkMinimizeToTray, &chkStartToTray, &chkAssociate, &chkReviewBeforeApply})
         box->OnClick = [this](TComponent*) { OptionsChanged(); };
     chkShowTrayIcon.OnClick = [this](TComponent*) { chkShowTrayIconClick(); };
     OnCreate = [this](TComponent*) { FormCreate(); };
@@ -37,6 +37,7 @@ void TOptionsForm::FormCreate()
     chkMinimizeToTray.SetChecked(Options->MinimizeToTray());
     chkStartToTray.SetChecked(Options->StartToTray());
     chkAssociate.SetChecked(FAssociated);
+    chkReviewBeforeApply.SetChecked(Options->ReviewBeforeApply());
 
     FCreated = true;
     chkShowTrayIconClick();
@@ -60,7 +61,8 @@ bool TOptionsForm::Differs() const
            chkShowTrayIcon.Checked() != Options->ShowTrayIcon() ||
            chkCloseToTray.Checked() != Options->CloseToTray() ||
            chkMinimizeToTray.Checked() != Options->MinimizeToTray() ||
-           chkStartToTray.Checked() != Options->StartToTray();
+           chkStartToTray.Checked() != Options->StartToTray() ||
+           chkReviewBeforeApply.Checked() != Options->ReviewBeforeApply();
 }
 
 void TOptionsForm::OptionsChanged()
@@ -80,6 +82,7 @@ void TOptionsForm::Apply()
     Options->SetCloseToTray(chkCloseToTray.Checked());
     Options->SetMinimizeToTray(chkMinimizeToTray.Checked());
     Options->SetStartToTray(chkStartToTray.Checked());
+    Options->SetReviewBeforeApply(chkReviewBeforeApply.Checked());
     if (chkSplashScreen.Checked() != FSplashScreen || chkMultipleInstances.Checked() != FMultipleInstances) {
         // Both switches are written together; they take effect at the next start.
         StartupSettings.ShowSplashScreen = chkSplashScreen.Checked() ? 1 : 0;

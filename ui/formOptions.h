@@ -17,9 +17,11 @@ public:
     TCheckBox chkMinimizeToTray{this, {.Caption = L"Minimize to tray", .Bounds = {28, 164, 312, 17}}};
     TCheckBox chkStartToTray{this, {.Caption = L"Minimize to tray on startup", .Bounds = {28, 187, 312, 17}}};
     TCheckBox chkAssociate{this, {.Caption = L"Associate with .vorpl files", .Bounds = {10, 218, 330, 17}}};
-    TButton btnOk{this, {.Caption = L"OK", .Bounds = {184, 249, 75, 25}, .Default = true, .ModalResult = mrOk}};
+    TCheckBox chkReviewBeforeApply{this,
+                                   {.Caption = L"Review changes before applying", .Bounds = {10, 241, 330, 17}}};
+    TButton btnOk{this, {.Caption = L"OK", .Bounds = {184, 272, 75, 25}, .Default = true, .ModalResult = mrOk}};
     TButton btnCancel{this,
-                      {.Caption = L"Cancel", .Bounds = {265, 249, 75, 25}, .Cancel = true, .ModalResult = mrCancel}};
+                      {.Caption = L"Cancel", .Bounds = {265, 272, 75, 25}, .Cancel = true, .ModalResult = mrCancel}};
 
     // Stores the dialog's state: the options, the start-up switches when
     // they changed, the association when it changed; then saves the options.

@@ -323,6 +323,8 @@ TEST_F(MenusTest, MainMenuAndPopupHoldEveryItemInOrderWithItsTagAndShortcut)
     CreateWithEntries();
     std::vector<std::wstring> main = {L"File",
                                       L"  Revert to Registry F5",
+                                      L"  Restore Backup...",
+                                      L"  Review Changes...",
                                       L"  -",
                                       L"  Open...",
                                       L"  Reopen",

@@ -15,7 +15,8 @@ void DeleteSettingsValue(const std::wstring& Name)
 
 void ClearOptionsValues()
 {
-    for (const wchar_t* name : {L"Options", L"Position", L"Recent", L"Required", L"Favorites", L"Version", L"Tools"})
+    for (const wchar_t* name : {L"Options", L"Position", L"Recent", L"Required", L"Favorites", L"Version", L"Tools",
+                                L"MoreOptions"})
         DeleteSettingsValue(name);
 }
 

@@ -1,0 +1,94 @@
+#include "backups/formRestore.h"
+
+#include "common/unitPaths.h"
+#include "startup/unitMessages.h"
+#include "toolkit/tkApplication.h"
+
+#include <optional>
+#include <utility>
+
+TRestoreForm::TRestoreForm(TForm* Owner, TRestoreHooks Hooks)
+    : TForm(Owner, {.Caption = L"Restore Backup",
+                    .WindowClassName = L"TRestoreForm",
+                    .BorderStyle = bsDialog,
+                    .Position = poOwnerFormCenter,
+                    .DesignClientWidth = 440,
+                    .DesignClientHeight = 295}),
+      FHooks(std::move(Hooks))
+{
+    lstBackups.RowSelect = true;
+    lstBackups.HideSelection = false;
+    lstBackups.AddColumn(L"Date", 190);
+    lstBackups.AddColumn(L"Reason", 130);
+    lstBackups.AddColumn(L"Entries", 70);
+    lstBackups.EmptyText = L"There are no backups";
+    lstBackups.OnSelectItem = [this](TListView*, int, bool) { UpdateButtons(); };
+    lstBackups.OnDblClick = [this](TComponent*) { btnRestoreClick(); };
+    btnRestore.OnClick = [this](TComponent*) { btnRestoreClick(); };
+    OnCreate = [this](TComponent*) { FormCreate(); };
+}
+
+void TRestoreForm::FormCreate()
+{
+    SetSystemFont(Font);
+    FillList();
+}
+
+void TRestoreForm::FillList()
+{
+    FEntries = ListBackups();
+    lstBackups.BeginUpdate();
+    lstBackups.Clear();
+    for (const TBackupEntry& entry : FEntries) {
+        // A damaged file is shown, so that it is not silently missing, but
+        // it can never be restored.
+        const std::wstring date = entry.Readable ? BackupDateText(entry.Backup.Time) : BareFileName(entry.FileName);
+        const int item = lstBackups.AddItem(date, nullptr);
+        lstBackups.SetSubItem(item, 1, entry.Readable ? BackupReasonText(entry.Backup.Reason) : L"Unreadable");
+        lstBackups.SetSubItem(item, 2, entry.Readable ? std::to_wstring(entry.Backup.EntryCount()) : L"");
+    }
+    lstBackups.EndUpdate();
+    if (!FEntries.empty()) {
+        lstBackups.SetSelected(0, true);
+        lstBackups.SetItemFocused(0);
+    }
+    UpdateButtons();
+}
+
+void TRestoreForm::UpdateButtons()
+{
+    const int item = lstBackups.NextSelected();
+    btnRestore.SetEnabled(item >= 0 && FEntries[static_cast<std::size_t>(item)].Readable);
+}
+
+void TRestoreForm::btnRestoreClick()
+{
+    const int item = lstBackups.NextSelected();
+    if (item < 0 || !FEntries[static_cast<std::size_t>(item)].Readable)
+        return;
+    const TBackup backup = FEntries[static_cast<std::size_t>(item)].Backup;
+    if (!Confirm(L"Restore the IDE's plugin lists as they were on " + BackupDateText(backup.Time) + L"?"))
+        return;
+    std::optional<THourglass> hourglass(std::in_place);
+    // The monitor is paused: the restore's own writes are no outside change.
+    if (FHooks.BeforeRestore)
+        FHooks.BeforeRestore();
+    MakeBackup(brBeforeRestore);
+    const std::vector<std::wstring> failures = RestoreBackup(backup);
+    FRestored = true;
+    if (FHooks.AfterRestore)
+        FHooks.AfterRestore();
+    FillList();
+    hourglass.reset();
+    if (!failures.empty())
+        ShowKeysNotRestored(failures);
+}
+
+bool ShowRestoreDialog(TForm* Owner, const TRestoreHooks& Hooks)
+{
+    TFormPtr<TRestoreForm> form = CreateForm<TRestoreForm>(Owner, Hooks);
+    if (!form)
+        return false;
+    form->ShowModal();
+    return form->Restored();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The "Restore Backup" dialog: the backups, newest first, with their date,
+// reason and number of entries; "Restore" puts the selected one back after
+// asking, "Close" leaves.
+#include "backups/unitBackups.h"
+#include "toolkit/tkForms.h"
+#include "toolkit/tkListView.h"
+
+#include <functional>
+#include <vector>
+
+// What the main window does around a restore: pause its registry monitor
+// before, load the lists anew and start the monitor again after.
+struct TRestoreHooks {
+    std::function<void()> BeforeRestore;
+    std::function<void()> AfterRestore;
+};
+
+class TRestoreForm : public TForm {
+public:
+    TRestoreForm(TForm* Owner, TRestoreHooks Hooks);
+
+    TListView lstBackups{this, {.Bounds = {10, 10, 420, 240}}};
+    TButton btnRestore{this, {.Caption = L"Restore", .Bounds = {274, 260, 75, 25}, .Default = true}};
+    TButton btnClose{this,
+                     {.Caption = L"Close", .Bounds = {355, 260, 75, 25}, .Cancel = true, .ModalResult = mrCancel}};
+
+    // The files shown, in list order.
+    const std::vector<TBackupEntry>& Entries() const { return FEntries; }
+    // Fills the list from the folder again.
+    void FillList();
+    void btnRestoreClick();
+    // Whether a restore ran while the dialog was open.
+    bool Restored() const { return FRestored; }
+
+private:
+    void FormCreate();
+    void UpdateButtons();
+
+    TRestoreHooks FHooks;
+    std::vector<TBackupEntry> FEntries;
+    bool FRestored = false;
+};
+
+// Shows the dialog over Owner; true when something was restored.
+bool ShowRestoreDialog(TForm* Owner, const TRestoreHooks& Hooks);

@@ -1,0 +1,75 @@
+#pragma once
+// What saving the plugin model will do, step by step, worked out before
+// anything is written: the save carries out exactly these steps, and the
+// review before OK shows them. A step that depends on earlier writes names
+// the records whose values must have landed first (Guards), so that a write
+// that fails never costs an entry its old value.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/unitTypes.h"
+
+enum TPlanAction {
+    paMoveKey,     // a machine key of the IDE merged into the parking key, then deleted
+    paCreateKey,   // the user's key of a state, opened or created
+    paWriteValue,  // one REG_SZ value
+    paDeleteValue, // one value
+    paDeleteKey,   // a key with everything below it
+    paDeleteFile,  // a removed entry's package file
+    paCommit       // the group's records take their saved state
+};
+
+struct TPlanStep {
+    TPlanAction Action = paCommit;
+    TPluginGroupType Group = pgtIDE;
+    // The state whose user key the step works in (paCreateKey, paWriteValue
+    // and the user key's deletions); -1 for any other key.
+    int UserState = -1;
+    HKEY Root = nullptr;
+    std::wstring Path;         // the key (below Root), or the file
+    std::wstring SubKey;       // paWriteValue, paDeleteValue, paDeleteKey: below Path; may be empty
+    std::wstring Name;         // the value
+    std::wstring Data;         // paWriteValue
+    std::wstring TargetPath;   // paMoveKey
+    // paWriteValue: the record written; paCreateKey: whether the key exists.
+    const TPlugin* Plugin = nullptr;
+    bool Exists = false;
+    // paWriteValue: the value already holds exactly these bytes.
+    bool Unchanged = false;
+    // Carried out only when the values of all these records landed.
+    std::vector<const TPlugin*> Guards;
+    // paMoveKey and paDeleteKey: the values the key holds, as "sub-key" and
+    // name pairs (sub-key relative to the key, empty for its own values).
+    std::vector<std::pair<std::wstring, std::wstring>> Contents;
+};
+
+struct TRegistryPlan {
+    std::vector<TPlanStep> Steps;
+};
+
+// One line of the review: what changes, where, which value, and where to
+// (a moved value's new key, a written value's data).
+struct TChangeLine {
+    std::wstring Change;
+    std::wstring Key;
+    std::wstring Value;
+    std::wstring To;
+    bool operator==(const TChangeLine&) const = default;
+};
+
+// The change texts of the review.
+inline constexpr const wchar_t* ChangeWrite = L"Write";
+inline constexpr const wchar_t* ChangeMove = L"Move";
+inline constexpr const wchar_t* ChangeDelete = L"Delete";
+inline constexpr const wchar_t* ChangeCreateKey = L"Create key";
+inline constexpr const wchar_t* ChangeDeleteKey = L"Delete key";
+inline constexpr const wchar_t* ChangeDeleteFile = L"Delete file";
+
+// "HKEY_CURRENT_USER\..." or "HKEY_LOCAL_MACHINE\..." for a key below Root.
+std::wstring FullKeyName(HKEY Root, const std::wstring& Path);
+// The lines of a plan: one per value written, moved or deleted, per key
+// created or deleted, per file deleted; values that already hold what
+// would be written are left out.
+std::vector<TChangeLine> DescribePlan(const TRegistryPlan& Plan);
