@@ -6,8 +6,10 @@
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPluginsOptions.h"
+#include "common/unitText.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 namespace {
 
@@ -17,6 +19,13 @@ bool Bold(const TPlugin& Plugin)
 {
     const TPluginHighlightType kind = OptionHighlight();
     return BoldKind(kind) && PluginOfKind(Plugin, kind);
+}
+
+std::wstring FormatHeader(TPluginGroupType GroupType, int Enabled, int Listed)
+{
+    wchar_t text[128];
+    std::swprintf(text, std::size(text), L"%ls (%d/%d)", PluginGroupName(GroupType), Enabled, Listed);
+    return text;
 }
 
 } // namespace
@@ -48,28 +57,47 @@ int PluginImageIndex(const TPlugin& Plugin, bool MarkFavorites, bool MarkNonexis
 
 std::wstring TPluginGroup::HeaderText() const
 {
-    wchar_t text[128];
-    std::swprintf(text, std::size(text), L"%ls (%d/%d)", PluginGroupName(FGroupType), GetEnabledCount(),
-                  Count() - FDeleted);
-    return text;
+    if (FPlugins->Filter().empty())
+        return FormatHeader(FGroupType, GetEnabledCount(), Count() - FDeleted);
+    int enabled = 0, listed = 0;
+    for (const auto& plugin : FList) {
+        if (!Listed(*plugin))
+            continue;
+        ++listed;
+        if (plugin->Enabled)
+            ++enabled;
+    }
+    return FormatHeader(FGroupType, enabled, listed);
 }
 
 void TPluginGroup::UpdateView()
 {
     if (!Shown(FGroupType))
         return;
-    CreateHeader();
-    TListView& listView = FPlugins->ListView();
-    int index = 0;
+    // The filter is tested once per record: the header's counts come from
+    // the same pass.
+    std::vector<TPlugin*> listed;
+    listed.reserve(FList.size());
+    int enabled = 0;
     for (const auto& plugin : FList) {
-        if (plugin->Deleted)
+        // A record without an item must not keep the index of someone else's.
+        plugin->ListItem = NoListItem;
+        if (!Listed(*plugin))
             continue;
-        const int inserted =
-            listView.AddItem(plugin->Caption, plugin.get(), plugin->Enabled, static_cast<int>(FGroupType));
+        listed.push_back(plugin.get());
+        if (plugin->Enabled)
+            ++enabled;
+    }
+    const int id = static_cast<int>(FGroupType);
+    TListView& listView = FPlugins->ListView();
+    listView.InsertGroup(id, FormatHeader(FGroupType, enabled, static_cast<int>(listed.size())), id, true);
+    int index = 0;
+    for (TPlugin* plugin : listed) {
+        const int inserted = listView.AddItem(plugin->Caption, plugin, plugin->Enabled, id);
         plugin->ListItem = inserted;
         plugin->ListIndex = index++;
         if (inserted >= 0)
-            listView.SetSubItem(inserted, 1, GetShownFileName(plugin.get()));
+            listView.SetSubItem(inserted, 1, GetShownFileName(plugin));
     }
 }
 
@@ -108,7 +136,7 @@ void TPluginGroup::ForEachShownItem(const std::function<bool(TPlugin& Plugin, in
     if (!Shown(FGroupType))
         return;
     for (const auto& plugin : FList)
-        if (!plugin->Deleted && !Action(*plugin, FPlugins->FindListItem(plugin.get())))
+        if (Listed(*plugin) && !Action(*plugin, FPlugins->FindListItem(plugin.get())))
             return;
 }
 
@@ -164,6 +192,68 @@ void TPlugins::ClearListView()
         Groups(type).DeleteHeader();
 }
 
+void TPlugins::SetFilter(const std::wstring& Text)
+{
+    if (Text == FFilter)
+        return;
+    FFilter = Text;
+    FFoldedFilter = LowerText(Text);
+    Refilter();
+}
+
+bool TPlugins::FoldedContains(const std::wstring& Text) const
+{
+    // One buffer for every record: a keystroke tests thousands of them.
+    FFoldBuffer.assign(Text);
+    if (!FFoldBuffer.empty())
+        CharLowerBuffW(FFoldBuffer.data(), static_cast<DWORD>(FFoldBuffer.size()));
+    return FFoldBuffer.find(FFoldedFilter) != std::wstring::npos;
+}
+
+bool TPlugins::PassesFilter(const TPlugin& Plugin) const
+{
+    if (FFoldedFilter.empty())
+        return true;
+    return FoldedContains(Plugin.Caption) || FoldedContains(GetShownFileName(&Plugin));
+}
+
+void TPlugins::Refilter()
+{
+    // Entries that leave the list leave the selection too: no command acts
+    // on an entry the user cannot see.
+    std::unordered_set<const TPlugin*> selected;
+    for (int item : SelectedItems())
+        if (const PPlugin plugin = ItemPlugin(item))
+            selected.insert(plugin);
+    const PPlugin focused = ItemPlugin(FListView.ItemFocused());
+    int focusedItem = -1;
+    {
+        TUpdate update(*this);
+        ClearListView();
+        for (TPluginGroupType type : AllPluginGroupTypes)
+            Groups(type).UpdateView();
+        if (Hooks.RestoreSortOrder) {
+            Hooks.RestoreSortOrder();
+            Reindex();
+        }
+        if (!selected.empty()) {
+            const int count = ItemCount();
+            for (int item = 0; item < count; ++item)
+                if (selected.contains(ItemPlugin(item)))
+                    SetItemSelected(item, true);
+        }
+        if (focused) {
+            focusedItem = FindListItem(focused);
+            if (focusedItem >= 0)
+                FListView.SetItemFocused(focusedItem);
+        }
+    }
+    // What the user worked on stays in sight, also when the filter is cleared.
+    const int target = focusedItem >= 0 && ItemSelected(focusedItem) ? focusedItem : FListView.NextSelected();
+    if (target >= 0)
+        FListView.MakeVisible(target);
+}
+
 void TPlugins::UpdateHeaders()
 {
     for (TPluginGroupType type : AllPluginGroupTypes)
@@ -178,6 +268,12 @@ void TPlugins::Reindex()
 
 void TPlugins::ExpandFileNames()
 {
+    // The filter matches the file names as shown: the other form may list
+    // other entries.
+    if (!FFilter.empty()) {
+        Refilter();
+        return;
+    }
     TUpdate update(*this);
     for (TPluginGroupType type : AllPluginGroupTypes)
         Groups(type).ExpandFileNames();

@@ -150,6 +150,7 @@ void TMainForm::FormCreate()
         ExternalTools = FExternalTools.get();
     }
     RunHook(MainFormHooks.CreateObjects);
+    CreateFilter();
     CreateImages();
     FPlugins = std::make_unique<TPlugins>(lstPlugins);
     Plugins = FPlugins.get();
@@ -190,6 +191,7 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.UpdateCaption = [this] { UpdateCaption(); };
     Plugins->Hooks.UpdateButtons = [this] { UpdateButtons(); };
     Plugins->Hooks.ResetSortSettings = [this] { ResetSortSettings(); };
+    Plugins->Hooks.RestoreSortOrder = [this] { RestoreSortOrder(); };
     Plugins->Hooks.SplashStatus = [](const std::wstring& Text) { RunHook(MainFormHooks.SplashStatus, Text); };
     Plugins->Hooks.ShowFileProperties = ShowFileProperties;
     Plugins->Hooks.ShowInExplorer = ShowInExplorer;
@@ -247,9 +249,17 @@ void TMainForm::FormDestroy()
 
 void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift)
 {
-    if (Key == VK_ESCAPE && Shift == 0) {
+    if (Key == 'F' && Shift == ssCtrl) {
         Key = 0;
-        Close();
+        FocusFilter();
+    } else if (Key == VK_ESCAPE && Shift == 0) {
+        Key = 0;
+        // A narrowed list comes back whole first: the user is mid-search,
+        // and closing might drop changes not yet applied.
+        if (!edtFilter.Text().empty())
+            ClearFilter();
+        else
+            Close();
     }
 }
 
@@ -348,6 +358,7 @@ void TMainForm::UpdateButtons()
 void TMainForm::ResetSortSettings()
 {
     // The natural order: ascending by description.
+    FSortColumn = 0;
     lstPlugins.Columns[0].Tag = 1;
     lstPlugins.Columns[1].Tag = 0;
 }
