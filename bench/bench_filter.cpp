@@ -68,6 +68,21 @@ TKeystrokes TypeAndDelete(TMainForm& Form)
     return keystrokes;
 }
 
+// What any keystroke pays whatever it changes: the list view's update
+// bracket (WM_SETREDRAW off and on again) and the paint of the window.
+std::vector<double> EmptyBrackets(TMainForm& Form)
+{
+    std::vector<double> milliseconds;
+    for (int round = 0; round < Rounds * 8; ++round) {
+        const double start = Seconds();
+        Form.lstPlugins.BeginUpdate();
+        Form.lstPlugins.EndUpdate();
+        RedrawWindow(Form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        milliseconds.push_back((Seconds() - start) * 1000.0);
+    }
+    return milliseconds;
+}
+
 void Report(const char* Order, const TKeystrokes& Keystrokes)
 {
     const double worst = *std::max_element(Keystrokes.Milliseconds.begin(), Keystrokes.Milliseconds.end());
@@ -128,6 +143,9 @@ int wmain(int argc, wchar_t* argv[])
     std::printf("\nType to filter, %d entries listed; each keystroke until the list is rebuilt and painted,\n"
                 "typing \"%ls\" and deleting it, %d rounds:\n",
                 form->lstPlugins.Count(), Typed, Rounds);
+    const std::vector<double> floor = EmptyBrackets(*form);
+    std::printf("  %-26s median %6.2f ms, worst %6.2f ms  (the list's update bracket and paint, nothing changed)\n",
+                "floor:", Median(floor), *std::max_element(floor.begin(), floor.end()));
     Report("groups' order:", TypeAndDelete(*form));
     // File Name ascending: after each rebuild the items are sorted again.
     ClickHeader(*form, 1);

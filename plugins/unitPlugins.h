@@ -46,9 +46,10 @@ struct TPluginsHooks {
     // The write of a plugin list file's bytes; tests let it fail as a full
     // disk would.
     TWriteFile WriteListFile = ::WriteWholeFile;
-    // Sorts the items again by the main window's column order after a change
-    // of the filter rebuilt them in the groups' order.
-    std::function<void()> RestoreSortOrder;
+    // The order of the items while the main window has sorted them by a
+    // column (-1, 0 or 1); empty while they are in the groups' own order.
+    // Entries that the filter lets in again take their place by it.
+    std::function<int(const TPlugin& Left, const TPlugin& Right)> CompareItems;
 };
 
 // One group of records, kept in sorted order; owns its records.
@@ -273,8 +274,10 @@ private:
     // Makes the first item (in the order shown) whose record passes fully visible.
     void ScrollToFirstWhere(const std::function<bool(const TPlugin&)>& Predicate);
 
-    // Rebuilds the items for the current filter (see SetFilter).
-    void Refilter();
+    // Removes the items of entries the filter no longer passes and, with
+    // MayAdd, adds those it passes now at their place in the list's order.
+    void Refilter(bool MayAdd);
+    void AddListedItems(const std::unordered_set<const TPlugin*>& Present);
     bool FoldedContains(const std::wstring& Text) const;
 
     TListView& FListView;

@@ -9,6 +9,7 @@
 #include "common/unitText.h"
 
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -196,9 +197,13 @@ void TPlugins::SetFilter(const std::wstring& Text)
 {
     if (Text == FFilter)
         return;
+    const std::wstring folded = LowerText(Text);
+    // A text that holds the old one lets no new entry in: typing on only
+    // removes items.
+    const bool narrowing = folded.find(FFoldedFilter) != std::wstring::npos;
     FFilter = Text;
-    FFoldedFilter = LowerText(Text);
-    Refilter();
+    FFoldedFilter = folded;
+    Refilter(!narrowing);
 }
 
 bool TPlugins::FoldedContains(const std::wstring& Text) const
@@ -217,41 +222,77 @@ bool TPlugins::PassesFilter(const TPlugin& Plugin) const
     return FoldedContains(Plugin.Caption) || FoldedContains(GetShownFileName(&Plugin));
 }
 
-void TPlugins::Refilter()
+// Only the items that change are touched, so a keystroke costs what it
+// changes, not a rebuild of thousands of items; items that stay keep their
+// selection and focus, and entries that leave take theirs with them, so no
+// command acts on an entry the user cannot see.
+void TPlugins::Refilter(bool MayAdd)
 {
-    // Entries that leave the list leave the selection too: no command acts
-    // on an entry the user cannot see.
-    std::unordered_set<const TPlugin*> selected;
-    for (int item : SelectedItems())
-        if (const PPlugin plugin = ItemPlugin(item))
-            selected.insert(plugin);
-    const PPlugin focused = ItemPlugin(FListView.ItemFocused());
-    int focusedItem = -1;
+    // Not every list view moves the focus with its item when others come in.
+    const PPlugin focusedPlugin = ItemPlugin(FListView.ItemFocused());
     {
         TUpdate update(*this);
-        ClearListView();
-        for (TPluginGroupType type : AllPluginGroupTypes)
-            Groups(type).UpdateView();
-        if (Hooks.RestoreSortOrder) {
-            Hooks.RestoreSortOrder();
-            Reindex();
+        std::unordered_set<const TPlugin*> present;
+        for (int item = ItemCount() - 1; item >= 0; --item) {
+            const PPlugin plugin = ItemPlugin(item);
+            if (plugin && !PassesFilter(*plugin)) {
+                FListView.DeleteItem(item);
+                plugin->ListItem = NoListItem;
+            } else if (MayAdd) {
+                present.insert(plugin);
+            }
         }
-        if (!selected.empty()) {
-            const int count = ItemCount();
-            for (int item = 0; item < count; ++item)
-                if (selected.contains(ItemPlugin(item)))
-                    SetItemSelected(item, true);
-        }
-        if (focused) {
-            focusedItem = FindListItem(focused);
-            if (focusedItem >= 0)
-                FListView.SetItemFocused(focusedItem);
-        }
+        if (MayAdd)
+            AddListedItems(present);
+        UpdateHeaders();
+        Reindex();
+        if (focusedPlugin && focusedPlugin->ListItem != NoListItem
+            && FListView.ItemFocused() != focusedPlugin->ListItem)
+            FListView.SetItemFocused(focusedPlugin->ListItem);
     }
     // What the user worked on stays in sight, also when the filter is cleared.
-    const int target = focusedItem >= 0 && ItemSelected(focusedItem) ? focusedItem : FListView.NextSelected();
+    const int focused = FListView.ItemFocused();
+    const int target = focused >= 0 && ItemSelected(focused) ? focused : FListView.NextSelected();
     if (target >= 0)
         FListView.MakeVisible(target);
+}
+
+void TPlugins::AddListedItems(const std::unordered_set<const TPlugin*>& Present)
+{
+    // The items are in the list's order: the main window's column order, or
+    // else the groups' own, in which a record's place is its group and index.
+    std::unordered_map<const TPlugin*, int> place;
+    std::vector<TPlugin*> missing;
+    for (TPluginGroupType type : AllPluginGroupTypes) {
+        if (!Shown(type))
+            continue;
+        TPluginGroup& group = Groups(type);
+        for (int index = 0; index < group.Count(); ++index) {
+            TPlugin* plugin = group.Items(index);
+            place[plugin] = static_cast<int>(type) * (1 << 24) + index;
+            if (!Present.contains(plugin) && group.Listed(*plugin))
+                missing.push_back(plugin);
+        }
+    }
+    const auto before = [&](const TPlugin& left, const TPlugin& right) {
+        return Hooks.CompareItems ? Hooks.CompareItems(left, right) < 0 : place[&left] < place[&right];
+    };
+    for (TPlugin* plugin : missing) {
+        // The first item that does not come before the record.
+        int low = 0, high = ItemCount();
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            const PPlugin shown = ItemPlugin(middle);
+            if (shown && before(*shown, *plugin))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        const int inserted = FListView.InsertItem(low, plugin->Caption, plugin, plugin->Enabled,
+                                                  static_cast<int>(plugin->GroupType));
+        if (inserted >= 0)
+            FListView.SetSubItem(inserted, 1, GetShownFileName(plugin));
+    }
 }
 
 void TPlugins::UpdateHeaders()
@@ -262,21 +303,25 @@ void TPlugins::UpdateHeaders()
 
 void TPlugins::Reindex()
 {
-    for (TPluginGroupType type : AllPluginGroupTypes)
-        Groups(type).Reindex();
+    // One walk for all groups: each group's Reindex would walk every item.
+    std::array<int, PluginGroupTypeCount> next{};
+    const int count = ItemCount();
+    for (int item = 0; item < count; ++item)
+        if (const PPlugin plugin = ItemPlugin(item)) {
+            plugin->ListItem = item;
+            plugin->ListIndex = next[plugin->GroupType]++;
+        }
 }
 
 void TPlugins::ExpandFileNames()
 {
-    // The filter matches the file names as shown: the other form may list
-    // other entries.
-    if (!FFilter.empty()) {
-        Refilter();
-        return;
-    }
     TUpdate update(*this);
     for (TPluginGroupType type : AllPluginGroupTypes)
         Groups(type).ExpandFileNames();
+    // The filter matches the file names as shown: the other form may list
+    // other entries.
+    if (!FFilter.empty())
+        Refilter(true);
 }
 
 PPlugin TPlugins::ItemPlugin(int Item) const

@@ -191,7 +191,6 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.UpdateCaption = [this] { UpdateCaption(); };
     Plugins->Hooks.UpdateButtons = [this] { UpdateButtons(); };
     Plugins->Hooks.ResetSortSettings = [this] { ResetSortSettings(); };
-    Plugins->Hooks.RestoreSortOrder = [this] { RestoreSortOrder(); };
     Plugins->Hooks.SplashStatus = [](const std::wstring& Text) { RunHook(MainFormHooks.SplashStatus, Text); };
     Plugins->Hooks.ShowFileProperties = ShowFileProperties;
     Plugins->Hooks.ShowInExplorer = ShowInExplorer;
@@ -358,9 +357,10 @@ void TMainForm::UpdateButtons()
 void TMainForm::ResetSortSettings()
 {
     // The natural order: ascending by description.
-    FSortColumn = 0;
     lstPlugins.Columns[0].Tag = 1;
     lstPlugins.Columns[1].Tag = 0;
+    if (Plugins)
+        Plugins->Hooks.CompareItems = nullptr;
 }
 
 // ---- Activation ----------------------------------------------------------------

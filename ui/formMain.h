@@ -263,8 +263,6 @@ private:
     void PlaceFilter();
     void edtFilterChange();
     void edtFilterKeyDown(WORD& Key, TShiftState Shift);
-    void RestoreSortOrder();
-    void SortPluginItems(int Column, bool Ascending);
 
     // Messages from the shell, other instances and the monitor (formMainMessages.cpp).
     bool WMCopyData(const COPYDATASTRUCT* Data);
@@ -339,8 +337,6 @@ private:
     NOTIFYICONDATAW FTrayIconData{};
     bool FCreated = false;
     bool FShutdown = false;
-    // The column the list is sorted by; its Tag tells the direction.
-    int FSortColumn = 0;
     // Made after the other controls: the last window, under them all.
     TSizeGrip FSizeGrip{this};
     std::unique_ptr<TOptions> FOptions;   // null when the options existed before the window

@@ -316,18 +316,20 @@ void TMainForm::lstPluginsColumnClick(int Column)
     const bool ascending = lstPlugins.Columns[Column].Tag == 0;
     lstPlugins.Columns[Column].Tag = ascending ? 1 : 0;
     lstPlugins.Columns[1 - Column].Tag = 0;
-    FSortColumn = Column;
-    SortPluginItems(Column, ascending);
-}
-
-void TMainForm::SortPluginItems(int Column, bool Ascending)
-{
+    // Entries the filter lets in again take their place by this order;
+    // ascending by description is the groups' own.
+    if (Column == 0 && ascending)
+        Plugins->Hooks.CompareItems = nullptr;
+    else
+        Plugins->Hooks.CompareItems = [Column, ascending](const TPlugin& Left, const TPlugin& Right) {
+            return ComparePluginItems(Left, Right, Column, ascending);
+        };
     lstPlugins.BeginUpdate();
-    lstPlugins.SortItems([Column, Ascending](void* Data1, void* Data2) {
+    lstPlugins.SortItems([Column, ascending](void* Data1, void* Data2) {
         if (!Data1 || !Data2)
             return 0;
         return ComparePluginItems(*static_cast<const TPlugin*>(Data1), *static_cast<const TPlugin*>(Data2), Column,
-                                  Ascending);
+                                  ascending);
     });
     Plugins->Reindex();
     lstPlugins.EndUpdate();

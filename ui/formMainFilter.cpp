@@ -75,12 +75,3 @@ void TMainForm::edtFilterKeyDown(WORD& Key, TShiftState Shift)
     }
     lstPlugins.MakeVisible(0);
 }
-
-void TMainForm::RestoreSortOrder()
-{
-    const bool ascending = lstPlugins.Columns[static_cast<std::size_t>(FSortColumn)].Tag == 1;
-    // Ascending by description is the order the groups keep their records in.
-    if (FSortColumn == 0 && ascending)
-        return;
-    SortPluginItems(FSortColumn, ascending);
-}
