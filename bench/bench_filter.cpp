@@ -34,19 +34,22 @@ constexpr int Rounds = 5;
 constexpr const wchar_t* Typed = L"scale package 01";
 
 struct TKeystrokes {
-    std::vector<double> Milliseconds;
+    std::vector<double> Milliseconds; // the whole keystroke
+    std::vector<double> Changes;      // the filter and the list's items, before the paint
     int FewestRows = 0;
     int MostRows = 0;
 };
 
 // One keystroke into the box: the character (or a Backspace), then the
 // paint of everything it invalidated.
-double Keystroke(TMainForm& Form, wchar_t Character)
+void Keystroke(TMainForm& Form, wchar_t Character, TKeystrokes& Keystrokes)
 {
     const double start = Seconds();
     SendMessageW(Form.edtFilter.Handle(), WM_CHAR, Character, 1);
+    const double changed = Seconds();
     RedrawWindow(Form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    return (Seconds() - start) * 1000.0;
+    Keystrokes.Milliseconds.push_back((Seconds() - start) * 1000.0);
+    Keystrokes.Changes.push_back((changed - start) * 1000.0);
 }
 
 // Types the text and deletes it again, Rounds times.
@@ -57,38 +60,46 @@ TKeystrokes TypeAndDelete(TMainForm& Form)
     const std::wstring typed = Typed;
     for (int round = 0; round < Rounds; ++round) {
         for (wchar_t c : typed) {
-            keystrokes.Milliseconds.push_back(Keystroke(Form, c));
+            Keystroke(Form, c, keystrokes);
             keystrokes.FewestRows = std::min(keystrokes.FewestRows, Form.lstPlugins.Count());
         }
         for (std::size_t i = 0; i < typed.size(); ++i)
-            keystrokes.Milliseconds.push_back(Keystroke(Form, L'\b'));
+            Keystroke(Form, L'\b', keystrokes);
         keystrokes.MostRows = std::max(keystrokes.MostRows, Form.lstPlugins.Count());
         Application.ProcessMessages();
     }
     return keystrokes;
 }
 
-// What any keystroke pays whatever it changes: the list view's update
-// bracket (WM_SETREDRAW off and on again) and the paint of the window.
-std::vector<double> EmptyBrackets(TMainForm& Form)
+// What any keystroke that changes the list pays, whatever it changes: the
+// list view's update bracket (WM_SETREDRAW off and on again) and the paint.
+struct TFloor {
+    std::vector<double> Brackets;
+    std::vector<double> Paints;
+};
+
+TFloor EmptyBrackets(TMainForm& Form)
 {
-    std::vector<double> milliseconds;
+    TFloor floor;
     for (int round = 0; round < Rounds * 8; ++round) {
         const double start = Seconds();
         Form.lstPlugins.BeginUpdate();
         Form.lstPlugins.EndUpdate();
+        const double bracket = Seconds();
         RedrawWindow(Form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        milliseconds.push_back((Seconds() - start) * 1000.0);
+        floor.Brackets.push_back((bracket - start) * 1000.0);
+        floor.Paints.push_back((Seconds() - bracket) * 1000.0);
     }
-    return milliseconds;
+    return floor;
 }
 
 void Report(const char* Order, const TKeystrokes& Keystrokes)
 {
     const double worst = *std::max_element(Keystrokes.Milliseconds.begin(), Keystrokes.Milliseconds.end());
-    std::printf("  %-26s median %6.2f ms, worst %6.2f ms  (%zu keystrokes, %d to %d rows)\n", Order,
-                Median(Keystrokes.Milliseconds), worst, Keystrokes.Milliseconds.size(), Keystrokes.FewestRows,
-                Keystrokes.MostRows);
+    std::printf("  %-26s median %6.2f ms, worst %6.2f ms; before the paint median %6.2f ms  (%zu keystrokes, %d "
+                "to %d rows)\n",
+                Order, Median(Keystrokes.Milliseconds), worst, Median(Keystrokes.Changes),
+                Keystrokes.Milliseconds.size(), Keystrokes.FewestRows, Keystrokes.MostRows);
 }
 
 void ClickHeader(TMainForm& Form, int Column)
@@ -143,9 +154,9 @@ int wmain(int argc, wchar_t* argv[])
     std::printf("\nType to filter, %d entries listed; each keystroke until the list is rebuilt and painted,\n"
                 "typing \"%ls\" and deleting it, %d rounds:\n",
                 form->lstPlugins.Count(), Typed, Rounds);
-    const std::vector<double> floor = EmptyBrackets(*form);
-    std::printf("  %-26s median %6.2f ms, worst %6.2f ms  (the list's update bracket and paint, nothing changed)\n",
-                "floor:", Median(floor), *std::max_element(floor.begin(), floor.end()));
+    const TFloor floor = EmptyBrackets(*form);
+    std::printf("  %-26s median %6.2f ms for the list's update bracket, %6.2f ms for the paint, nothing changed\n",
+                "floor:", Median(floor.Brackets), Median(floor.Paints));
     Report("groups' order:", TypeAndDelete(*form));
     // File Name ascending: after each rebuild the items are sorted again.
     ClickHeader(*form, 1);
