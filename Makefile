@@ -28,11 +28,13 @@ fuzz: deps
 	scripts/fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 # Timings on stand-in installations, in a Wine prefix of their own (not a test).
+# bench_filter times each keystroke of type to filter in the main window;
 # bench_startup times whole starts of the program beside a bare program.
 bench: build
 	tree=$$(scripts/wine-build.sh $(BUILD)) && \
-	  cmake --build $$tree --target bench_plugins bench_startup -j$(JOBS) && \
+	  cmake --build $$tree --target bench_plugins bench_filter bench_startup -j$(JOBS) && \
 	  scripts/wine-session.sh $$tree/benchprefix wine $$tree/bench/bench_plugins.exe && \
+	  scripts/wine-session.sh $$tree/benchprefix wine $$tree/bench/bench_filter.exe && \
 	  scripts/wine-session.sh $$tree/benchprefix wine $$tree/bench/bench_startup.exe
 
 run: build

@@ -154,7 +154,12 @@ bool TPluginGroup::Visible() const
 {
     if (!ShownGroups().Contains(FGroupType))
         return false;
-    return std::any_of(FList.begin(), FList.end(), [](const auto& plugin) { return !plugin->Deleted; });
+    return std::any_of(FList.begin(), FList.end(), [this](const auto& plugin) { return Listed(*plugin); });
+}
+
+bool TPluginGroup::Listed(const TPlugin& Plugin) const
+{
+    return !Plugin.Deleted && FPlugins->PassesFilter(Plugin);
 }
 
 // ---- TPlugins --------------------------------------------------------------

@@ -56,6 +56,10 @@ struct TPluginsHooks {
     // After each step of a save that wrote something; tests end the process
     // here to leave a save unfinished.
     std::function<void()> AfterWriteStep;
+    // The order of the items while the main window has sorted them by a
+    // column (-1, 0 or 1); empty while they are in the groups' own order.
+    // Entries that the filter lets in again take their place by it.
+    std::function<int(const TPlugin& Left, const TPlugin& Right)> CompareItems;
 };
 
 // One group of records, kept in sorted order; owns its records.
@@ -88,8 +92,11 @@ public:
     // Something to save: a pending removal, a loaded file, or an entry whose
     // state differs from the loaded one.
     bool Changed() const;
-    // Shown in the list: its type is selected and it has a record left.
+    // Shown in the list: its type is selected and it has a record left that
+    // passes the filter.
     bool Visible() const;
+    // Has a list item while the group is shown: not removed and passing the filter.
+    bool Listed(const TPlugin& Plugin) const;
 
     // Registry (unitPluginsRegistry.cpp).
     void LoadFromRegistry();
@@ -110,7 +117,7 @@ public:
     // Replaces the records by those of the file that belong to this group.
     void LoadFromStream(const TPluginListRecords& Records);
 
-    // List view (unitPluginsView.cpp).
+    // List view (unitPluginsView.cpp). The header counts the listed records.
     std::wstring HeaderText() const;
     void UpdateView();
     void CreateHeader();
@@ -121,20 +128,20 @@ public:
     void ScrollToFirst();
 
     // Selection and commands (unitPluginsCommands.cpp).
-    // Select or deselect the items of every record not removed.
+    // Select or deselect the items of every listed record.
     void SelectAll();
     void SelectNone();
     // Favorite / Required again from the options' lists, removed records included.
     void UpdateFavorites();
     void UpdateRequiredPlugins();
-    // The group's clipboard lines: its header, one line per record not
-    // removed, and an empty line.
+    // The group's clipboard lines: its header, one line per listed record,
+    // and an empty line.
     TNameList GetText() const;
 
 private:
-    // List view: Action with each record not removed and its list item (-1
-    // when it has none), in list order, while the group is shown and until
-    // Action answers false.
+    // List view: Action with each listed record and its list item (-1 when
+    // it has none), in list order, while the group is shown and until Action
+    // answers false.
     void ForEachShownItem(const std::function<bool(TPlugin& Plugin, int Item)>& Action);
     // Loading.
     void ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TRegistrySource Source,
@@ -223,6 +230,15 @@ public:
 
     void UpdateView(TPluginGroupType ScrollTo);
     void ClearListView();
+    // Type to filter: only entries whose caption or shown file name holds
+    // the text, ignoring case, get a list item. The records all stay, so
+    // saving, loading and Count see every entry; commands on the list see
+    // the listed ones. The selection and focus of entries still listed are
+    // kept, and the focused selected one (else the first selected) is
+    // scrolled into view.
+    const std::wstring& Filter() const { return FFilter; }
+    void SetFilter(const std::wstring& Text);
+    bool PassesFilter(const TPlugin& Plugin) const;
     void UpdateHeaders();
     void Reindex();
     void ExpandFileNames();
@@ -281,8 +297,17 @@ private:
     // Makes the first item (in the order shown) whose record passes fully visible.
     void ScrollToFirstWhere(const std::function<bool(const TPlugin&)>& Predicate);
 
+    // Removes the items of entries the filter no longer passes and, with
+    // MayAdd, adds those it passes now at their place in the list's order.
+    void Refilter(bool MayAdd);
+    void AddListedItems(const std::unordered_set<const TPlugin*>& Present);
+    bool FoldedContains(const std::wstring& Text) const;
+
     TListView& FListView;
     TPluginGroups FGroups;
+    std::wstring FFilter;
+    std::wstring FFoldedFilter; // lower-cased as LowerText does
+    mutable std::wstring FFoldBuffer;
     TStreamOptionsPtr<TPluginsCache> FCache;
     bool FLoading = false;
     std::wstring FFileName;

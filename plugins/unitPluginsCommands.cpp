@@ -45,14 +45,14 @@ std::wstring JoinTrimmed(const TNameList& Lines)
 void TPluginGroup::SelectAll()
 {
     for (const auto& plugin : FList)
-        if (!plugin->Deleted)
+        if (Listed(*plugin))
             FPlugins->SetItemSelected(FPlugins->FindListItem(plugin.get()), true);
 }
 
 void TPluginGroup::SelectNone()
 {
     for (const auto& plugin : FList)
-        if (!plugin->Deleted)
+        if (Listed(*plugin))
             FPlugins->SetItemSelected(FPlugins->FindListItem(plugin.get()), false);
 }
 
@@ -76,7 +76,7 @@ TNameList TPluginGroup::GetText() const
 {
     TNameList lines{HeaderText()};
     for (const auto& plugin : FList)
-        if (!plugin->Deleted)
+        if (Listed(*plugin))
             lines.push_back(ClipboardLine(*plugin));
     lines.emplace_back();
     return lines;

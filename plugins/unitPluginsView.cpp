@@ -6,8 +6,11 @@
 
 #include "plugins/unitMacros.h"
 #include "plugins/unitPluginsOptions.h"
+#include "common/unitText.h"
 
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -17,6 +20,13 @@ bool Bold(const TPlugin& Plugin)
 {
     const TPluginHighlightType kind = OptionHighlight();
     return BoldKind(kind) && PluginOfKind(Plugin, kind);
+}
+
+std::wstring FormatHeader(TPluginGroupType GroupType, int Enabled, int Listed)
+{
+    wchar_t text[128];
+    std::swprintf(text, std::size(text), L"%ls (%d/%d)", PluginGroupName(GroupType), Enabled, Listed);
+    return text;
 }
 
 } // namespace
@@ -48,28 +58,47 @@ int PluginImageIndex(const TPlugin& Plugin, bool MarkFavorites, bool MarkNonexis
 
 std::wstring TPluginGroup::HeaderText() const
 {
-    wchar_t text[128];
-    std::swprintf(text, std::size(text), L"%ls (%d/%d)", PluginGroupName(FGroupType), GetEnabledCount(),
-                  Count() - FDeleted);
-    return text;
+    if (FPlugins->Filter().empty())
+        return FormatHeader(FGroupType, GetEnabledCount(), Count() - FDeleted);
+    int enabled = 0, listed = 0;
+    for (const auto& plugin : FList) {
+        if (!Listed(*plugin))
+            continue;
+        ++listed;
+        if (plugin->Enabled)
+            ++enabled;
+    }
+    return FormatHeader(FGroupType, enabled, listed);
 }
 
 void TPluginGroup::UpdateView()
 {
     if (!Shown(FGroupType))
         return;
-    CreateHeader();
-    TListView& listView = FPlugins->ListView();
-    int index = 0;
+    // The filter is tested once per record: the header's counts come from
+    // the same pass.
+    std::vector<TPlugin*> listed;
+    listed.reserve(FList.size());
+    int enabled = 0;
     for (const auto& plugin : FList) {
-        if (plugin->Deleted)
+        // A record without an item must not keep the index of someone else's.
+        plugin->ListItem = NoListItem;
+        if (!Listed(*plugin))
             continue;
-        const int inserted =
-            listView.AddItem(plugin->Caption, plugin.get(), plugin->Enabled, static_cast<int>(FGroupType));
+        listed.push_back(plugin.get());
+        if (plugin->Enabled)
+            ++enabled;
+    }
+    const int id = static_cast<int>(FGroupType);
+    TListView& listView = FPlugins->ListView();
+    listView.InsertGroup(id, FormatHeader(FGroupType, enabled, static_cast<int>(listed.size())), id, true);
+    int index = 0;
+    for (TPlugin* plugin : listed) {
+        const int inserted = listView.AddItem(plugin->Caption, plugin, plugin->Enabled, id);
         plugin->ListItem = inserted;
         plugin->ListIndex = index++;
         if (inserted >= 0)
-            listView.SetSubItem(inserted, 1, GetShownFileName(plugin.get()));
+            listView.SetSubItem(inserted, 1, GetShownFileName(plugin));
     }
 }
 
@@ -108,7 +137,7 @@ void TPluginGroup::ForEachShownItem(const std::function<bool(TPlugin& Plugin, in
     if (!Shown(FGroupType))
         return;
     for (const auto& plugin : FList)
-        if (!plugin->Deleted && !Action(*plugin, FPlugins->FindListItem(plugin.get())))
+        if (Listed(*plugin) && !Action(*plugin, FPlugins->FindListItem(plugin.get())))
             return;
 }
 
@@ -164,6 +193,108 @@ void TPlugins::ClearListView()
         Groups(type).DeleteHeader();
 }
 
+void TPlugins::SetFilter(const std::wstring& Text)
+{
+    if (Text == FFilter)
+        return;
+    const std::wstring folded = LowerText(Text);
+    // A text that holds the old one lets no new entry in: typing on only
+    // removes items.
+    const bool narrowing = folded.find(FFoldedFilter) != std::wstring::npos;
+    FFilter = Text;
+    FFoldedFilter = folded;
+    Refilter(!narrowing);
+}
+
+bool TPlugins::FoldedContains(const std::wstring& Text) const
+{
+    // One buffer for every record: a keystroke tests thousands of them.
+    FFoldBuffer.assign(Text);
+    if (!FFoldBuffer.empty())
+        CharLowerBuffW(FFoldBuffer.data(), static_cast<DWORD>(FFoldBuffer.size()));
+    return FFoldBuffer.find(FFoldedFilter) != std::wstring::npos;
+}
+
+bool TPlugins::PassesFilter(const TPlugin& Plugin) const
+{
+    if (FFoldedFilter.empty())
+        return true;
+    return FoldedContains(Plugin.Caption) || FoldedContains(GetShownFileName(&Plugin));
+}
+
+// Only the items that change are touched, so a keystroke costs what it
+// changes, not a rebuild of thousands of items; items that stay keep their
+// selection and focus, and entries that leave take theirs with them, so no
+// command acts on an entry the user cannot see.
+void TPlugins::Refilter(bool MayAdd)
+{
+    // Not every list view moves the focus with its item when others come in.
+    const PPlugin focusedPlugin = ItemPlugin(FListView.ItemFocused());
+    {
+        TUpdate update(*this);
+        std::unordered_set<const TPlugin*> present;
+        for (int item = ItemCount() - 1; item >= 0; --item) {
+            const PPlugin plugin = ItemPlugin(item);
+            if (plugin && !PassesFilter(*plugin)) {
+                FListView.DeleteItem(item);
+                plugin->ListItem = NoListItem;
+            } else if (MayAdd) {
+                present.insert(plugin);
+            }
+        }
+        if (MayAdd)
+            AddListedItems(present);
+        UpdateHeaders();
+        Reindex();
+        if (focusedPlugin && focusedPlugin->ListItem != NoListItem
+            && FListView.ItemFocused() != focusedPlugin->ListItem)
+            FListView.SetItemFocused(focusedPlugin->ListItem);
+    }
+    // What the user worked on stays in sight, also when the filter is cleared.
+    const int focused = FListView.ItemFocused();
+    const int target = focused >= 0 && ItemSelected(focused) ? focused : FListView.NextSelected();
+    if (target >= 0)
+        FListView.MakeVisible(target);
+}
+
+void TPlugins::AddListedItems(const std::unordered_set<const TPlugin*>& Present)
+{
+    // The items are in the list's order: the main window's column order, or
+    // else the groups' own, in which a record's place is its group and index.
+    std::unordered_map<const TPlugin*, int> place;
+    std::vector<TPlugin*> missing;
+    for (TPluginGroupType type : AllPluginGroupTypes) {
+        if (!Shown(type))
+            continue;
+        TPluginGroup& group = Groups(type);
+        for (int index = 0; index < group.Count(); ++index) {
+            TPlugin* plugin = group.Items(index);
+            place[plugin] = static_cast<int>(type) * (1 << 24) + index;
+            if (!Present.contains(plugin) && group.Listed(*plugin))
+                missing.push_back(plugin);
+        }
+    }
+    const auto before = [&](const TPlugin& left, const TPlugin& right) {
+        return Hooks.CompareItems ? Hooks.CompareItems(left, right) < 0 : place[&left] < place[&right];
+    };
+    for (TPlugin* plugin : missing) {
+        // The first item that does not come before the record.
+        int low = 0, high = ItemCount();
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            const PPlugin shown = ItemPlugin(middle);
+            if (shown && before(*shown, *plugin))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        const int inserted = FListView.InsertItem(low, plugin->Caption, plugin, plugin->Enabled,
+                                                  static_cast<int>(plugin->GroupType));
+        if (inserted >= 0)
+            FListView.SetSubItem(inserted, 1, GetShownFileName(plugin));
+    }
+}
+
 void TPlugins::UpdateHeaders()
 {
     for (TPluginGroupType type : AllPluginGroupTypes)
@@ -172,8 +303,14 @@ void TPlugins::UpdateHeaders()
 
 void TPlugins::Reindex()
 {
-    for (TPluginGroupType type : AllPluginGroupTypes)
-        Groups(type).Reindex();
+    // One walk for all groups: each group's Reindex would walk every item.
+    std::array<int, PluginGroupTypeCount> next{};
+    const int count = ItemCount();
+    for (int item = 0; item < count; ++item)
+        if (const PPlugin plugin = ItemPlugin(item)) {
+            plugin->ListItem = item;
+            plugin->ListIndex = next[plugin->GroupType]++;
+        }
 }
 
 void TPlugins::ExpandFileNames()
@@ -181,6 +318,10 @@ void TPlugins::ExpandFileNames()
     TUpdate update(*this);
     for (TPluginGroupType type : AllPluginGroupTypes)
         Groups(type).ExpandFileNames();
+    // The filter matches the file names as shown: the other form may list
+    // other entries.
+    if (!FFilter.empty())
+        Refilter(true);
 }
 
 PPlugin TPlugins::ItemPlugin(int Item) const

@@ -151,6 +151,7 @@ void TMainForm::FormCreate()
         ExternalTools = FExternalTools.get();
     }
     RunHook(MainFormHooks.CreateObjects);
+    CreateFilter();
     CreateImages();
     // Before the lists are read: they may be put back first.
     StartSafetyNet();
@@ -251,9 +252,17 @@ void TMainForm::FormDestroy()
 
 void TMainForm::FormKeyDown(WORD& Key, TShiftState Shift)
 {
-    if (Key == VK_ESCAPE && Shift == 0) {
+    if (Key == 'F' && Shift == ssCtrl) {
         Key = 0;
-        Close();
+        FocusFilter();
+    } else if (Key == VK_ESCAPE && Shift == 0) {
+        Key = 0;
+        // A narrowed list comes back whole first: the user is mid-search,
+        // and closing might drop changes not yet applied.
+        if (!edtFilter.Text().empty())
+            ClearFilter();
+        else
+            Close();
     }
 }
 
@@ -354,6 +363,8 @@ void TMainForm::ResetSortSettings()
     // The natural order: ascending by description.
     lstPlugins.Columns[0].Tag = 1;
     lstPlugins.Columns[1].Tag = 0;
+    if (Plugins)
+        Plugins->Hooks.CompareItems = nullptr;
 }
 
 // ---- Activation ----------------------------------------------------------------

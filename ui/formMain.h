@@ -10,6 +10,7 @@
 //   formMainTray.cpp      the notification area icon and its mouse messages
 //   formMainTrayMenu.cpp  the icon's menu
 //   formMainMessages.cpp  second start, bring to front, quit, drops, reload question
+//   formMainFilter.cpp    the filter box beside the label and its keys
 #include <windows.h>
 #include <shellapi.h>
 
@@ -130,6 +131,8 @@ public:
 
     TLabel lblPlugins{this, {.Caption = L"Plugins:", .Bounds = {10, 10, 0, 0}}};
     TListView lstPlugins{this, {.Bounds = {10, 28, 764, 412}, .PopupMenu = &mnuPlugins}};
+    // Type to filter; made after the list, which keeps the focus at start.
+    TEdit edtFilter{this, {.Bounds = {60, 6, 200, 21}}};
     TButton btnExtras{this, {.Caption = L"Extras", .Bounds = {10, 450, 75, 25}}};
     TButton btnDelphi{this, {.Caption = L"OK and Run Delphi D10.1", .Bounds = {239, 450, 180, 25}, .Tag = 2}};
     TButton btnBuilder{this, {.Caption = L"OK and Run C++Builder D10.1", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
@@ -217,6 +220,11 @@ public:
     // Lays the controls out for the current client size (also on show).
     void FormResize();
 
+    // The filter box (formMainFilter.cpp): focus it with its text selected,
+    // or empty it, which lists every entry again.
+    void FocusFilter();
+    void ClearFilter();
+
 protected:
     void CreateParams(TCreateParams& Params) override;
     bool CreateWnd() override;
@@ -257,6 +265,12 @@ private:
     void mniTrayShowClick();
     void mniTrayReopenItemClick(TComponent* Sender);
     void mniTrayExitClick();
+
+    // The filter box (formMainFilter.cpp).
+    void CreateFilter();
+    void PlaceFilter();
+    void edtFilterChange();
+    void edtFilterKeyDown(WORD& Key, TShiftState Shift);
 
     // Messages from the shell, other instances and the monitor (formMainMessages.cpp).
     bool WMCopyData(const COPYDATASTRUCT* Data);

@@ -327,6 +327,14 @@ void TMainForm::lstPluginsColumnClick(int Column)
     const bool ascending = lstPlugins.Columns[Column].Tag == 0;
     lstPlugins.Columns[Column].Tag = ascending ? 1 : 0;
     lstPlugins.Columns[1 - Column].Tag = 0;
+    // Entries the filter lets in again take their place by this order;
+    // ascending by description is the groups' own.
+    if (Column == 0 && ascending)
+        Plugins->Hooks.CompareItems = nullptr;
+    else
+        Plugins->Hooks.CompareItems = [Column, ascending](const TPlugin& Left, const TPlugin& Right) {
+            return ComparePluginItems(Left, Right, Column, ascending);
+        };
     lstPlugins.BeginUpdate();
     lstPlugins.SortItems([Column, ascending](void* Data1, void* Data2) {
         if (!Data1 || !Data2)

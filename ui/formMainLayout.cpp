@@ -119,6 +119,7 @@ void TMainForm::FormResize()
     const int listHeight = H - listTop - 2 * T - btnCancel.Height();
     lstPlugins.SetBounds(L, listTop, W - 2 * L, listHeight);
     FitFileNameColumn();
+    PlaceFilter();
 
     const int top = listTop + listHeight + T;
     const int cancelLeft = PlaceLeftOf(btnCancel, W - L, top);
