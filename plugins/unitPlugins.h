@@ -84,10 +84,19 @@ public:
     // Registry (unitPluginsRegistry.cpp).
     void LoadFromRegistry();
     std::wstring GetKeyPath(TRegistrySource Source, bool Enabled, bool Wow64) const;
+    // The user's key of a state in the shown environment (GetKeyPath's
+    // rsStudio path names the machine's).
+    std::wstring UserKeyPath(bool Enabled) const;
     // The entry's key for the registry editor, for example
     // HKEY_LOCAL_MACHINE\Software\Wow6432Node\Embarcadero\BDS\20.0\Known Packages\CBuilder.
     std::wstring RegistryKey(const TPlugin* Plugin) const;
     void SaveToRegistry();
+    // Whether the last save wrote every entry to the user's keys (true
+    // when it had nothing to write).
+    bool LastSaveComplete() const { return FSaveComplete; }
+    // Whether a save now would park machine lists (changed, and the IDE's
+    // machine key of a state may be written).
+    bool ParksMachineLists() const;
 
     // Plugin list files (unitPluginsFile.cpp).
     // Appends the records not removed; answers how many were written.
@@ -137,6 +146,7 @@ private:
     std::wstring IndexKey(const std::wstring& Personality, const std::wstring& FileName) const;
 
     bool FChanged = false;
+    bool FSaveComplete = true;
     TPluginGroupType FGroupType;
     std::vector<std::unique_ptr<TPlugin>> FList;
     TPlugins* FPlugins;
@@ -176,6 +186,10 @@ public:
     void LoadAllFromRegistry();
     void RevertToRegistry();
     void SaveToRegistry();
+    // Whether the last save wrote every entry to the user's keys.
+    bool LastSaveComplete() const;
+    // Whether a save now would park machine lists, which every environment shares.
+    bool ParksMachineLists() const;
 
     // Plugin list files; errors are shown to the user.
     void SaveToFile(const std::wstring& FileName);

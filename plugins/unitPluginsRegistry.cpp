@@ -10,7 +10,9 @@
 #include "common/unitIdentity.h"
 #include "startup/unitStudio.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -81,11 +83,17 @@ std::wstring TPluginGroup::GetKeyPath(TRegistrySource Source, bool Enabled, bool
     return BasePath(Source, Wow64) + GroupKeyNames[FGroupType][Enabled ? 1 : 0];
 }
 
+std::wstring TPluginGroup::UserKeyPath(bool Enabled) const
+{
+    return StudioUserKey() + L"\\" + GroupKeyNames[FGroupType][Enabled ? 1 : 0];
+}
+
 std::wstring TPluginGroup::RegistryKey(const TPlugin* Plugin) const
 {
     const bool machine = Plugin->RegistryRoot != HKEY_CURRENT_USER;
     std::wstring key = machine ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\";
-    key += GetKeyPath(Plugin->RegistrySource, Plugin->RegistryEnabled, machine && IsWow64Flag);
+    key += machine ? GetKeyPath(Plugin->RegistrySource, Plugin->RegistryEnabled, IsWow64Flag)
+                   : UserKeyPath(Plugin->RegistryEnabled);
     if (!Plugin->Personality.empty())
         key += L"\\" + Plugin->Personality;
     return key;
@@ -95,7 +103,7 @@ void TPluginGroup::LoadFromRegistry()
 {
     Clear();
     for (bool state : {false, true})
-        ReadKey(HKEY_CURRENT_USER, GetKeyPath(rsStudio, state, false), state, rsStudio, state);
+        ReadKey(HKEY_CURRENT_USER, UserKeyPath(state), state, rsStudio, state);
     // Machine-wide entries the user's lists do not name are shown switched off.
     for (bool state : {false, true}) {
         ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), false, rsStudio, state);
@@ -191,6 +199,7 @@ void TPlugins::SaveToRegistry()
 // other key, so a failure part-way never loses an entry.
 void TPluginGroup::SaveToRegistry()
 {
+    FSaveComplete = true;
     if (!Changed())
         return;
     const bool prune = FDeleted > 0 || !FPlugins->FileName().empty();
@@ -205,6 +214,10 @@ void TPluginGroup::SaveToRegistry()
     for (bool state : {false, true})
         if (opened[state])
             RemoveStaleUserValues(state, keys[state], written);
+    FSaveComplete = opened[false] && opened[true] &&
+                    std::cmp_equal(written.size(), std::ranges::count_if(FList, [](const auto& plugin) {
+                        return !plugin->Deleted;
+                    }));
     for (TRegKey& key : keys)
         key.Close();
     if (prune)
@@ -215,9 +228,29 @@ void TPluginGroup::SaveToRegistry()
     CommitChanges();
 }
 
+bool TPluginGroup::ParksMachineLists() const
+{
+    if (!Changed())
+        return false;
+    return std::ranges::any_of(std::array{false, true}, [this](bool state) {
+        TRegKey key;
+        return RegOpenKeyWrite(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), key);
+    });
+}
+
+bool TPlugins::ParksMachineLists() const
+{
+    return std::ranges::any_of(FGroups, [](const auto& group) { return group->ParksMachineLists(); });
+}
+
+bool TPlugins::LastSaveComplete() const
+{
+    return std::ranges::all_of(FGroups, [](const auto& group) { return group->LastSaveComplete(); });
+}
+
 bool TPluginGroup::WriteUserKey(bool State, TRegKey& Key, std::vector<const TPlugin*>& Written)
 {
-    if (!RegCreateKeyWrite(HKEY_CURRENT_USER, GetKeyPath(rsStudio, State, false), Key))
+    if (!RegCreateKeyWrite(HKEY_CURRENT_USER, UserKeyPath(State), Key))
         return false;
     TRegKey sub;
     bool subOpen = false;

@@ -18,6 +18,7 @@ declare -A allowed=(
   [extras]="common startup settings plugins toolkit"
   [shell]="common startup settings plugins toolkit"
   [ui]="common startup settings plugins toolkit tools extras shell"
+  [cli]="common startup settings plugins toolkit"
 )
 # The entry point starts everything: it sits above every layer.
 entry_points="startup/Vorlane.cpp"

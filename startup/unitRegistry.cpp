@@ -231,3 +231,79 @@ bool RegWriteBinary(HKEY key, const std::wstring& name, const void* data, DWORD 
     return RegSetValueExW(key, name.c_str(), 0, REG_BINARY, static_cast<const BYTE*>(data), size) ==
            ERROR_SUCCESS;
 }
+
+namespace {
+
+bool ReadKeyContent(HKEY key, TRegKeySnapshot& snapshot)
+{
+    snapshot.Existed = true;
+    bool whole = true;
+    for (const std::wstring& name : RegValueNames(key)) {
+        TRegKeySnapshot::TValue value;
+        value.Name = name;
+        DWORD size = 0;
+        if (RegQueryValueExW(key, name.c_str(), nullptr, &value.Type, nullptr, &size) != ERROR_SUCCESS) {
+            whole = false;
+            continue;
+        }
+        value.Data.resize(size);
+        if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, value.Data.data(), &size) != ERROR_SUCCESS) {
+            whole = false;
+            continue;
+        }
+        value.Data.resize(size);
+        snapshot.Values.push_back(std::move(value));
+    }
+    for (const std::wstring& name : RegSubKeyNames(key)) {
+        TRegKeySnapshot sub;
+        sub.Name = name;
+        TRegKey subKey;
+        whole = RegOpenKeyRead(key, name, subKey) && ReadKeyContent(subKey, sub) && whole;
+        snapshot.SubKeys.push_back(std::move(sub));
+    }
+    return whole;
+}
+
+bool WriteKeyContent(HKEY key, const TRegKeySnapshot& snapshot)
+{
+    bool whole = true;
+    for (const std::wstring& name : RegValueNames(key))
+        whole = RegRemoveValue(key, name) && whole;
+    for (const std::wstring& name : RegSubKeyNames(key))
+        whole = RegDeleteKeyTree(key, name) && whole;
+    for (const TRegKeySnapshot::TValue& value : snapshot.Values)
+        whole = RegSetValueExW(key, value.Name.c_str(), 0, value.Type, value.Data.data(),
+                               static_cast<DWORD>(value.Data.size())) == ERROR_SUCCESS && whole;
+    for (const TRegKeySnapshot& sub : snapshot.SubKeys) {
+        TRegKey subKey;
+        whole = RegCreateKeyWrite(key, sub.Name, subKey) && WriteKeyContent(subKey, sub) && whole;
+    }
+    return whole;
+}
+
+} // namespace
+
+bool RegTakeSnapshot(HKEY root, const std::wstring& subKey, TRegKeySnapshot& snapshot)
+{
+    snapshot = {};
+    TRegKey key;
+    if (!RegOpenKeyRead(root, subKey, key)) {
+        // Missing is a state like any other; anything else is unknown.
+        TRegKey probe;
+        return RegOpenKeyExW(root, subKey.c_str(), 0, KEY_QUERY_VALUE, probe.Put()) == ERROR_FILE_NOT_FOUND;
+    }
+    return ReadKeyContent(key, snapshot);
+}
+
+bool RegRestoreSnapshot(HKEY root, const std::wstring& subKey, const TRegKeySnapshot& snapshot)
+{
+    if (!snapshot.Existed) {
+        TRegKey probe;
+        if (!RegOpenKeyRead(root, subKey, probe))
+            return true;
+        probe.Close();
+        return RegDeleteKeyTree(root, subKey);
+    }
+    TRegKey key;
+    return RegCreateKeyWrite(root, subKey, key) && WriteKeyContent(key, snapshot);
+}

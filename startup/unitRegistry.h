@@ -56,6 +56,28 @@ bool RegWriteBinary(HKEY key, const std::wstring& name, const void* data, DWORD 
 template <class TVisit>
 void RegEnumStringValues(HKEY key, TVisit&& Visit);
 
+// A key's whole content held in memory (its values with their types and
+// data, its sub-keys below it), so that a change that failed part-way can
+// be taken back.
+struct TRegKeySnapshot {
+    struct TValue {
+        std::wstring Name;
+        DWORD Type = REG_NONE;
+        std::vector<BYTE> Data;
+    };
+    std::wstring Name; // of a sub-key; empty for the key taken
+    bool Existed = false;
+    std::vector<TValue> Values;
+    std::vector<TRegKeySnapshot> SubKeys;
+};
+// Takes the key's content; a missing key gives a snapshot that says so.
+// False when the key exists but could not be read whole.
+bool RegTakeSnapshot(HKEY root, const std::wstring& subKey, TRegKeySnapshot& snapshot);
+// Makes the key hold exactly the snapshot's content again (a key that did
+// not exist is deleted). The key itself is kept, not re-created. False when
+// something could not be put back.
+bool RegRestoreSnapshot(HKEY root, const std::wstring& subKey, const TRegKeySnapshot& snapshot);
+
 // Opens or creates a key with exactly the given access rights (where a
 // caller's rights are fixed by the stored format's history).
 bool RegCreateKeyAccess(HKEY root, const std::wstring& subKey, REGSAM access, TRegKey& key);

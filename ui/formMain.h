@@ -10,6 +10,7 @@
 //   formMainTray.cpp      the notification area icon and its mouse messages
 //   formMainTrayMenu.cpp  the icon's menu
 //   formMainMessages.cpp  second start, bring to front, quit, drops, reload question
+//   formMainEnvironment.cpp  the IDE environment shown: View > Environment, the OK warning
 #include <windows.h>
 #include <shellapi.h>
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/unitTypes.h"
 #include "toolkit/tkForms.h"
@@ -53,6 +55,10 @@ extern TTrayNotifyIcon TrayNotifyIcon;
 inline constexpr const wchar_t* DefaultUpdateUrl = L"https://vorlane.example.org/forum/updates";
 inline constexpr const wchar_t* UpdateUrlValueName = L"UpdateUrl";
 std::wstring UpdateUrl();
+
+// The question OK asks before it changes the machine's lists while another
+// environment than the default is shown.
+std::wstring SharedMachineListsText(const std::wstring& Environment);
 
 // The main window's hooks: how it calls the parts of the program that it
 // cannot include (registry monitor, IDE tweaks, splash screen); those parts,
@@ -153,6 +159,7 @@ public:
     TMenuItem* mniViewMarkNonexistentFiles = nullptr;
     TMenuItem* mniViewExpandFileNames = nullptr;
     TMenuItem* mniViewHighlight = nullptr;
+    TMenuItem* mniViewEnvironment = nullptr;
     TMenuItem* mniTools = nullptr;
     TMenuItem* mniToolsExtras = nullptr;
     TMenuItem* mniToolsSeparator1 = nullptr;
@@ -282,6 +289,18 @@ private:
     void mniSettingsRequiredPluginsClick();
     void mniSettingsFavoritesClick();
     void mniHelpAboutClick();
+
+    // The IDE environment shown (formMainEnvironment.cpp).
+    void CreateEnvironmentMenu();
+    void BuildEnvironmentMenu();
+    void mniViewEnvironmentItemClick(TComponent* Sender);
+    // Shows another environment's lists; false when the user kept the
+    // unapplied changes instead.
+    bool SwitchEnvironment(const std::wstring& Environment);
+    // Before a save that parks machine lists while another environment
+    // than the default is shown: true when the user goes on.
+    bool ConfirmSharedMachineLists();
+    std::vector<std::wstring> FEnvironments;
 
     // Commands (formMainCommands.cpp).
     void mniFileRevertClick();

@@ -254,6 +254,8 @@ void TMainForm::btnExtrasClick()
 void TMainForm::btnOkClick(TComponent* Sender)
 {
     const int tag = Sender ? Sender->Tag : 1;
+    if (!ConfirmSharedMachineLists())
+        return;
     // Tweaks are written to IDE files, which a running IDE holds open.
     if (HasPendingExtras() && WaitForStudioClosed())
         return;
