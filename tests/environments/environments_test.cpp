@@ -286,6 +286,20 @@ TEST_F(EnvironmentWindowTest, OkAsksBeforeItChangesTheMachinesListsForEveryEnvir
     EXPECT_FALSE(InDefault(PluginList::DisabledPackages, L"D:\\Lib\\machine.bpl"));
 }
 
+// A second start's request cannot name an environment: it asks for the
+// default one, which a window showing another environment is not.
+TEST_F(EnvironmentWindowTest, AWindowOfAnotherEnvironmentDeclinesASecondStart)
+{
+    StudioEnvironment = Client;
+    CreateMainForm();
+    COPYDATASTRUCT request{};
+    EXPECT_EQ(SendMessageW(Form().Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request)), 0);
+
+    StudioEnvironment = DefaultStudioEnvironment;
+    EXPECT_NE(SendMessageW(Form().Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request)), 0);
+    testsupport::Pump();
+}
+
 TEST_F(EnvironmentWindowTest, TheDefaultEnvironmentSavesWithoutTheQuestion)
 {
     ASSERT_TRUE(standin::AddEntry(standin::Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Lib\\machine.bpl",
