@@ -187,7 +187,7 @@ std::wstring ParseStudioEnvironment(const wchar_t* commandLine)
 
 bool IsValidStudioEnvironmentName(const std::wstring& Name)
 {
-    return !Name.empty() && Name.find_first_of(L"\\/") == std::wstring::npos && Name.size() < 200;
+    return !Name.empty() && Name.size() <= 255 && Name.find_first_of(L"\\/") == std::wstring::npos;
 }
 
 bool StudioEnvironmentExists(const std::wstring& Name)

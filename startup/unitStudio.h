@@ -78,8 +78,8 @@ std::wstring StudioEnvironmentParameter();
 // The name of the first "-r<Name>" argument after the program's own name;
 // empty when there is none (or only a bare "-r").
 std::wstring ParseStudioEnvironment(const wchar_t* commandLine);
-// True when Name is a key name below "Software\Embarcadero" (not empty, no
-// path delimiter).
+// True when Name can be a key name below "Software\Embarcadero": not empty,
+// at most 255 characters (the registry's limit), no path delimiter.
 bool IsValidStudioEnvironmentName(const std::wstring& Name);
 // Whether the user has this environment: its "20.0" key holds at least one
 // plugin list. The default environment always counts.
