@@ -217,7 +217,7 @@ std::vector<TBackupPlace> BackupPlaces()
                                         L"Known Packages",        L"Disabled Experts",   L"Experts"};
     std::vector<TBackupPlace> places;
     for (const wchar_t* list : Lists) {
-        places.push_back({brtCurrentUser, std::wstring(StudioKey) + L"\\" + list});
+        places.push_back({brtCurrentUser, StudioUserKey() + L"\\" + list});
         places.push_back({brtLocalMachine, std::wstring(StudioKey) + L"\\" + list});
         places.push_back({brtLocalMachine, std::wstring(VorlaneKey) + L"\\" + list});
     }

@@ -101,6 +101,9 @@ public:
     // Registry (unitPluginsRegistry.cpp).
     void LoadFromRegistry();
     std::wstring GetKeyPath(TRegistrySource Source, bool Enabled, bool Wow64) const;
+    // The user's key of a state in the shown environment (GetKeyPath's
+    // rsStudio path names the machine's).
+    std::wstring UserKeyPath(bool Enabled) const;
     // The entry's key for the registry editor, for example
     // HKEY_LOCAL_MACHINE\Software\Wow6432Node\Embarcadero\BDS\20.0\Known Packages\CBuilder.
     std::wstring RegistryKey(const TPlugin* Plugin) const;
@@ -110,6 +113,9 @@ public:
     void PlanSave(TRegistryPlan& Plan) const;
     // The records take their saved state: removed ones go.
     void CommitChanges();
+    // Whether a save now would park machine lists (changed, and the IDE's
+    // machine key of a state may be written).
+    bool ParksMachineLists() const;
 
     // Plugin list files (unitPluginsFile.cpp).
     // Appends the records not removed; answers how many were written.
@@ -206,6 +212,11 @@ public:
     TRegistryPlan PlanSave() const;
     // Carries out a plan made by PlanSave, without the hooks around it.
     void ExecutePlan(const TRegistryPlan& Plan);
+    // Whether the last plan carried out wrote every entry to the user's keys
+    // (true when it had nothing to write).
+    bool LastSaveComplete() const { return FLastSaveComplete; }
+    // Whether a save now would park machine lists, which every environment shares.
+    bool ParksMachineLists() const;
 
     // Plugin list files; errors are shown to the user.
     void SaveToFile(const std::wstring& FileName);
@@ -311,6 +322,7 @@ private:
     TStreamOptionsPtr<TPluginsCache> FCache;
     bool FLoading = false;
     std::wstring FFileName;
+    bool FLastSaveComplete = true;
 };
 
 // The list view settings the model relies on (check boxes, groups, several

@@ -64,11 +64,17 @@ std::wstring TPluginGroup::GetKeyPath(TRegistrySource Source, bool Enabled, bool
     return BasePath(Source, Wow64) + GroupKeyNames[FGroupType][Enabled ? 1 : 0];
 }
 
+std::wstring TPluginGroup::UserKeyPath(bool Enabled) const
+{
+    return StudioUserKey() + L"\\" + GroupKeyNames[FGroupType][Enabled ? 1 : 0];
+}
+
 std::wstring TPluginGroup::RegistryKey(const TPlugin* Plugin) const
 {
     const bool machine = Plugin->RegistryRoot != HKEY_CURRENT_USER;
     std::wstring key = machine ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\";
-    key += GetKeyPath(Plugin->RegistrySource, Plugin->RegistryEnabled, machine && IsWow64Flag);
+    key += machine ? GetKeyPath(Plugin->RegistrySource, Plugin->RegistryEnabled, IsWow64Flag)
+                   : UserKeyPath(Plugin->RegistryEnabled);
     if (!Plugin->Personality.empty())
         key += L"\\" + Plugin->Personality;
     return key;
@@ -78,7 +84,7 @@ void TPluginGroup::LoadFromRegistry()
 {
     Clear();
     for (bool state : {false, true})
-        ReadKey(HKEY_CURRENT_USER, GetKeyPath(rsStudio, state, false), state, rsStudio, state);
+        ReadKey(HKEY_CURRENT_USER, UserKeyPath(state), state, rsStudio, state);
     // Machine-wide entries the user's lists do not name are shown switched off.
     for (bool state : {false, true}) {
         ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), false, rsStudio, state);
@@ -336,7 +342,7 @@ void TPluginGroup::PlanMachineKeyMove(bool State, TRegistryPlan& Plan) const
 
 void TPluginGroup::PlanUserKeyWrites(bool State, TRegistryPlan& Plan) const
 {
-    const std::wstring path = GetKeyPath(rsStudio, State, false);
+    const std::wstring path = UserKeyPath(State);
     TUserKeyValues current;
     TRegKey key;
     const bool exists = RegOpenKeyRead(HKEY_CURRENT_USER, path, key);
@@ -409,7 +415,7 @@ std::optional<std::vector<const TPlugin*>> TPluginGroup::RemovalGuards(bool Stat
 
 void TPluginGroup::PlanUserKeyRemovals(bool State, TRegistryPlan& Plan) const
 {
-    const std::wstring path = GetKeyPath(rsStudio, State, false);
+    const std::wstring path = UserKeyPath(State);
     TRegKey key;
     if (!RegOpenKeyRead(HKEY_CURRENT_USER, path, key))
         return; // nothing there now; what this save writes stays
@@ -573,8 +579,24 @@ struct TOpenKeys {
 
 } // namespace
 
+bool TPluginGroup::ParksMachineLists() const
+{
+    if (!Changed())
+        return false;
+    return std::ranges::any_of(std::array{false, true}, [this](bool state) {
+        TRegKey key;
+        return RegOpenKeyWrite(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), key);
+    });
+}
+
+bool TPlugins::ParksMachineLists() const
+{
+    return std::ranges::any_of(FGroups, [](const auto& group) { return group->ParksMachineLists(); });
+}
+
 void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
 {
+    FLastSaveComplete = true;
     TOpenKeys keys;
     std::unordered_set<const TPlugin*> landed;
     const auto allLanded = [&landed](const std::vector<const TPlugin*>& Guards) {
@@ -590,6 +612,7 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
             break;
         case paCreateKey:
             keys.UserOpen[step.UserState] = RegCreateKeyWrite(step.Root, step.Path, keys.User[step.UserState]);
+            FLastSaveComplete = FLastSaveComplete && keys.UserOpen[step.UserState];
             wrote = !step.Exists;
             break;
         case paWriteValue: {
@@ -597,6 +620,8 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
             wrote = target && !step.Unchanged;
             if (target && (step.Unchanged || RegWriteString(target, step.Name, step.Data)))
                 landed.insert(step.Plugin);
+            else
+                FLastSaveComplete = false;
             break;
         }
         case paDeleteValue:

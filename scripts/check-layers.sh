@@ -19,6 +19,7 @@ declare -A allowed=(
   [shell]="common startup settings plugins toolkit"
   [backups]="common startup settings plugins toolkit"
   [ui]="common startup settings plugins toolkit tools extras shell backups"
+  [cli]="common startup settings plugins toolkit backups"
 )
 # The entry point starts everything: it sits above every layer.
 entry_points="startup/Vorlane.cpp"

@@ -65,6 +65,16 @@ void DeleteKeyIfEmpty(HKEY root, const std::wstring& path)
         RegDeleteKeyW(root, path.c_str());
 }
 
+// Copies a user key with everything below it; a missing source copies nothing.
+bool CopyUserKey(const std::wstring& source, const std::wstring& target)
+{
+    TKey from;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, source.c_str(), 0, KEY_READ, from.Put()) != ERROR_SUCCESS)
+        return true;
+    TKey to;
+    return CreateKey(HKEY_CURRENT_USER, target, to) && SHCopyKeyW(from.Get(), nullptr, to.Get(), 0) == ERROR_SUCCESS;
+}
+
 const wchar_t* MarkerName = L"\\standin.marker";
 
 bool FolderExists(const std::wstring& folder)
@@ -185,6 +195,62 @@ bool WritePersonalities(bool delphi, bool cbuilder)
            (!cbuilder || WriteString(HKEY_CURRENT_USER, path, L"BCB", L"C++Builder"));
 }
 
+std::wstring EnvironmentKeyPath(const std::wstring& environment)
+{
+    return L"Software\\Embarcadero\\" + environment + L"\\20.0";
+}
+
+bool CreateEnvironment(const std::wstring& environment, const std::wstring& rootDir)
+{
+    const std::wstring path = EnvironmentKeyPath(environment);
+    if (!WriteString(HKEY_CURRENT_USER, path, L"RootDir", rootDir))
+        return false;
+    for (PluginList list : AllPluginLists) {
+        TKey key;
+        if (!CreateKey(HKEY_CURRENT_USER, path + L"\\" + PluginListName(list), key))
+            return false;
+    }
+    return true;
+}
+
+bool AddEnvironmentEntry(const std::wstring& environment, PluginList list, const std::wstring& personality,
+                         const std::wstring& name, const std::wstring& data)
+{
+    std::wstring path = EnvironmentKeyPath(environment) + L"\\" + PluginListName(list);
+    if (!personality.empty())
+        path += L"\\" + personality;
+    return WriteString(HKEY_CURRENT_USER, path, name, data);
+}
+
+bool ReadEnvironmentEntry(const std::wstring& environment, PluginList list, const std::wstring& personality,
+                          const std::wstring& name, std::wstring& data)
+{
+    std::wstring path = EnvironmentKeyPath(environment) + L"\\" + PluginListName(list);
+    if (!personality.empty())
+        path += L"\\" + personality;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    wchar_t buffer[1024] = {};
+    DWORD size = sizeof(buffer) - sizeof(wchar_t);
+    DWORD type = 0;
+    const bool ok = RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
+                        ERROR_SUCCESS &&
+                    type == REG_SZ;
+    RegCloseKey(key);
+    if (ok)
+        data = buffer;
+    return ok;
+}
+
+bool RemoveEnvironment(const std::wstring& environment)
+{
+    const std::wstring path = L"Software\\Embarcadero\\" + environment;
+    SHDeleteKeyW(HKEY_CURRENT_USER, path.c_str());
+    DeleteKeyIfEmpty(HKEY_CURRENT_USER, L"Software\\Embarcadero");
+    return !KeyExists(HKEY_CURRENT_USER, path);
+}
+
 bool RemoveStudioKeys()
 {
     bool ok = true;
@@ -238,12 +304,28 @@ bool LayOut(const InstallOptions& options, Layout& layout)
         return false;
     if (options.Realistic && !detail::LayOutRealistic(layout))
         return false;
-    return options.ExtraEntries <= 0 || detail::LayOutExtraEntries(layout, options.ExtraEntries);
+    if (options.ExtraEntries > 0 && !detail::LayOutExtraEntries(layout, options.ExtraEntries))
+        return false;
+    for (const std::wstring& environment : options.Environments) {
+        RemoveEnvironment(environment);
+        layout.Environments.push_back(environment);
+        if (!CreateEnvironment(environment, layout.RootDir))
+            return false;
+        // An environment made from the default one starts with its lists.
+        for (PluginList list : AllPluginLists)
+            if (options.Realistic && !CopyUserKey(PluginListPath(list),
+                                                  EnvironmentKeyPath(environment) + L"\\" + PluginListName(list)))
+                return false;
+    }
+    return true;
 }
 
 bool RemoveLayout(const Layout& layout)
 {
-    bool keys = RemoveStudioKeys();
+    bool environments = true;
+    for (const std::wstring& environment : layout.Environments)
+        environments = RemoveEnvironment(environment) && environments;
+    bool keys = RemoveStudioKeys() && environments;
     // The third-party folder may lie in a parent made for the root: it goes first.
     bool thirdParty = RemoveFolder(layout.ThirdPartyDir);
     bool root = RemoveFolder(layout.RootDir);

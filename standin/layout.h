@@ -64,6 +64,24 @@ bool WritePersonalities(bool delphi, bool cbuilder);
 // True when nothing of it remains.
 bool RemoveStudioKeys();
 
+// ------------------------------------------------------------- environments
+
+// Started with -r<Name>, the IDE keeps the user's lists (and its other user
+// settings) under "Software\Embarcadero\<Name>\20.0" instead of "BDS"; the
+// machine's lists stay where they are.
+std::wstring EnvironmentKeyPath(const std::wstring& environment);
+// The environment's key with "RootDir" and its six user lists, empty, as
+// the IDE leaves them on its first start with -r<Name>.
+bool CreateEnvironment(const std::wstring& environment, const std::wstring& rootDir);
+// One REG_SZ value in a list of the environment (created as needed), as AddEntry.
+bool AddEnvironmentEntry(const std::wstring& environment, PluginList list, const std::wstring& personality,
+                         const std::wstring& name, const std::wstring& data);
+bool ReadEnvironmentEntry(const std::wstring& environment, PluginList list, const std::wstring& personality,
+                          const std::wstring& name, std::wstring& data);
+// Deletes the environment's key ("Software\Embarcadero\<Name>"); true when
+// nothing of it remains.
+bool RemoveEnvironment(const std::wstring& environment);
+
 // ------------------------------------------------------------ package files
 
 enum class PackageVariant {
@@ -161,6 +179,9 @@ struct InstallOptions {
     // with a file of their own in ThirdPartyDir\"Scale" (for benchmarks).
     int ExtraEntries = 0;
     bool TweakFiles = false; // the six tweak files in Bin
+    // Further environments of the user (CreateEnvironment each; with
+    // Realistic they get a copy of the default environment's user lists).
+    std::vector<std::wstring> Environments;
 };
 
 std::wstring DefaultRootDir(); // <Program Files>\Embarcadero\Studio\20.0
@@ -172,6 +193,7 @@ struct Layout {
     std::wstring ThirdPartyDir;
     int Entries = 0;            // registry values written into plugin lists
     int Files = 0;              // package files written
+    std::vector<std::wstring> Environments; // removed with the layout
 };
 
 // The folders an installation with these options gets (nothing is made).

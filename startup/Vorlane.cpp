@@ -2,11 +2,15 @@
 // that the tests drive the same code.
 #include <windows.h>
 
+#include "cli/unitCommandLine.h"
 #include "startup/unitProgram.h"
 #include "ui/formMain.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    // The commands for scripts never reach the window's start.
+    if (IsCommandLineCommand(GetCommandLineW()))
+        return RunCommandLine(GetCommandLineW());
     InstallMainWindowSteps();
     return VorlaneMain();
 }

@@ -2,12 +2,16 @@
 
 #include "startup/unitDialogs.h"
 
+TMessageSink MessageSink;
+
 namespace {
 constexpr const wchar_t* FileNotFoundText = L"Cannot find the file specified.";
 }
 
 int ShowMessageBox(const std::wstring& Text, UINT Flags)
 {
+    if (MessageSink)
+        return MessageSink(Text, Flags);
     return ShowCenteredMessageBox(Text, ProgramCaption, Flags);
 }
 

@@ -4,6 +4,7 @@
 // active window of the program.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@
 
 // Shows Text with the given MessageBoxW flags; answers the button pressed.
 int ShowMessageBox(const std::wstring& Text, UINT Flags);
+
+// Where the texts go instead of a box while the program runs without a
+// window (its command-line commands): the sink gets every text a box would
+// show and answers the button that stands for declining. Empty: boxes.
+using TMessageSink = std::function<int(const std::wstring& Text, UINT Flags)>;
+extern TMessageSink MessageSink;
 // Text, an empty line, Details ending with a period.
 void ShowDetailedMessage(const std::wstring& Text, const std::wstring& Details, UINT Flags);
 // Text and the system's text for the calling thread's last error.

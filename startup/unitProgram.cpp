@@ -58,7 +58,7 @@ int VorlaneMain()
     TOleApartment oleApartment;
 
     // A failed gate has shown its message; no window was created.
-    if (!CheckWindowsVersion() || !CheckStudioInstalled())
+    if (!CheckWindowsVersion() || !CheckStudioInstalled() || !CheckStudioEnvironment())
         return 0;
     RunStep(ProgramSteps.InstallHintWindow);
     RunStep(ProgramSteps.InitializeApplication);

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "startup/unitRegistry.h"
+#include "startup/unitStudio.h"
 
 TStartupSettings StartupSettings;
 bool FirstInstance = true;
@@ -129,8 +130,12 @@ bool StartupCheck(TInstanceMarker& marker)
     if (!marker.Create())
         return false;
     ParseCmdLineFile(GetCommandLineW());
+    if (const std::wstring environment = ParseStudioEnvironment(GetCommandLineW()); !environment.empty())
+        StudioEnvironment = environment;
     ReadStartupSettings();
-    if (FirstInstance || StartupSettings.MultipleInstances != 0)
+    // The request cannot name an environment: a start for another one than
+    // the default opens its own window.
+    if (FirstInstance || StartupSettings.MultipleInstances != 0 || !IsDefaultStudioEnvironment())
         return true;
     return !HandOverToInstance();
 }

@@ -65,7 +65,8 @@ public:
     bool Create();
 };
 
-// The start-up check: marker, command line, switches, hand-over. Answers
+// The start-up check: marker, command line (file and "-r<Name>"
+// environment), switches, hand-over. Answers
 // false when the program must end at once with exit code 0 (the marker could
 // not be created, or a running instance took the start over).
 bool StartupCheck(TInstanceMarker& marker);

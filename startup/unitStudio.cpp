@@ -1,7 +1,13 @@
 #include "startup/unitStudio.h"
 
+#include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cwchar>
+
+#include "common/unitHandles.h"
+#include "common/unitText.h"
 #include "common/unitUtils.h"
 #include "startup/unitLaunch.h"
 #include "startup/unitMessages.h"
@@ -13,6 +19,7 @@ std::wstring StudioBinPath;
 std::wstring StudioCommonDir;
 bool DelphiPersonality = false;
 bool CBuilderPersonality = false;
+std::wstring StudioEnvironment = DefaultStudioEnvironment;
 
 namespace {
 
@@ -20,6 +27,7 @@ constexpr const wchar_t* RootDirValue = L"RootDir";
 constexpr const wchar_t* PersonalitiesKey = L"Software\\Embarcadero\\BDS\\20.0\\Personalities";
 constexpr const wchar_t* DelphiPersonalityValue = L"Delphi.Win32";
 constexpr const wchar_t* CBuilderPersonalityValue = L"BCB";
+constexpr const wchar_t* EnvironmentsKey = L"Software\\Embarcadero";
 
 void ClearStudioValues()
 {
@@ -111,7 +119,10 @@ bool WaitForStudioClosed()
 
 void RunStudio(const std::wstring& Personality)
 {
-    RunProgram(StudioBinPath + StudioExeName, L"-p" + Personality, false);
+    std::wstring parameters = L"-p" + Personality;
+    if (const std::wstring environment = StudioEnvironmentParameter(); !environment.empty())
+        parameters += L" " + environment;
+    RunProgram(StudioBinPath + StudioExeName, parameters, false);
 }
 
 void RunDelphi()
@@ -122,4 +133,104 @@ void RunDelphi()
 void RunCBuilder()
 {
     RunStudio(L"CBuilder");
+}
+
+// ---- Environments ----------------------------------------------------------------
+
+bool IsDefaultStudioEnvironment(const std::wstring& Name)
+{
+    return SameFileName(Name, DefaultStudioEnvironment);
+}
+
+bool IsDefaultStudioEnvironment()
+{
+    return IsDefaultStudioEnvironment(StudioEnvironment);
+}
+
+std::wstring StudioUserKey(const std::wstring& Environment)
+{
+    return std::wstring(EnvironmentsKey) + L"\\" + Environment + L"\\" + StudioVersion;
+}
+
+std::wstring StudioUserKey()
+{
+    return StudioUserKey(StudioEnvironment);
+}
+
+std::wstring StudioEnvironmentParameter()
+{
+    if (IsDefaultStudioEnvironment())
+        return {};
+    const std::wstring parameter = StudioEnvironmentSwitch + StudioEnvironment;
+    // One argument for the IDE, also when the name holds a space.
+    return StudioEnvironment.find(L' ') == std::wstring::npos ? parameter : L"\"" + parameter + L"\"";
+}
+
+std::wstring ParseStudioEnvironment(const wchar_t* commandLine)
+{
+    // An empty command line would make the split list the program's own path.
+    if (!commandLine || !*commandLine)
+        return {};
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+    if (!arguments)
+        return {};
+    const TScopeGuard release([arguments] { LocalFree(arguments); });
+    const std::size_t switchLength = std::wcslen(StudioEnvironmentSwitch);
+    for (int i = 1; i < count; ++i) {
+        const std::wstring argument = arguments[i];
+        if (argument.size() > switchLength && argument.compare(0, switchLength, StudioEnvironmentSwitch) == 0)
+            return argument.substr(switchLength);
+    }
+    return {};
+}
+
+bool IsValidStudioEnvironmentName(const std::wstring& Name)
+{
+    return !Name.empty() && Name.size() <= 255 && Name.find_first_of(L"\\/") == std::wstring::npos;
+}
+
+bool StudioEnvironmentExists(const std::wstring& Name)
+{
+    if (IsDefaultStudioEnvironment(Name))
+        return true;
+    if (!IsValidStudioEnvironmentName(Name))
+        return false;
+    TRegKey key;
+    if (!RegOpenKeyRead(HKEY_CURRENT_USER, StudioUserKey(Name), key))
+        return false;
+    return std::ranges::any_of(StudioListKeyNames, [&key](const wchar_t* list) {
+        TRegKey listKey;
+        return RegOpenKeyRead(key, list, listKey);
+    });
+}
+
+std::vector<std::wstring> FindStudioEnvironments()
+{
+    std::vector<std::wstring> others;
+    TRegKey key;
+    if (RegOpenKeyRead(HKEY_CURRENT_USER, EnvironmentsKey, key))
+        for (const std::wstring& name : RegSubKeyNames(key))
+            if (!IsDefaultStudioEnvironment(name) && StudioEnvironmentExists(name))
+                others.push_back(name);
+    std::ranges::sort(others, [](const std::wstring& left, const std::wstring& right) {
+        return CompareLocale(left, right, NORM_IGNORECASE) < 0;
+    });
+    std::vector<std::wstring> environments{DefaultStudioEnvironment};
+    environments.insert(environments.end(), others.begin(), others.end());
+    return environments;
+}
+
+std::wstring MissingEnvironmentText(const std::wstring& Name)
+{
+    return L"You must run your RAD Studio 10.3 installation with " + std::wstring(StudioEnvironmentSwitch) + Name +
+           L" at least once before using this environment.";
+}
+
+bool CheckStudioEnvironment()
+{
+    if (StudioEnvironmentExists(StudioEnvironment))
+        return true;
+    ShowMessageBox(MissingEnvironmentText(StudioEnvironment), MB_ICONINFORMATION);
+    return false;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "common/unitUtils.h"
 
@@ -16,7 +17,9 @@ extern std::wstring StudioCommonDir; // common documents + "\RAD Studio\20.0"
 extern bool DelphiPersonality;
 extern bool CBuilderPersonality;
 
-// The IDE's own registry key below HKEY_CURRENT_USER / HKEY_LOCAL_MACHINE.
+// The IDE's own registry key below HKEY_CURRENT_USER / HKEY_LOCAL_MACHINE:
+// its installation data and the machine's plugin lists. The user's lists
+// follow the shown environment (StudioUserKey).
 inline constexpr const wchar_t* StudioKey = L"Software\\Embarcadero\\BDS\\20.0";
 inline constexpr const wchar_t* StudioVersion = L"20.0";
 inline constexpr const wchar_t* StudioExeName = L"bds.exe";
@@ -43,6 +46,47 @@ bool IsStudioRunning();
 // True when the user cancelled while an IDE still runs; false when none runs
 // (any more).
 bool WaitForStudioClosed();
+// Starts bds.exe with "-p" + Personality, and "-r<Name>" while a
+// non-default environment is shown.
 void RunStudio(const std::wstring& Personality);
 void RunDelphi();
 void RunCBuilder();
+
+// The IDE's registry environments. Started with -r<Name>, the IDE keeps the
+// user's plugin lists under "Software\Embarcadero\<Name>\20.0" instead of
+// the default environment's "BDS"; the machine's lists stay shared.
+inline constexpr const wchar_t* DefaultStudioEnvironment = L"BDS";
+inline constexpr const wchar_t* StudioEnvironmentSwitch = L"-r";
+// The six user list keys an environment holds (switched off, switched on).
+inline constexpr const wchar_t* StudioListKeyNames[] = {
+    L"Disabled IDE Packages", L"Known IDE Packages", L"Disabled Packages",
+    L"Known Packages",        L"Disabled Experts",   L"Experts",
+};
+
+// The environment whose user lists are shown and written; the default one
+// unless the command line or the View menu chose another.
+extern std::wstring StudioEnvironment;
+bool IsDefaultStudioEnvironment(const std::wstring& Name);
+bool IsDefaultStudioEnvironment();
+// "Software\Embarcadero\<StudioEnvironment>\20.0".
+std::wstring StudioUserKey();
+std::wstring StudioUserKey(const std::wstring& Environment);
+// The IDE's switch for the shown environment ("-r<Name>"), empty for the
+// default one.
+std::wstring StudioEnvironmentParameter();
+
+// The name of the first "-r<Name>" argument after the program's own name;
+// empty when there is none (or only a bare "-r").
+std::wstring ParseStudioEnvironment(const wchar_t* commandLine);
+// True when Name can be a key name below "Software\Embarcadero": not empty,
+// at most 255 characters (the registry's limit), no path delimiter.
+bool IsValidStudioEnvironmentName(const std::wstring& Name);
+// Whether the user has this environment: its "20.0" key holds at least one
+// plugin list. The default environment always counts.
+bool StudioEnvironmentExists(const std::wstring& Name);
+// Every environment of the user: the default first, then the others by name.
+std::vector<std::wstring> FindStudioEnvironments();
+// The start gate for the shown environment: shows its own message when it
+// answers false.
+bool CheckStudioEnvironment();
+std::wstring MissingEnvironmentText(const std::wstring& Name);

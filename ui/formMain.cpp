@@ -340,8 +340,11 @@ void TMainForm::SettingChanged()
 void TMainForm::UpdateCaption()
 {
     const std::wstring fileName = Plugins ? Plugins->FileName() : std::wstring();
-    SetCaption(fileName.empty() ? std::wstring(ProgramCaption)
-                                : BareFileName(fileName) + L" - " + ProgramCaption);
+    std::wstring caption = fileName.empty() ? std::wstring(ProgramCaption)
+                                            : BareFileName(fileName) + L" - " + ProgramCaption;
+    if (!IsDefaultStudioEnvironment())
+        caption += L" (" + StudioEnvironment + L")";
+    SetCaption(caption);
     UpdateTrayTip();
 }
 

@@ -11,6 +11,7 @@
 //   formMainTrayMenu.cpp  the icon's menu
 //   formMainMessages.cpp  second start, bring to front, quit, drops, reload question
 //   formMainFilter.cpp    the filter box beside the label and its keys
+//   formMainEnvironment.cpp  the IDE environment shown: View > Environment, the OK warning
 #include <windows.h>
 #include <shellapi.h>
 
@@ -56,6 +57,10 @@ extern TTrayNotifyIcon TrayNotifyIcon;
 inline constexpr const wchar_t* DefaultUpdateUrl = L"https://vorlane.example.org/forum/updates";
 inline constexpr const wchar_t* UpdateUrlValueName = L"UpdateUrl";
 std::wstring UpdateUrl();
+
+// The question OK asks before it changes the machine's lists while another
+// environment than the default is shown.
+std::wstring SharedMachineListsText(const std::wstring& Environment);
 
 // The main window's hooks: how it calls the parts of the program that it
 // cannot include (registry monitor, IDE tweaks, splash screen); those parts,
@@ -162,6 +167,7 @@ public:
     TMenuItem* mniViewMarkNonexistentFiles = nullptr;
     TMenuItem* mniViewExpandFileNames = nullptr;
     TMenuItem* mniViewHighlight = nullptr;
+    TMenuItem* mniViewEnvironment = nullptr;
     TMenuItem* mniTools = nullptr;
     TMenuItem* mniToolsExtras = nullptr;
     TMenuItem* mniToolsSeparator1 = nullptr;
@@ -304,6 +310,18 @@ private:
     void mniSettingsRequiredPluginsClick();
     void mniSettingsFavoritesClick();
     void mniHelpAboutClick();
+
+    // The IDE environment shown (formMainEnvironment.cpp).
+    void CreateEnvironmentMenu();
+    void BuildEnvironmentMenu();
+    void mniViewEnvironmentItemClick(TComponent* Sender);
+    // Shows another environment's lists; false when the user kept the
+    // unapplied changes instead.
+    bool SwitchEnvironment(const std::wstring& Environment);
+    // Before a save that parks machine lists while another environment
+    // than the default is shown: true when the user goes on.
+    bool ConfirmSharedMachineLists();
+    std::vector<std::wstring> FEnvironments;
 
     // Commands (formMainCommands.cpp).
     void mniFileRevertClick();

@@ -254,7 +254,7 @@ void TMainForm::btnExtrasClick()
 void TMainForm::btnOkClick(TComponent* Sender)
 {
     const int tag = Sender ? Sender->Tag : 1;
-    if (!ReviewBeforeApply())
+    if (!ConfirmSharedMachineLists() || !ReviewBeforeApply())
         return;
     // Tweaks are written to IDE files, which a running IDE holds open.
     if (HasPendingExtras() && WaitForStudioClosed())

@@ -168,6 +168,7 @@ void TMainForm::CreateViewMenu()
     AddItem(*mniViewHighlight, L"&User Plugins", phtUser, highlight);
     AddItem(*mniViewHighlight, L"&Required Plugins", phtRequired, highlight);
     AddItem(*mniViewHighlight, L"&Favorite Plugins", phtFavorite, highlight);
+    CreateEnvironmentMenu();
 }
 
 void TMainForm::CreateToolsMenu()
@@ -331,6 +332,7 @@ void TMainForm::mniViewClick()
     mniViewMarkFavoritePlugins->Checked = Options->MarkFavoritePlugins();
     mniViewMarkNonexistentFiles->Checked = Options->MarkNonexistentFiles();
     mniViewExpandFileNames->Checked = Options->ExpandFileNames();
+    BuildEnvironmentMenu();
 }
 
 void TMainForm::mniViewHighlightClick()

@@ -13,6 +13,7 @@
 #include "startup/unitDialogs.h"
 #include "startup/unitMessages.h"
 #include "startup/unitStartup.h"
+#include "startup/unitStudio.h"
 
 TMessageBeep RefuseBeep = MessageBeep;
 
@@ -63,6 +64,9 @@ bool TMainForm::WMCopyData(const COPYDATASTRUCT* Data)
         // Still starting: judged against what it was started with.
         accepted = named ? CmdLineFile && SameExpandedName(CmdLineFile, requested) : !CmdLineFile;
     }
+    // A second start cannot name an environment: it means the default one.
+    if (!IsDefaultStudioEnvironment())
+        accepted = false;
     if (accepted)
         PostMessageW(Handle(), WM_BRINGTOFRONT, 0, 0);
     return accepted;

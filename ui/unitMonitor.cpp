@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "startup/unitRegistry.h"
+#include "startup/unitStudio.h"
 #include "ui/formMain.h"
 
 TRegistryMonitor* RegistryMonitor = nullptr;
@@ -23,8 +24,6 @@ namespace {
 
 // Owns the program's monitor; RegistryMonitor is its view for the window.
 std::unique_ptr<TRegistryMonitor> OwnedMonitor;
-
-const std::wstring StudioKey = L"Software\\Embarcadero\\BDS\\20.0\\";
 
 DWORD WINAPI MonitorThreadProc(LPVOID Parameter)
 {
@@ -61,13 +60,12 @@ DWORD WINAPI MonitorThreadProc(LPVOID Parameter)
 
 } // namespace
 
-const std::vector<std::wstring>& WatchedRegistryKeys()
+std::vector<std::wstring> WatchedRegistryKeys()
 {
-    static const std::vector<std::wstring> keys = {
-        StudioKey + L"Disabled IDE Packages", StudioKey + L"Known IDE Packages",
-        StudioKey + L"Disabled Packages",     StudioKey + L"Known Packages",
-        StudioKey + L"Disabled Experts",      StudioKey + L"Experts",
-    };
+    const std::wstring base = StudioUserKey() + L"\\";
+    std::vector<std::wstring> keys;
+    for (const wchar_t* list : StudioListKeyNames)
+        keys.push_back(base + list);
     return keys;
 }
 
@@ -88,7 +86,7 @@ void TRegistryMonitor::Start()
     auto watch = std::make_shared<TRegistryWatch>();
     watch->Window = FWindow;
     watch->Root = FArgs.Root;
-    watch->Keys = FArgs.Keys;
+    watch->Keys = FArgs.Keys.empty() ? WatchedRegistryKeys() : FArgs.Keys;
     watch->BeforeWatch = FArgs.BeforeWatch;
     // Manual reset: the registry and Stop both signal it, and it stays signalled.
     watch->Event.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));

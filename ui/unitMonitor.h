@@ -15,13 +15,16 @@
 // An outside change of the plugin keys, posted by the worker (both parameters 0).
 inline constexpr UINT WM_REGISTRYCHANGE = WM_USER + 0x7C;
 
-// The six watched keys below HKEY_CURRENT_USER, each with its sub-tree.
-const std::vector<std::wstring>& WatchedRegistryKeys();
+// The six watched keys below HKEY_CURRENT_USER, each with its sub-tree: the
+// user's lists of the shown environment.
+std::vector<std::wstring> WatchedRegistryKeys();
 
 // What a monitor watches and how long Stop waits for its worker.
 struct TRegistryMonitorArgs {
     HKEY Root = HKEY_CURRENT_USER;
-    std::vector<std::wstring> Keys = WatchedRegistryKeys();
+    // Empty: WatchedRegistryKeys, taken anew at each Start, so that a watch
+    // follows the environment shown.
+    std::vector<std::wstring> Keys;
     DWORD StopTimeoutMs = 5000;
     // Runs on the worker after it opened its keys, before it registers the
     // watch (a test holds a worker here).

@@ -18,6 +18,7 @@ void Usage()
         L"  --entries N         N generated extra entries (benchmarks)\n"
         L"  --tweaks            also the six files of the tweak catalogue (about 22 MB)\n"
         L"  --personalities P   delphi, bcb, both (default) or none (no Personalities key)\n"
+        L"  --environment NAME  also the environment NAME (as bds.exe -rNAME), repeatable\n"
         L"  --no-key            no IDE key at all\n"
         L"  --no-rootdir        no \"RootDir\" value\n"
         L"  --no-bds            no Bin\\bds.exe\n"
@@ -54,6 +55,7 @@ int wmain(int argc, wchar_t* argv[])
                 return 2;
             }
         }
+        else if (arg == L"--environment" && hasValue) options.Environments.push_back(argv[++index]);
         else if (arg == L"--no-key") options.StudioKey = false;
         else if (arg == L"--no-rootdir") options.RootDirValue = false;
         else if (arg == L"--no-bds") options.BdsExe = false;
@@ -66,6 +68,7 @@ int wmain(int argc, wchar_t* argv[])
     standin::Layout layout;
     if (remove) {
         layout = standin::LayoutFor(options);
+        layout.Environments = options.Environments;
         bool ok = standin::RemoveLayout(layout);
         std::fwprintf(stderr, ok ? L"Removed.\n" : L"Could not remove everything.\n");
         return ok ? 0 : 1;

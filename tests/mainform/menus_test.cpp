@@ -340,7 +340,8 @@ TEST_F(MenusTest, MainMenuAndPopupHoldEveryItemInOrderWithItsTagAndShortcut)
                              L"  Alternate Background Color", L"  Mark Favorite Plugins",
                              L"  Mark Nonexistent Files", L"  Expand File Names", L"  -", L"  Highlight",
                              L"    None", L"    -", L"    Default Plugins #5", L"    User Plugins #7",
-                             L"    Required Plugins #6", L"    Favorite Plugins #11", L"Tools",
+                             L"    Required Plugins #6", L"    Favorite Plugins #11", L"  -",
+                             L"  Environment", L"    Default (BDS)", L"Tools",
                              L"  Extras #-1", L"  - #-1", L"  External Tools... #-1", L"Settings",
                              L"  Options...", L"  Required Plugins...", L"  Favorite Plugins...", L"Help",
                              L"  Check for Updates", L"  About D10.3 Vorlane"});

@@ -1,0 +1,375 @@
+#include "cli/unitCommandLine.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <array>
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+#include "backups/unitBackups.h"
+#include "cli/unitConsole.h"
+#include "common/unitHandles.h"
+#include "common/unitPaths.h"
+#include "common/unitText.h"
+#include "common/unitUtils.h"
+#include "plugins/unitMacros.h"
+#include "plugins/unitPlugins.h"
+#include "startup/unitMessages.h"
+#include "startup/unitRegistry.h"
+#include "startup/unitStudio.h"
+#include "toolkit/tkApplication.h"
+#include "toolkit/tkForms.h"
+#include "toolkit/tkListView.h"
+
+namespace {
+
+struct TCommandSwitch {
+    const wchar_t* Name;
+    TCommand Command;
+    // What its argument is, for the message when it is missing; null: none.
+    const wchar_t* Argument;
+};
+
+constexpr std::array<TCommandSwitch, 6> CommandSwitches = {{
+    {L"/?", TCommand::Help, nullptr},
+    {L"/list", TCommand::List, nullptr},
+    {L"/export", TCommand::Export, L"a plugin list file"},
+    {L"/apply", TCommand::Apply, L"a plugin list file"},
+    {L"/enable", TCommand::Enable, L"the file name of a plugin"},
+    {L"/disable", TCommand::Disable, L"the file name of a plugin"},
+}};
+
+const TCommandSwitch* FindCommandSwitch(const std::wstring& Argument)
+{
+    for (const TCommandSwitch& command : CommandSwitches)
+        if (SameFileName(Argument, command.Name))
+            return &command;
+    return nullptr;
+}
+
+std::vector<std::wstring> SplitArguments(const wchar_t* CommandLine)
+{
+    std::vector<std::wstring> arguments;
+    // An empty command line would make the split list the program's own path.
+    if (!CommandLine || !*CommandLine)
+        return arguments;
+    int count = 0;
+    LPWSTR* split = CommandLineToArgvW(CommandLine, &count);
+    if (!split)
+        return arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.emplace_back(split[i]);
+    LocalFree(split);
+    return arguments;
+}
+
+bool IsEnvironmentSwitch(const std::wstring& Argument)
+{
+    return Argument.starts_with(StudioEnvironmentSwitch);
+}
+
+// Only one environment, one command and the command's argument.
+std::wstring CheckArgument(TCommandLine& Line, const std::vector<std::wstring>& Arguments, std::size_t& Index)
+{
+    const std::wstring& argument = Arguments[Index];
+    if (IsEnvironmentSwitch(argument)) {
+        const std::wstring name = argument.substr(std::wcslen(StudioEnvironmentSwitch));
+        if (!IsValidStudioEnvironmentName(name))
+            return FormatDetailedMessage(argument, L"This is not the name of a RAD Studio environment.");
+        if (!Line.Environment.empty())
+            return FormatDetailedMessage(argument, L"Only one environment can be given.");
+        Line.Environment = name;
+        return {};
+    }
+    const TCommandSwitch* command = FindCommandSwitch(argument);
+    if (!command)
+        return FormatDetailedMessage(argument, argument.starts_with(L"/") || argument.starts_with(L"-")
+                                                   ? L"This is not a command of this program."
+                                                   : L"Only one command and its argument can be given.");
+    if (Line.Command != TCommand::None)
+        return FormatDetailedMessage(argument, L"Only one command can be given.");
+    Line.Command = command->Command;
+    if (!command->Argument)
+        return {};
+    if (Index + 1 >= Arguments.size() || Arguments[Index + 1].empty())
+        return FormatDetailedMessage(argument, std::wstring(L"This command needs ") + command->Argument + L".");
+    Line.Argument = Arguments[++Index];
+    return {};
+}
+
+// The button a box would answer when the user declines: no question a
+// command meets may go on by itself.
+int DecliningAnswer(UINT Flags)
+{
+    switch (Flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL:
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDOK;
+    }
+}
+
+std::wstring FullPathName(const std::wstring& Name)
+{
+    wchar_t full[MAX_PATH * 2] = {};
+    const DWORD length = GetFullPathNameW(Name.c_str(), MAX_PATH * 2, full, nullptr);
+    return length > 0 && length < MAX_PATH * 2 ? std::wstring(full, length) : Name;
+}
+
+// One field of a line: the tab separates fields and the line break lines.
+std::wstring Field(std::wstring Text)
+{
+    for (wchar_t& c : Text)
+        if (c == L'\t' || c == L'\r' || c == L'\n')
+            c = L' ';
+    return Text;
+}
+
+constexpr std::array<const wchar_t*, PluginGroupTypeCount> GroupWords = {L"IDE", L"Design", L"Expert"};
+
+// The plugin model needs a list view to fill; this window holding one is
+// created hidden and never shown.
+class THiddenListForm : public TForm {
+public:
+    THiddenListForm() : TForm(nullptr, {.WindowClassName = L"TVorlaneCommandList"})
+    {
+        SetUpPluginList(lstPlugins);
+    }
+
+    TListView lstPlugins{this, {.Bounds = {0, 0, 640, 480}}};
+};
+
+// One run of a command: the streams, the IDE's environment and the model.
+class TCommandRun {
+public:
+    explicit TCommandRun(const TCommandLine& Line) : FLine(Line) {}
+
+    int Run()
+    {
+        // Every text a message box would show goes to standard error.
+        MessageSink = [this](const std::wstring& Text, UINT Flags) {
+            FError.Write(Text + L"\r\n");
+            return DecliningAnswer(Flags);
+        };
+        const TScopeGuard sink([] { MessageSink = nullptr; });
+        if (FLine.Command == TCommand::Help) {
+            FOutput.Write(UsageText());
+            return ExitDone;
+        }
+        if (!FLine.Error.empty()) {
+            FError.Write(FLine.Error + L"\r\n\r\n" + UsageText());
+            return ExitBadInput;
+        }
+        InitUtils();
+        InitStudio();
+        const std::wstring shownEnvironment = StudioEnvironment;
+        const TScopeGuard studio([&shownEnvironment] {
+            StudioEnvironment = shownEnvironment;
+            DoneStudio();
+        });
+        if (!FLine.Environment.empty())
+            StudioEnvironment = FLine.Environment;
+        if (!CheckWindowsVersion() || !CheckStudioInstalled() || !CheckStudioEnvironment())
+            return ExitRefused;
+        if (!CreateModel())
+            return ExitRefused;
+        switch (FLine.Command) {
+        case TCommand::List:
+            return List();
+        case TCommand::Export:
+            return Export();
+        case TCommand::Apply:
+            return Apply();
+        case TCommand::Enable:
+        case TCommand::Disable:
+            return Switch(FLine.Command == TCommand::Enable);
+        default:
+            return ExitBadInput;
+        }
+    }
+
+    ~TCommandRun()
+    {
+        if (Plugins == FModel.get())
+            Plugins = nullptr;
+        FModel.reset();
+        FForm.reset();
+    }
+
+private:
+    bool CreateModel()
+    {
+        Application.Initialize();
+        FForm = CreateForm<THiddenListForm>();
+        if (!FForm)
+            return false;
+        FModel = std::make_unique<TPlugins>(FForm->lstPlugins);
+        Plugins = FModel.get();
+        return true;
+    }
+
+    void LoadRegistry()
+    {
+        TPlugins::TUpdate update(*FModel);
+        FModel->LoadAllFromRegistry();
+    }
+
+    int List()
+    {
+        LoadRegistry();
+        std::wstring text;
+        for (TPluginGroupType type : AllPluginGroupTypes) {
+            const TPluginGroup& group = FModel->Groups(type);
+            for (int i = 0; i < group.Count(); ++i)
+                if (!group.Items(i)->Deleted)
+                    text += PluginListLine(*group.Items(i)) + L"\r\n";
+        }
+        return FOutput.Write(text) ? ExitDone : ExitRefused;
+    }
+
+    int Export()
+    {
+        LoadRegistry();
+        const std::wstring fileName = FullPathName(FLine.Argument);
+        FModel->SaveToFile(fileName);
+        // A failed write has been reported; only a written file is named.
+        return FModel->FileName() == fileName ? ExitDone : ExitBadInput;
+    }
+
+    int Apply()
+    {
+        if (!FModel->LoadFromFile(FullPathName(FLine.Argument)))
+            return ExitBadInput;
+        return Save();
+    }
+
+    int Switch(bool Enable)
+    {
+        LoadRegistry();
+        int matched = 0;
+        for (TPluginGroupType type : AllPluginGroupTypes) {
+            TPluginGroup& group = FModel->Groups(type);
+            for (int i = 0; i < group.Count(); ++i) {
+                TPlugin& plugin = *group.Items(i);
+                if (plugin.Deleted || !SameFileName(BareFileName(plugin.FileName), FLine.Argument))
+                    continue;
+                group.Enable(&plugin, Enable);
+                ++matched;
+            }
+        }
+        if (matched == 0) {
+            ShowInformation(FLine.Argument, L"Cannot find a plugin with this file name.");
+            return ExitBadInput;
+        }
+        return Save();
+    }
+
+    // Saves as the OK button does, with its backup and apply record; a save
+    // that could not write every entry is taken back whole.
+    int Save()
+    {
+        TBackup before;
+        if (!CaptureBackup(brBeforeOk, before)) {
+            ShowDetailedMessage(L"HKEY_CURRENT_USER\\" + StudioUserKey(),
+                                L"The plugin lists cannot be read whole, so nothing was changed.", MB_ICONERROR);
+            return ExitRefused;
+        }
+        InstallSafetyNet(FModel->Hooks);
+        // Refused before the first write: the safety net has said why.
+        if (!FModel->SaveToRegistry())
+            return ExitRefused;
+        if (FModel->LastSaveComplete())
+            return ExitDone;
+        RestoreBackup(before);
+        ShowDetailedMessage(L"HKEY_CURRENT_USER\\" + StudioUserKey(),
+                            L"The plugin lists cannot be written, so nothing was changed.", MB_ICONERROR);
+        return ExitRefused;
+    }
+
+    const TCommandLine& FLine;
+    TConsoleStream FOutput{STD_OUTPUT_HANDLE};
+    TConsoleStream FError{STD_ERROR_HANDLE};
+    TFormPtr<THiddenListForm> FForm;
+    std::unique_ptr<TPlugins> FModel;
+};
+
+} // namespace
+
+bool IsCommandLineCommand(const wchar_t* CommandLine)
+{
+    for (const std::wstring& argument : SplitArguments(CommandLine))
+        if (FindCommandSwitch(argument))
+            return true;
+    return false;
+}
+
+TCommandLine ParseCommandLine(const wchar_t* CommandLine)
+{
+    TCommandLine line;
+    const std::vector<std::wstring> arguments = SplitArguments(CommandLine);
+    for (std::size_t index = 0; index < arguments.size() && line.Error.empty(); ++index)
+        line.Error = CheckArgument(line, arguments, index);
+    if (line.Error.empty() && line.Command == TCommand::None)
+        line.Error = L"No command was given.";
+    if (!line.Error.empty() || line.Command == TCommand::Help)
+        line.Argument.clear();
+    return line;
+}
+
+std::wstring UsageText()
+{
+    return L"Usage: Vorlane.exe [-r<Name>] [FILE]\r\n"
+           L"       Vorlane.exe [-r<Name>] /list | /export FILE | /apply FILE | /enable NAME | /disable NAME\r\n"
+           L"\r\n"
+           L"  FILE           a plugin list file (.vorpl); without a command the window opens it\r\n"
+           L"  -r<Name>       the RAD Studio environment whose plugin lists are used, as bds.exe -r<Name>\r\n"
+           L"  /list          writes every plugin, one a line, fields separated by tabs: group, state,\r\n"
+           L"                 user or machine, personality, description, file name\r\n"
+           L"  /export FILE   saves the plugin lists of the registry to FILE\r\n"
+           L"  /apply FILE    applies FILE to the registry, as opening it and pressing OK does\r\n"
+           L"  /enable NAME   switches on every plugin whose file name without folder is NAME\r\n"
+           L"  /disable NAME  switches off every plugin whose file name without folder is NAME\r\n"
+           L"  /?             shows this text\r\n"
+           L"\r\n"
+           L"Exit codes: 0 done; 1 RAD Studio or the registry refused (nothing was changed);\r\n"
+           L"2 bad arguments, an unreadable or corrupted file, or no plugin named NAME.\r\n";
+}
+
+std::wstring PluginListLine(const TPlugin& Plugin)
+{
+    const std::wstring personality = PersonalityCaption(Plugin.Personality);
+    std::wstring description = Plugin.Caption;
+    if (const std::wstring prefix = L"[" + personality + L"] ";
+        !Plugin.Personality.empty() && description.starts_with(prefix))
+        description.erase(0, prefix.size());
+    const std::array<std::wstring, 6> fields = {
+        GroupWords[Plugin.GroupType],
+        Plugin.Enabled ? L"on" : L"off",
+        Plugin.RegistryRoot == HKEY_CURRENT_USER ? L"user" : L"machine",
+        personality,
+        description,
+        GetShownFileName(Plugin.FileName, false),
+    };
+    std::wstring line;
+    for (const std::wstring& field : fields) {
+        if (&field != &fields.front())
+            line += L'\t';
+        line += Field(field);
+    }
+    return line;
+}
+
+int RunCommandLine(const wchar_t* CommandLine)
+{
+    const TCommandLine line = ParseCommandLine(CommandLine);
+    TCommandRun run(line);
+    return run.Run();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The program's commands for scripts: list the plugins, export them to a
+// plugin list file, apply such a file, switch plugins on or off by file
+// name. They run without any window, splash screen or hand-over to a
+// running instance; results go to standard output, the texts the message
+// boxes would show to standard error, and the exit code tells the outcome.
+#include <string>
+
+#include "common/unitTypes.h"
+
+enum class TCommand { None, Help, List, Export, Apply, Enable, Disable };
+
+// The exit codes of a command.
+inline constexpr int ExitDone = 0;
+// The IDE is not installed, the environment does not exist, or the registry
+// refused a write (what was written is taken back).
+inline constexpr int ExitRefused = 1;
+// Bad arguments, an unreadable or corrupted file, or a name that matches no plugin.
+inline constexpr int ExitBadInput = 2;
+
+struct TCommandLine {
+    TCommand Command = TCommand::None;
+    std::wstring Argument;    // the FILE or NAME of the command
+    std::wstring Environment; // from "-r<Name>"; empty for the default one
+    // Why the arguments cannot be run, as a message text; empty when they can.
+    std::wstring Error;
+};
+
+// Whether the command line names one of the commands (the program then
+// runs it instead of opening its window).
+bool IsCommandLineCommand(const wchar_t* CommandLine);
+TCommandLine ParseCommandLine(const wchar_t* CommandLine);
+// What "/?" prints.
+std::wstring UsageText();
+
+// Runs the command the command line names; answers the exit code.
+int RunCommandLine(const wchar_t* CommandLine);
+
+// One line of "/list" (without its line break): group, state, source,
+// personality, description without the personality prefix, and the file
+// name as the list shows it with the path macros folded, separated by tabs.
+std::wstring PluginListLine(const TPlugin& Plugin);
