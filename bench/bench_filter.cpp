@@ -3,11 +3,11 @@
 // from the character until the list has been rebuilt and painted, for typing
 // a text and deleting it again, in the groups' order and sorted by the File
 // Name column. One frame at 60 Hz is 16.7 ms.
+#include "benchInstallation.h"
 #include "benchTiming.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "settings/unitSettingsKey.h"
-#include "standin/layout.h"
 #include "startup/unitStudio.h"
 #include "toolkit/tkApplication.h"
 #include "ui/formMain.h"
@@ -126,18 +126,9 @@ int ParseEntries(int argc, wchar_t* argv[])
 int wmain(int argc, wchar_t* argv[])
 {
     const int entries = ParseEntries(argc, argv);
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    standin::InstallOptions options;
-    options.RootDir = std::wstring(temp) + L"vorlane-bench\\Studio\\20.0";
-    options.ExtraEntries = entries;
-    std::printf("Laying out a stand-in installation of %d entries...\n", entries);
-    std::fflush(stdout);
-    standin::Installation installation(options);
-    if (!installation.Ok()) {
-        std::printf("The stand-in installation could not be laid out.\n");
+    const auto installation = bench::LayOutInstallation(entries);
+    if (!installation)
         return 1;
-    }
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane");
     InitStudio();
     InitializeApplication();

@@ -2,13 +2,13 @@
 // 2,000 entries (or --entries N), cold (empty description cache) and warm,
 // beside a bare loop that does the same registry enumeration and file
 // look-ups and nothing else.
+#include "benchInstallation.h"
 #include "benchTiming.h"
 #include "common/unitUtils.h"
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "settings/unitSettingsKey.h"
-#include "standin/layout.h"
 #include "startup/unitStudio.h"
 #include "toolkit/tkApplication.h"
 #include "toolkit/tkForms.h"
@@ -172,18 +172,9 @@ int wmain(int argc, wchar_t* argv[])
 {
     const int entries = ParseEntries(argc, argv);
     InitUtils();
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    standin::InstallOptions options;
-    options.RootDir = std::wstring(temp) + L"vorlane-bench\\Studio\\20.0";
-    options.ExtraEntries = entries;
-    std::printf("Laying out a stand-in installation of %d entries...\n", entries);
-    std::fflush(stdout);
-    standin::Installation installation(options);
-    if (!installation.Ok()) {
-        std::printf("The stand-in installation could not be laid out.\n");
+    const auto installation = bench::LayOutInstallation(entries);
+    if (!installation)
         return 1;
-    }
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane");
     InitStudio();
 
@@ -218,7 +209,7 @@ int wmain(int argc, wchar_t* argv[])
 
     std::printf("\nPlugin model load, %d registry entries (%d shown after duplicates); medians of %d cold and %d warm "
                 "runs:\n",
-                installation.Get().Entries, warm.Entries, ColdRuns, WarmRuns);
+                installation->Get().Entries, warm.Entries, ColdRuns, WarmRuns);
     std::printf("  cold (empty description cache): %8.1f ms  (%d package file reads)\n", Median(coldLoads),
                 cold.FileOpens);
     std::printf("  warm (cache up to date):        %8.1f ms  (%d package file reads; cache read %.1f ms)\n",

@@ -6,9 +6,9 @@
 //   bench_startup [--entries N] [--runs N] [--real EXE] [--bare EXE]
 // Without --real and --bare the programs are looked for beside this one
 // (bare_start.exe) and in its parent folder (Vorlane.exe).
+#include "benchInstallation.h"
 #include "benchTiming.h"
 #include "common/unitHandles.h"
-#include "standin/layout.h"
 
 #include <windows.h>
 
@@ -353,22 +353,13 @@ int wmain(int argc, wchar_t* argv[])
         return 1;
     }
 
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    standin::InstallOptions options;
-    options.RootDir = std::wstring(temp) + L"vorlane-bench\\Studio\\20.0";
-    options.ExtraEntries = entries;
-    std::printf("Laying out a stand-in installation of %d entries...\n", entries);
-    std::fflush(stdout);
-    standin::Installation installation(options);
-    if (!installation.Ok()) {
-        std::printf("The stand-in installation could not be laid out.\n");
+    const auto installation = bench::LayOutInstallation(entries);
+    if (!installation)
         return 1;
-    }
-    const int expectedRows = installation.Get().Entries;
+    const int expectedRows = installation->Get().Entries;
     ForgetProgramSettings();
     // Both start in the same folder with the same command line: their own path only.
-    const std::wstring startFolder = std::wstring(temp) + L"vorlane-bench";
+    const std::wstring startFolder = bench::BenchFolder();
     const bool ok =
         CheckProgramRows(real, startFolder, expectedRows) && TimeBoth(real, bare, startFolder, expectedRows, runs);
     std::fflush(stdout);

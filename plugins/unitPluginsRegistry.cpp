@@ -210,6 +210,18 @@ std::vector<BYTE> StringBytes(const std::wstring& Text)
 
 // The values of a user key and of its personality sub-keys, by lower-cased
 // sub-key name ("" for the key's own), and which sub-keys exist.
+// A new step of a group's save, on a key below Root (or on a file).
+TPlanStep& AddStep(TRegistryPlan& Plan, TPlanAction Action, TPluginGroupType Group, HKEY Root,
+                   const std::wstring& Path)
+{
+    TPlanStep& step = Plan.Steps.emplace_back();
+    step.Action = Action;
+    step.Group = Group;
+    step.Root = Root;
+    step.Path = Path;
+    return step;
+}
+
 struct TUserKeyValues {
     std::unordered_map<std::wstring, std::vector<TRegRawValue>> Values;
 
@@ -320,9 +332,7 @@ void TPluginGroup::PlanSave(TRegistryPlan& Plan) const
             PlanParkedKeyPrune(state, Plan);
     if (FDeleted > 0)
         PlanRemovedFiles(Plan);
-    TPlanStep& commit = Plan.Steps.emplace_back();
-    commit.Action = paCommit;
-    commit.Group = FGroupType;
+    AddStep(Plan, paCommit, FGroupType, nullptr, {});
 }
 
 void TPluginGroup::PlanMachineKeyMove(bool State, TRegistryPlan& Plan) const
@@ -331,11 +341,7 @@ void TPluginGroup::PlanMachineKeyMove(bool State, TRegistryPlan& Plan) const
     TRegKey key;
     if (!RegOpenKeyRead(HKEY_LOCAL_MACHINE, path, key))
         return;
-    TPlanStep& step = Plan.Steps.emplace_back();
-    step.Action = paMoveKey;
-    step.Group = FGroupType;
-    step.Root = HKEY_LOCAL_MACHINE;
-    step.Path = path;
+    TPlanStep& step = AddStep(Plan, paMoveKey, FGroupType, HKEY_LOCAL_MACHINE, path);
     step.TargetPath = GetKeyPath(rsVorlane, State, false);
     ListContents(key, L"", step.Contents);
 }
@@ -354,12 +360,8 @@ void TPluginGroup::PlanUserKeyWrites(bool State, TRegistryPlan& Plan) const
                 RegRawValues(sub, current.Values[LowerText(name)]);
         }
     }
-    TPlanStep& create = Plan.Steps.emplace_back();
-    create.Action = paCreateKey;
-    create.Group = FGroupType;
+    TPlanStep& create = AddStep(Plan, paCreateKey, FGroupType, HKEY_CURRENT_USER, path);
     create.UserState = State;
-    create.Root = HKEY_CURRENT_USER;
-    create.Path = path;
     create.Exists = exists;
 
     // A name written twice (two experts of one name) ends with the last
@@ -374,12 +376,8 @@ void TPluginGroup::PlanUserKeyWrites(bool State, TRegistryPlan& Plan) const
     for (const auto& plugin : FList) {
         if (plugin->Deleted || plugin->Enabled != State)
             continue;
-        TPlanStep& step = Plan.Steps.emplace_back();
-        step.Action = paWriteValue;
-        step.Group = FGroupType;
+        TPlanStep& step = AddStep(Plan, paWriteValue, FGroupType, HKEY_CURRENT_USER, path);
         step.UserState = State;
-        step.Root = HKEY_CURRENT_USER;
-        step.Path = path;
         step.SubKey = plugin->Personality;
         step.Name = ValueName(*plugin);
         step.Data = ValueData(*plugin);
@@ -420,12 +418,8 @@ void TPluginGroup::PlanUserKeyRemovals(bool State, TRegistryPlan& Plan) const
     if (!RegOpenKeyRead(HKEY_CURRENT_USER, path, key))
         return; // nothing there now; what this save writes stays
     const auto addStep = [&](TPlanAction Action, const std::wstring& SubKey, const std::wstring& Name) -> TPlanStep& {
-        TPlanStep& step = Plan.Steps.emplace_back();
-        step.Action = Action;
-        step.Group = FGroupType;
+        TPlanStep& step = AddStep(Plan, Action, FGroupType, HKEY_CURRENT_USER, path);
         step.UserState = State;
-        step.Root = HKEY_CURRENT_USER;
-        step.Path = path;
         step.SubKey = SubKey;
         step.Name = Name;
         return step;
@@ -510,11 +504,7 @@ void TPluginGroup::PlanParkedKeyPrune(bool State, TRegistryPlan& Plan) const
         for (const std::wstring& name : values[LowerText(SubName)]) {
             if (kept != wanted.end() && kept->second.contains(LowerText(expert ? name : CollapseMacros(name))))
                 continue;
-            TPlanStep& step = Plan.Steps.emplace_back();
-            step.Action = paDeleteValue;
-            step.Group = FGroupType;
-            step.Root = HKEY_LOCAL_MACHINE;
-            step.Path = path;
+            TPlanStep& step = AddStep(Plan, paDeleteValue, FGroupType, HKEY_LOCAL_MACHINE, path);
             step.SubKey = SubName;
             step.Name = name;
         }
@@ -536,10 +526,7 @@ void TPluginGroup::PlanRemovedFiles(TRegistryPlan& Plan) const
         const std::wstring file = ExpandMacros(plugin->FileName);
         if (inUse.contains(LowerText(file)) || !planned.insert(LowerText(file)).second)
             continue;
-        TPlanStep& step = Plan.Steps.emplace_back();
-        step.Action = paDeleteFile;
-        step.Group = FGroupType;
-        step.Path = file;
+        AddStep(Plan, paDeleteFile, FGroupType, nullptr, file);
     }
 }
 

@@ -1,9 +1,10 @@
 // The commands for scripts on the default environment: /list line by line,
 // /export and /apply round trips, refused files, /enable and /disable by
-// file name, the missing IDE, a registry that refuses a write, and the
-// arguments that are not a command.
+// file name with the backup a save makes first, the missing IDE, a
+// registry that refuses a write, and the arguments that are not a command.
 #include "cliFixture.h"
 
+#include "backups/unitBackups.h"
 #include "common/unitHandles.h"
 
 using standin::PluginList;
@@ -184,6 +185,28 @@ TEST_F(SwitchTest, DisableAndEnableSwitchEveryEntryOfThatFileNameAndNothingElse)
                                   {L"Known Packages|D:\\Lib\\keep.bpl", L"Kept"},
                                   {L"Experts|shared240.bpl", L"D:\\Lib\\expert.dll"},
                               }));
+}
+
+TEST_F(SwitchTest, ASaveFirstBacksUpTheListsAsTheyWereAndLeavesNoApplyRecord)
+{
+    AddUser(PluginList::KnownPackages, L"", L"D:\\Lib\\keep.bpl", L"Kept");
+    const TKeyDump before = DefaultLists();
+    const std::vector<TBackupEntry> earlier = ListBackups();
+
+    const TRun run = Run(L"/disable keep.bpl");
+
+    ASSERT_EQ(run.ExitCode, 0u) << run.Err;
+    ASSERT_NE(DefaultLists(), before);
+    const std::vector<TBackupEntry> backups = ListBackups();
+    ASSERT_FALSE(backups.empty());
+    ASSERT_TRUE(earlier.empty() || backups[0].FileName != earlier[0].FileName);
+    ASSERT_TRUE(backups[0].Readable);
+    EXPECT_EQ(backups[0].Backup.Reason, brBeforeOk);
+    std::wstring record;
+    EXPECT_FALSE(ReadApplyRecord(record)) << record;
+
+    EXPECT_TRUE(RestoreBackup(backups[0].Backup).empty());
+    EXPECT_EQ(DefaultLists(), before);
 }
 
 TEST_F(SwitchTest, ANameThatMatchesNothingEndsWithTwoAndChangesNothing)
