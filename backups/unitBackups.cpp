@@ -352,10 +352,7 @@ std::vector<std::wstring> RestoreBackup(const TBackup& Backup)
 
 void ShowKeysNotRestored(const std::vector<std::wstring>& Keys)
 {
-    std::wstring text;
-    for (const std::wstring& key : Keys)
-        text += (text.empty() ? L"" : L"\r\n") + key;
-    ShowDetailedMessage(text,
+    ShowDetailedMessage(JoinLines(Keys),
                         Keys.size() == 1 ? L"This key could not be written; everything else has been restored"
                                          : L"These keys could not be written; everything else has been restored",
                         MB_ICONWARNING);

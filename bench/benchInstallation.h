@@ -5,11 +5,23 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <memory>
 #include <string>
 
 namespace bench {
+
+// The entries a benchmark lays out: "--entries N", 2,000 without it.
+inline int EntriesArgument(int argc, wchar_t* argv[])
+{
+    for (int index = 1; index + 1 < argc; ++index)
+        if (std::wcscmp(argv[index], L"--entries") == 0)
+            return std::max(1, _wtoi(argv[index + 1]));
+    return 2000;
+}
 
 // The folder that holds the benchmarks' stand-in installation.
 inline std::wstring BenchFolder()

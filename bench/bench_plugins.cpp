@@ -158,19 +158,11 @@ TModelRun ModelRun(TListView& ListView)
     return run;
 }
 
-int ParseEntries(int argc, wchar_t* argv[])
-{
-    for (int index = 1; index + 1 < argc; ++index)
-        if (std::wcscmp(argv[index], L"--entries") == 0)
-            return std::max(1, _wtoi(argv[index + 1]));
-    return 2000;
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t* argv[])
 {
-    const int entries = ParseEntries(argc, argv);
+    const int entries = bench::EntriesArgument(argc, argv);
     InitUtils();
     const auto installation = bench::LayOutInstallation(entries);
     if (!installation)

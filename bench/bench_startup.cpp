@@ -338,7 +338,7 @@ bool TimeBoth(const std::wstring& Real, const std::wstring& Bare, const std::wst
 
 int wmain(int argc, wchar_t* argv[])
 {
-    const int entries = std::max(1, _wtoi(Argument(argc, argv, L"--entries", L"2000").c_str()));
+    const int entries = bench::EntriesArgument(argc, argv);
     const int runs = std::max(2, _wtoi(Argument(argc, argv, L"--runs", L"13").c_str()));
     const std::wstring folder = ModuleFolder();
     const std::wstring real = FullPath(Argument(argc, argv, L"--real", folder + L"\\..\\Vorlane.exe"));

@@ -1,9 +1,11 @@
 #pragma once
 // Text helpers every layer shares: names lower-cased by the system's rules
-// (as file and registry names compare) and the user locale's ordering.
+// (as file and registry names compare), the user locale's ordering, and
+// lists joined into lines.
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "common/unitPaths.h"
 
@@ -58,4 +60,13 @@ inline std::string LocaleSortKey(const std::wstring& Text, DWORD Flags)
     }
     key.resize(static_cast<std::size_t>(size));
     return key;
+}
+
+// One line per text, joined by CR LF (as a message box shows a list).
+inline std::wstring JoinLines(const std::vector<std::wstring>& Lines)
+{
+    std::wstring text;
+    for (const std::wstring& line : Lines)
+        text += (text.empty() ? L"" : L"\r\n") + line;
+    return text;
 }

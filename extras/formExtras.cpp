@@ -1,6 +1,7 @@
 // The Extras dialog and the applying of pending tweaks.
 #include "extras/formExtras.h"
 
+#include "common/unitText.h"
 #include "extras/unitExtras.h"
 #include "startup/unitMessages.h"
 
@@ -127,10 +128,7 @@ TFileOutcome WriteExtrasFile(const TExtrasFile& File)
 
 void ShowFilesNotChanged(const std::vector<std::wstring>& Paths)
 {
-    std::wstring text;
-    for (const std::wstring& path : Paths)
-        text += (text.empty() ? L"" : L"\r\n") + path;
-    ShowDetailedMessage(text,
+    ShowDetailedMessage(JoinLines(Paths),
                         Paths.size() == 1 ? L"The IDE tweaks of this file were not changed"
                                           : L"The IDE tweaks of these files were not changed",
                         MB_ICONERROR);
