@@ -4,9 +4,7 @@
 
 #include "settings/unitCRC32.h"
 #include "support/boxAnswer.h"
-
-#include <aclapi.h>
-#include <sddl.h>
+#include "support/registryAccess.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,17 +86,6 @@ INSTANTIATE_TEST_SUITE_P(Damages, RestoreTest, testing::ValuesIn(Damages),
                              return name;
                          });
 
-void SetAccess(HKEY Root, const std::wstring& Path, const wchar_t* Sddl)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl, SDDL_REVISION_1, &descriptor, nullptr));
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(Root, Path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
-    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
-    RegCloseKey(key);
-    LocalFree(descriptor);
-}
-
 using RightsTest = BackupsTest;
 
 TEST_F(RightsTest, AKeyThatCannotBeWrittenIsNamedAndEverythingElseIsRestored)
@@ -112,12 +99,12 @@ TEST_F(RightsTest, AKeyThatCannotBeWrittenIsNamedAndEverythingElseIsRestored)
     DeleteTree(HKEY_CURRENT_USER, Known);
     TRegistryImage expected = before;
     expected.Values[L"HKLM\\" + Known + L"|C:\\Added\\m.bpl"] = {REG_SZ, TextBytes(L"Added by an installer")};
-    // Writes denied on the machine's key; the machine's experts key, not in
-    // the backup, may be deleted.
-    SetAccess(HKEY_LOCAL_MACHINE, Known, L"D:(D;;0x2;;;WD)(A;;GA;;;WD)");
     TBackup backup;
     ASSERT_TRUE(LoadBackupFile(file, backup));
     {
+        // Writes denied on the machine's key; the machine's experts key, not
+        // in the backup, may be deleted.
+        const testsupport::TWritesDenied denied(HKEY_LOCAL_MACHINE, Known);
         testsupport::TBoxAnswerer boxes(IDOK);
         RestoreWithBackup(backup);
         ASSERT_EQ(boxes.Seen().size(), 1u);
@@ -125,7 +112,6 @@ TEST_F(RightsTest, AKeyThatCannotBeWrittenIsNamedAndEverythingElseIsRestored)
                                             L"\r\n\r\nThis key could not be written; everything else has been restored.");
         EXPECT_EQ(boxes.Seen()[0].Icon, testsupport::TBoxIcon::Warning);
     }
-    SetAccess(HKEY_LOCAL_MACHINE, Known, L"D:(A;;GA;;;WD)");
     EXPECT_EQ(ReadImage(), expected);
 }
 

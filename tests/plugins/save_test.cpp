@@ -2,11 +2,10 @@
 // keys, pruning, deleting files, and what a failing key must not lose.
 #include "pluginsFixture.h"
 #include "support/bitness.h"
+#include "support/registryAccess.h"
 
 #include "settings/unitOptions.h"
 
-#include <aclapi.h>
-#include <sddl.h>
 #include <shlwapi.h>
 
 #include <functional>
@@ -211,31 +210,7 @@ TEST_F(SaveTest, AGroupTypeNotShownIsStillSaved)
 
 // ---- A user key that cannot be written must not lose what it holds ------
 
-void SetAccess(HKEY Root, const std::wstring& Path, const wchar_t* Sddl)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl, SDDL_REVISION_1, &descriptor, nullptr));
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(Root, Path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
-    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
-    RegCloseKey(key);
-    LocalFree(descriptor);
-}
-
-// Denies setting values on a key (so it cannot be opened for writing) while
-// it lives; everything is allowed again afterwards, so it can be cleaned up.
-class TWritesDenied {
-public:
-    TWritesDenied(HKEY Root, std::wstring Path) : FRoot(Root), FPath(std::move(Path))
-    {
-        SetAccess(FRoot, FPath, L"D:(D;;0x2;;;WD)(A;;GA;;;WD)");
-    }
-    ~TWritesDenied() { SetAccess(FRoot, FPath, L"D:(A;;GA;;;WD)"); }
-
-private:
-    HKEY FRoot;
-    std::wstring FPath;
-};
+using testsupport::TWritesDenied;
 
 TEST_F(SaveTest, AKeyThatCannotBeOpenedForWritingKeepsItsValues)
 {
