@@ -1,7 +1,6 @@
 #include "cli/unitCommandLine.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <array>
 #include <cwchar>
@@ -10,6 +9,7 @@
 
 #include "backups/unitBackups.h"
 #include "cli/unitConsole.h"
+#include "common/unitArguments.h"
 #include "common/unitHandles.h"
 #include "common/unitPaths.h"
 #include "common/unitText.h"
@@ -47,22 +47,6 @@ const TCommandSwitch* FindCommandSwitch(const std::wstring& Argument)
         if (SameFileName(Argument, command.Name))
             return &command;
     return nullptr;
-}
-
-std::vector<std::wstring> SplitArguments(const wchar_t* CommandLine)
-{
-    std::vector<std::wstring> arguments;
-    // An empty command line would make the split list the program's own path.
-    if (!CommandLine || !*CommandLine)
-        return arguments;
-    int count = 0;
-    LPWSTR* split = CommandLineToArgvW(CommandLine, &count);
-    if (!split)
-        return arguments;
-    for (int i = 1; i < count; ++i)
-        arguments.emplace_back(split[i]);
-    LocalFree(split);
-    return arguments;
 }
 
 bool IsEnvironmentSwitch(const std::wstring& Argument)

@@ -1,9 +1,8 @@
 #include "startup/unitStartup.h"
 
-#include <shellapi.h>
-
 #include <cwchar>
 
+#include "common/unitArguments.h"
 #include "startup/unitRegistry.h"
 #include "startup/unitStudio.h"
 
@@ -98,21 +97,13 @@ void ParseCmdLineFile(const wchar_t* commandLine)
 {
     CmdLineFile = nullptr;
     CmdLineFileBuffer[0] = L'\0';
-    int count = 0;
-    // An empty command line would make the split list the program's own path.
-    if (!commandLine || !*commandLine)
-        return;
-    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
-    if (!arguments)
-        return;
-    for (int i = 1; i < count; ++i) {
-        if (!IsSwitch(arguments[i])) {
-            lstrcpynW(CmdLineFileBuffer, arguments[i], CmdLineFileBufferLength - 1);
+    for (const std::wstring& argument : SplitArguments(commandLine)) {
+        if (!IsSwitch(argument.c_str())) {
+            lstrcpynW(CmdLineFileBuffer, argument.c_str(), CmdLineFileBufferLength - 1);
             CmdLineFile = CmdLineFileBuffer;
             break;
         }
     }
-    LocalFree(arguments);
 }
 
 bool TInstanceMarker::Create()

@@ -1,11 +1,11 @@
 #include "startup/unitStudio.h"
 
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <cwchar>
 
+#include "common/unitArguments.h"
 #include "common/unitHandles.h"
 #include "common/unitText.h"
 #include "common/unitUtils.h"
@@ -168,20 +168,10 @@ std::wstring StudioEnvironmentParameter()
 
 std::wstring ParseStudioEnvironment(const wchar_t* commandLine)
 {
-    // An empty command line would make the split list the program's own path.
-    if (!commandLine || !*commandLine)
-        return {};
-    int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
-    if (!arguments)
-        return {};
-    const TScopeGuard release([arguments] { LocalFree(arguments); });
     const std::size_t switchLength = std::wcslen(StudioEnvironmentSwitch);
-    for (int i = 1; i < count; ++i) {
-        const std::wstring argument = arguments[i];
+    for (const std::wstring& argument : SplitArguments(commandLine))
         if (argument.size() > switchLength && argument.compare(0, switchLength, StudioEnvironmentSwitch) == 0)
             return argument.substr(switchLength);
-    }
     return {};
 }
 
