@@ -132,6 +132,16 @@ void TForm::CreateParams(TCreateParams& Params)
     Params.Y = defaultPosition ? CW_USEDEFAULT : 0;
     Params.Width = Scale(400);
     Params.Height = Scale(300);
+    // Made at its client size, menu bar included, at once: each later resize
+    // of a top-level window is a round of messages and a trip to the window
+    // system. Another DPI or a wrapped menu bar is put right after creation.
+    if (FDesignClientWidth > 0 && FDesignClientHeight > 0) {
+        RECT window{0, 0, Scale(FDesignClientWidth), Scale(FDesignClientHeight)};
+        if (AdjustWindowRectEx(&window, Params.Style, FMenu != nullptr, Params.ExStyle)) {
+            Params.Width = window.right - window.left;
+            Params.Height = window.bottom - window.top;
+        }
+    }
     Params.WndParent = FOwner ? FOwner->Handle() : nullptr;
 }
 
@@ -162,17 +172,16 @@ bool TForm::CreateWnd()
     CreateParams(params);
     if (!RegisterWindowClass(params))
         return false;
+    // The menu bar comes with the window rather than resizing it afterwards.
+    if (FMenu)
+        FMenu->RebuildHandle();
     CreateWindowExW(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style, params.X,
-                    params.Y, params.Width, params.Height, params.WndParent, nullptr, GetModuleHandleW(nullptr),
-                    this);
+                    params.Y, params.Width, params.Height, params.WndParent, FMenu ? FMenu->Handle() : nullptr,
+                    GetModuleHandleW(nullptr), this);
     if (!FHandle)
         return false;
     FDpi = GetWindowDpi(FHandle);
     Font.SetDpi(FDpi);
-    if (FMenu) {
-        FMenu->RebuildHandle();
-        SetMenu(FHandle, FMenu->Handle());
-    }
     if (FDesignClientWidth > 0 && FDesignClientHeight > 0)
         SetClientSize(Scale(FDesignClientWidth), Scale(FDesignClientHeight));
     for (TControl* control : std::vector<TControl*>(FControls))
