@@ -149,11 +149,22 @@ private:
     // it has none), in list order, while the group is shown and until Action
     // answers false.
     void ForEachShownItem(const std::function<bool(TPlugin& Plugin, int Item)>& Action);
-    // Loading.
-    void ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TRegistrySource Source,
-                 bool RegistryEnabled);
-    void ReadValues(HKEY Key, const std::wstring& Personality, bool Enabled, HKEY Root,
-                    TRegistrySource Source, bool RegistryEnabled);
+    // Loading: the values of the group's keys are read first, in order, and
+    // the records made from them afterwards.
+    struct TReadValue {
+        std::wstring Personality;
+        std::wstring Description;
+        std::wstring FileName;
+        bool Enabled = false;
+        HKEY Root = nullptr;
+        TRegistrySource Source = rsStudio;
+        bool RegistryEnabled = false;
+    };
+    void ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TRegistrySource Source, bool RegistryEnabled,
+                 std::vector<TReadValue>& Values) const;
+    void ReadValues(HKEY Key, const std::wstring& Personality, bool Enabled, HKEY Root, TRegistrySource Source,
+                    bool RegistryEnabled, std::vector<TReadValue>& Values) const;
+    void AddReadValues(const std::vector<TReadValue>& Values);
     // Saving.
     void PlanMachineKeyMove(bool State, TRegistryPlan& Plan) const;
     void PlanUserKeyWrites(bool State, TRegistryPlan& Plan) const;

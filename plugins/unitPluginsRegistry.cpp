@@ -83,13 +83,15 @@ std::wstring TPluginGroup::RegistryKey(const TPlugin* Plugin) const
 void TPluginGroup::LoadFromRegistry()
 {
     Clear();
+    std::vector<TReadValue> values;
     for (bool state : {false, true})
-        ReadKey(HKEY_CURRENT_USER, UserKeyPath(state), state, rsStudio, state);
+        ReadKey(HKEY_CURRENT_USER, UserKeyPath(state), state, rsStudio, state, values);
     // Machine-wide entries the user's lists do not name are shown switched off.
     for (bool state : {false, true}) {
-        ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), false, rsStudio, state);
-        ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsVorlane, state, false), false, rsVorlane, state);
+        ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), false, rsStudio, state, values);
+        ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsVorlane, state, false), false, rsVorlane, state, values);
     }
+    AddReadValues(values);
     Sort();
     UpdateView();
     FChanged = false;
@@ -97,30 +99,46 @@ void TPluginGroup::LoadFromRegistry()
 }
 
 void TPluginGroup::ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TRegistrySource Source,
-                           bool RegistryEnabled)
+                           bool RegistryEnabled, std::vector<TReadValue>& Values) const
 {
     TRegKey key;
     if (!RegOpenKeyRead(Root, Path, key))
         return;
-    ReadValues(key, L"", Enabled, Root, Source, RegistryEnabled);
+    ReadValues(key, L"", Enabled, Root, Source, RegistryEnabled, Values);
     // One level of personality sub-keys; anything deeper is not the IDE's.
     for (const std::wstring& name : RegSubKeyNames(key)) {
         TRegKey sub;
         if (RegOpenKeyRead(key, name, sub))
-            ReadValues(sub, NormalizePersonality(name), Enabled, Root, Source, RegistryEnabled);
+            ReadValues(sub, NormalizePersonality(name), Enabled, Root, Source, RegistryEnabled, Values);
     }
 }
 
 void TPluginGroup::ReadValues(HKEY Key, const std::wstring& Personality, bool Enabled, HKEY Root,
-                              TRegistrySource Source, bool RegistryEnabled)
+                              TRegistrySource Source, bool RegistryEnabled, std::vector<TReadValue>& Values) const
 {
     const bool expert = FGroupType == pgtExpert;
     RegEnumStringValues(Key, [&](const std::wstring& valueName, const std::wstring& valueText) {
-        const std::wstring fileName = CollapseMacros(expert ? valueText : valueName);
-        if (!PluginExists(Personality, fileName))
-            CreatePlugin(Personality, expert ? valueName : valueText, fileName, Enabled, Root, Source,
-                         RegistryEnabled);
+        Values.push_back({Personality, expert ? valueName : valueText, CollapseMacros(expert ? valueText : valueName),
+                          Enabled, Root, Source, RegistryEnabled});
     });
+}
+
+// The first value of a personality and file name wins, in the order read.
+void TPluginGroup::AddReadValues(const std::vector<TReadValue>& Values)
+{
+    // All files at once: most share a few folders, which are listed once
+    // instead of each file being asked for.
+    std::vector<std::wstring> files;
+    files.reserve(Values.size());
+    for (const TReadValue& value : Values)
+        files.push_back(value.FileName);
+    TPluginsCache& cache = FPlugins->Cache();
+    cache.LookUpFiles(files);
+    const TScopeGuard forget([&cache] { cache.ForgetFoundFiles(); });
+    for (const TReadValue& value : Values)
+        if (!PluginExists(value.Personality, value.FileName))
+            CreatePlugin(value.Personality, value.Description, value.FileName, value.Enabled, value.Root,
+                         value.Source, value.RegistryEnabled);
 }
 
 void TPlugins::LoadAllFromRegistry()

@@ -1,5 +1,6 @@
 #include "settings/unitCache.h"
 
+#include "common/unitFileLookup.h"
 #include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "common/unitText.h"
@@ -21,20 +22,14 @@ constexpr const wchar_t* VersionTextPackages[] = {
     L"delphicoreproide240.bpl",
 };
 
-struct TFoundFile {
-    std::uint32_t Size = 0;
-    TCacheFileTime Time;
-};
-
-std::optional<TFoundFile> FindFile(const std::wstring& Path)
+std::optional<TFoundFile> FoundFileOf(const std::optional<WIN32_FILE_ATTRIBUTE_DATA>& Data)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &data))
+    if (!Data)
         return std::nullopt;
     TFoundFile found;
-    found.Size = data.nFileSizeLow;
-    found.Time.LowDateTime = data.ftLastWriteTime.dwLowDateTime;
-    found.Time.HighDateTime = data.ftLastWriteTime.dwHighDateTime;
+    found.Size = Data->nFileSizeLow;
+    found.Time.LowDateTime = Data->ftLastWriteTime.dwLowDateTime;
+    found.Time.HighDateTime = Data->ftLastWriteTime.dwHighDateTime;
     return found;
 }
 
@@ -139,6 +134,30 @@ std::wstring GetFileDescription(const std::wstring& FileName)
     return VersionText(block, value, length);
 }
 
+void TPluginsCache::LookUpFiles(const std::vector<std::wstring>& FileNames)
+{
+    std::vector<std::wstring> paths;
+    paths.reserve(FileNames.size());
+    for (const std::wstring& fileName : FileNames)
+        if (!fileName.empty())
+            paths.push_back(Hooks.ExpandFileName ? Hooks.ExpandFileName(fileName) : fileName);
+    const std::vector<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> found = ::LookUpFiles(paths);
+    FFoundFiles.reserve(FFoundFiles.size() + paths.size());
+    for (std::size_t index = 0; index < paths.size(); ++index)
+        FFoundFiles.insert_or_assign(std::move(paths[index]), FoundFileOf(found[index]));
+}
+
+void TPluginsCache::ForgetFoundFiles()
+{
+    FFoundFiles.clear();
+}
+
+std::optional<TFoundFile> TPluginsCache::FoundFile(const std::wstring& Path) const
+{
+    const auto looked = FFoundFiles.find(Path);
+    return looked != FFoundFiles.end() ? looked->second : FoundFileOf(LookUpFile(Path));
+}
+
 void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Description)
 {
     if (Plugin == nullptr)
@@ -149,7 +168,7 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     if (!Plugin->FileName.empty()) {
         path = Hooks.ExpandFileName ? Hooks.ExpandFileName(Plugin->FileName) : Plugin->FileName;
         key = AsciiLowerText(BareFileName(Plugin->FileName));
-        found = FindFile(path);
+        found = FoundFile(path);
     }
 
     bool upToDate = false;

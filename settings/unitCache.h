@@ -9,13 +9,22 @@
 #include "settings/unitCacheItems.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // What the cache needs from the plugin model above it.
 struct TPluginsCacheHooks {
     // A record's file name with its path macros expanded; without it the
     // name is taken as it is.
     std::function<std::wstring(const std::wstring& FileName)> ExpandFileName;
+};
+
+// What looking a file up found: its size and last write time.
+struct TFoundFile {
+    std::uint32_t Size = 0;
+    TCacheFileTime Time;
 };
 
 class TPluginsCache : public TCacheItems {
@@ -25,6 +34,17 @@ public:
     // Completes a plugin whose GroupType and FileName are set. Description is
     // the registry's text: an expert's value name, a package's value data.
     void ProcessPlugin(TPlugin* Plugin, const std::wstring& Description);
+
+    // Looks the files of many records (their FileName) up at once, for the
+    // ProcessPlugin calls that follow; ForgetFoundFiles ends that, so that
+    // later calls look again.
+    void LookUpFiles(const std::vector<std::wstring>& FileNames);
+    void ForgetFoundFiles();
+
+private:
+    std::optional<TFoundFile> FoundFile(const std::wstring& Path) const;
+
+    std::unordered_map<std::wstring, std::optional<TFoundFile>> FFoundFiles;
 };
 
 // The package's "DESCRIPTION" resource (RT_RCDATA), read with the file loaded

@@ -1,0 +1,136 @@
+#include "common/unitFileLookup.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "common/unitText.h"
+#include "common/unitUtils.h"
+
+namespace {
+
+// Below this many files in one folder, asking for each costs less than
+// listing a folder that may hold thousands.
+constexpr std::size_t ListingThreshold = 16;
+
+struct TSplitPath {
+    std::wstring Folder;
+    std::wstring Name;
+};
+
+bool IsAscii(const std::wstring& Text)
+{
+    return std::all_of(Text.begin(), Text.end(), [](wchar_t c) { return c < 0x80; });
+}
+
+// The folder and name of a path that a listing can answer for: the name is
+// exactly as the folder lists it. Names the system would alter or expand
+// (wildcards, streams, trailing dots or blanks, short 8.3 aliases) and
+// paths without a folder are asked for directly.
+std::optional<TSplitPath> ListablePath(const std::wstring& Path)
+{
+    const std::size_t delimiter = Path.find_last_of(L"\\/");
+    if (delimiter == std::wstring::npos || delimiter == 0 || delimiter + 1 >= Path.size())
+        return std::nullopt;
+    TSplitPath split{Path.substr(0, delimiter), Path.substr(delimiter + 1)};
+    if (split.Name.find_first_of(L"*?:~\"<>|") != std::wstring::npos || split.Name.back() == L'.' ||
+        split.Name.back() == L' ' || split.Folder.find_first_of(L"*?") != std::wstring::npos)
+        return std::nullopt;
+    return split;
+}
+
+WIN32_FILE_ATTRIBUTE_DATA AttributeData(const WIN32_FIND_DATAW& Found)
+{
+    return {Found.dwFileAttributes, Found.ftCreationTime, Found.ftLastAccessTime, Found.ftLastWriteTime,
+            Found.nFileSizeHigh, Found.nFileSizeLow};
+}
+
+// A folder's entries by name with A to Z folded, as every file system the
+// program meets compares them; a name listed twice in different case (a
+// case-sensitive folder) is left out, to be asked for directly.
+struct TFolderListing {
+    bool Listed = false;
+    std::unordered_map<std::wstring, std::optional<WIN32_FILE_ATTRIBUTE_DATA>> Entries;
+};
+
+TFolderListing ListFolder(const std::wstring& Folder)
+{
+    TFolderListing listing;
+    // The basic level and the large fetch exist from Windows 7 on.
+    const bool basic = IsWin7OrLater();
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW((Folder + L"\\*").c_str(), basic ? FindExInfoBasic : FindExInfoStandard,
+                                           &found, FindExSearchNameMatch, nullptr,
+                                           basic ? FIND_FIRST_EX_LARGE_FETCH : 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return listing;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const auto [entry, added] = listing.Entries.try_emplace(AsciiLowerText(name), AttributeData(found));
+        if (!added)
+            entry->second.reset();
+    } while (FindNextFileW(search, &found));
+    listing.Listed = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return listing;
+}
+
+// The answer of a listing for a name, or nothing when the listing cannot
+// tell and the system must be asked.
+std::optional<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> ListedAnswer(const TFolderListing& Listing,
+                                                                    const std::wstring& Name)
+{
+    const auto entry = Listing.Entries.find(AsciiLowerText(Name));
+    if (entry != Listing.Entries.end()) {
+        if (entry->second)
+            return entry->second;
+        return std::nullopt; // listed twice
+    }
+    // Not listed: surely missing only where no other fold could match it.
+    if (IsAscii(Name))
+        return std::optional<WIN32_FILE_ATTRIBUTE_DATA>();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<WIN32_FILE_ATTRIBUTE_DATA> LookUpFile(const std::wstring& Path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    return data;
+}
+
+std::vector<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> LookUpFiles(const std::vector<std::wstring>& Paths)
+{
+    // The paths of each folder, by the folder as written, ignoring case.
+    std::vector<std::optional<TSplitPath>> splits;
+    splits.reserve(Paths.size());
+    std::unordered_map<std::wstring, std::size_t> perFolder;
+    for (const std::wstring& path : Paths) {
+        splits.push_back(ListablePath(path));
+        if (splits.back())
+            ++perFolder[LowerText(splits.back()->Folder)];
+    }
+    std::unordered_map<std::wstring, TFolderListing> listings;
+    std::vector<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> answers;
+    answers.reserve(Paths.size());
+    for (std::size_t index = 0; index < Paths.size(); ++index) {
+        const std::optional<TSplitPath>& split = splits[index];
+        std::optional<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> answer;
+        if (split) {
+            const std::wstring folder = LowerText(split->Folder);
+            if (perFolder[folder] >= ListingThreshold) {
+                auto listing = listings.find(folder);
+                if (listing == listings.end())
+                    listing = listings.emplace(folder, ListFolder(split->Folder)).first;
+                if (listing->second.Listed)
+                    answer = ListedAnswer(listing->second, split->Name);
+            }
+        }
+        answers.push_back(answer ? *answer : LookUpFile(Paths[index]));
+    }
+    return answers;
+}

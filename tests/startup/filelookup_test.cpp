@@ -1,0 +1,84 @@
+// Looking many files up at once must answer exactly as asking the system for
+// each file does, whether a folder listing or the system answers.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/unitFileLookup.h"
+#include "helpers.h"
+
+using namespace startuptest;
+
+namespace {
+
+// Enough files in one folder for it to be listed.
+constexpr int ListedFolderFiles = 40;
+
+std::wstring Describe(const std::optional<WIN32_FILE_ATTRIBUTE_DATA>& Data)
+{
+    if (!Data)
+        return L"missing";
+    return L"attributes " + std::to_wstring(Data->dwFileAttributes) + L", size " +
+           std::to_wstring(Data->nFileSizeLow) + L", written " + std::to_wstring(Data->ftLastWriteTime.dwLowDateTime) +
+           L":" + std::to_wstring(Data->ftLastWriteTime.dwHighDateTime);
+}
+
+void ExpectSameAsTheSystem(const std::vector<std::wstring>& Paths)
+{
+    const std::vector<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> answers = LookUpFiles(Paths);
+    ASSERT_EQ(answers.size(), Paths.size());
+    for (std::size_t index = 0; index < Paths.size(); ++index) {
+        WIN32_FILE_ATTRIBUTE_DATA system{};
+        const bool exists = GetFileAttributesExW(Paths[index].c_str(), GetFileExInfoStandard, &system) != 0;
+        EXPECT_EQ(Describe(answers[index]), Describe(exists ? std::optional(system) : std::nullopt)) << Paths[index];
+    }
+}
+
+} // namespace
+
+TEST(FileLookup, AnswersAsTheSystemDoesForEveryKindOfName)
+{
+    TTempFolder folder;
+    for (int index = 0; index < ListedFolderFiles; ++index)
+        WriteTextFile(folder.File(L"Package" + std::to_wstring(index) + L".bpl"), std::string(index, 'x'));
+    WriteTextFile(folder.File(L"\u00C4rger.bpl"), "not ascii");
+    WriteTextFile(folder.File(L"A long package name.bpl"), "short alias");
+    MakeFolder(folder.File(L"Sub"));
+    wchar_t shortName[MAX_PATH] = {};
+    GetShortPathNameW(folder.File(L"A long package name.bpl").c_str(), shortName, MAX_PATH);
+
+    std::vector<std::wstring> paths;
+    for (int index = 0; index < ListedFolderFiles; index += 2) {
+        paths.push_back(folder.File(L"Package" + std::to_wstring(index) + L".bpl"));
+        paths.push_back(folder.File(L"PACKAGE" + std::to_wstring(index + 1) + L".BPL")); // other case
+        paths.push_back(folder.File(L"Missing" + std::to_wstring(index) + L".bpl"));
+    }
+    const std::wstring forward = folder.Path() + L"/Package3.bpl";
+    paths.insert(paths.end(), {
+        folder.File(L"\u00E4rger.bpl"),             // other case beyond ASCII
+        folder.File(L"\u00E4rgerlich.bpl"),         // missing beyond ASCII
+        folder.File(L"Sub"),                        // a folder
+        folder.File(L"Package4.bpl."),              // the system drops the trailing dot
+        folder.File(L"Package*.bpl"),               // a wildcard names no file
+        std::wstring(shortName),                    // a short alias
+        forward,                                    // the other delimiter
+        folder.File(L"Gone\\Package1.bpl"),         // a folder that is not there
+        L"Package1.bpl",                            // no folder at all
+        L"",
+    });
+    ExpectSameAsTheSystem(paths);
+}
+
+TEST(FileLookup, AnswersForAMissingFolderAndAFolderOfFewFiles)
+{
+    TTempFolder folder;
+    std::vector<std::wstring> paths;
+    for (int index = 0; index < ListedFolderFiles; ++index)
+        paths.push_back(folder.File(L"Gone\\Package" + std::to_wstring(index) + L".bpl"));
+    WriteTextFile(folder.File(L"Few.bpl"), "few");
+    paths.push_back(folder.File(L"Few.bpl")); // a folder with too few files to list
+    ExpectSameAsTheSystem(paths);
+}
