@@ -126,15 +126,11 @@ void TPluginGroup::ReadValues(HKEY Key, const std::wstring& Personality, bool En
 // The first value of a personality and file name wins, in the order read.
 void TPluginGroup::AddReadValues(const std::vector<TReadValue>& Values)
 {
-    // All files at once: most share a few folders, which are listed once
-    // instead of each file being asked for.
     std::vector<std::wstring> files;
     files.reserve(Values.size());
     for (const TReadValue& value : Values)
         files.push_back(value.FileName);
-    TPluginsCache& cache = FPlugins->Cache();
-    cache.LookUpFiles(files);
-    const TScopeGuard forget([&cache] { cache.ForgetFoundFiles(); });
+    const TFilesLookedUpTogether lookedUp(FPlugins->Cache(), files);
     for (const TReadValue& value : Values)
         if (!PluginExists(value.Personality, value.FileName))
             CreatePlugin(value.Personality, value.Description, value.FileName, value.Enabled, value.Root,

@@ -47,6 +47,23 @@ private:
     std::unordered_map<std::wstring, std::optional<TFoundFile>> FFoundFiles;
 };
 
+// The files of many records looked up at once for the records made while it
+// lives: most share a few folders, which are listed once instead of each file
+// being asked for.
+class TFilesLookedUpTogether {
+public:
+    TFilesLookedUpTogether(TPluginsCache& Cache, const std::vector<std::wstring>& FileNames) : FCache(Cache)
+    {
+        FCache.LookUpFiles(FileNames);
+    }
+    ~TFilesLookedUpTogether() { FCache.ForgetFoundFiles(); }
+    TFilesLookedUpTogether(const TFilesLookedUpTogether&) = delete;
+    TFilesLookedUpTogether& operator=(const TFilesLookedUpTogether&) = delete;
+
+private:
+    TPluginsCache& FCache;
+};
+
 // The package's "DESCRIPTION" resource (RT_RCDATA), read with the file loaded
 // as data only; empty when the file cannot be loaded or has none.
 std::wstring GetPackageDescription(const std::wstring& FileName);

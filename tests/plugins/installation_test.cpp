@@ -3,6 +3,7 @@
 // through a plugin list file and a save to the registry.
 #include "pluginsFixture.h"
 
+#include "plugins/unitMacros.h"
 #include "standin/layout.h"
 #include "startup/unitStudio.h"
 
@@ -56,6 +57,38 @@ TEST_F(InstallationTest, ARealisticInstallationSurvivesAFileAndASave)
     Model().RevertToRegistry();
     EXPECT_EQ(Entries(), loaded);
     EXPECT_EQ(count(Group(pgtDesign), machine), 0);
+}
+
+// A folder of many packages, some missing, is answered from one listing:
+// every record must still exist exactly when its file does, from the
+// registry and from a plugin list file alike.
+TEST_F(InstallationTest, EveryRecordExistsExactlyWhenItsFileDoes)
+{
+    standin::InstallOptions options;
+    options.RootDir = TempFile(L"Studio\\20.0");
+    options.Realistic = true;
+    options.ExtraEntries = 80;
+    standin::Installation installation(options);
+    ASSERT_TRUE(installation.Ok());
+    InitStudio();
+    const auto expectExistsAsTheFileDoes = [this] {
+        int missing = 0;
+        for (TPluginGroupType type : AllPluginGroupTypes)
+            for (int index = 0; index < Group(type).Count(); ++index) {
+                const TPlugin& plugin = *Group(type).Items(index);
+                const bool file = GetFileAttributesW(ExpandMacros(plugin.FileName).c_str()) != INVALID_FILE_ATTRIBUTES;
+                EXPECT_EQ(plugin.Exists, file) << plugin.FileName;
+                missing += file ? 0 : 1;
+            }
+        EXPECT_GE(missing, 8);
+    };
+
+    Load();
+    expectExistsAsTheFileDoes();
+    const std::wstring list = TempFile(L"scale.vorpl");
+    Model().SaveToFile(list);
+    ASSERT_TRUE(Model().LoadFromFile(list));
+    expectExistsAsTheFileDoes();
 }
 
 } // namespace
