@@ -1,8 +1,9 @@
-// The floor for the program's start-up time: a top-level window with a
+// The yardstick for the program's start-up time: a top-level window with a
 // report-style list view, filled with one row per entry of the IDE's plugin
 // lists, read from the same keys and with one look-up of each file. It
-// shares nothing with the program, so anything the program spends beyond
-// this is the program's own.
+// shares nothing with the program. (The program lists a folder that holds
+// many of the files instead of asking for each, so on a large installation
+// it can start faster than this.)
 #include <windows.h>
 
 #include <commctrl.h>
