@@ -49,7 +49,7 @@ WIN32_FILE_ATTRIBUTE_DATA AttributeData(const WIN32_FIND_DATAW& Found)
 // case-sensitive folder) is left out, to be asked for directly.
 struct TFolderListing {
     bool Listed = false;
-    std::unordered_map<std::wstring, std::optional<WIN32_FILE_ATTRIBUTE_DATA>> Entries;
+    std::unordered_map<std::wstring, TFileData> Entries;
 };
 
 TFolderListing ListFolder(const std::wstring& Folder)
@@ -76,26 +76,25 @@ TFolderListing ListFolder(const std::wstring& Folder)
     return listing;
 }
 
-// The answer of a listing for a name, or nothing when the listing cannot
-// tell and the system must be asked.
-std::optional<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> ListedAnswer(const TFolderListing& Listing,
-                                                                    const std::wstring& Name)
+// What the listing says of a name; nullopt where it cannot tell and the
+// system must be asked.
+std::optional<TFileData> ListedAnswer(const TFolderListing& Listing, const std::wstring& Name)
 {
     const auto entry = Listing.Entries.find(AsciiLowerText(Name));
     if (entry != Listing.Entries.end()) {
-        if (entry->second)
-            return entry->second;
-        return std::nullopt; // listed twice
+        if (!entry->second)
+            return std::nullopt; // listed twice
+        return entry->second;
     }
     // Not listed: surely missing only where no other fold could match it.
     if (IsAscii(Name))
-        return std::optional<WIN32_FILE_ATTRIBUTE_DATA>();
+        return TFileData();
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<WIN32_FILE_ATTRIBUTE_DATA> LookUpFile(const std::wstring& Path)
+TFileData LookUpFile(const std::wstring& Path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &data))
@@ -103,7 +102,7 @@ std::optional<WIN32_FILE_ATTRIBUTE_DATA> LookUpFile(const std::wstring& Path)
     return data;
 }
 
-std::vector<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> LookUpFiles(const std::vector<std::wstring>& Paths)
+std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths)
 {
     // The paths of each folder, by the folder as written, ignoring case.
     std::vector<std::optional<TSplitPath>> splits;
@@ -115,14 +114,14 @@ std::vector<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> LookUpFiles(const std::vec
             ++perFolder[LowerText(splits.back()->Folder)];
     }
     std::unordered_map<std::wstring, TFolderListing> listings;
-    std::vector<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> answers;
+    std::vector<TFileData> answers;
     answers.reserve(Paths.size());
     for (std::size_t index = 0; index < Paths.size(); ++index) {
         const std::optional<TSplitPath>& split = splits[index];
-        std::optional<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> answer;
+        std::optional<TFileData> answer;
         if (split) {
             const std::wstring folder = LowerText(split->Folder);
-            if (perFolder[folder] >= ListingThreshold) {
+            if (perFolder.at(folder) >= ListingThreshold) {
                 auto listing = listings.find(folder);
                 if (listing == listings.end())
                     listing = listings.emplace(folder, ListFolder(split->Folder)).first;

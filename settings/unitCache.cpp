@@ -22,7 +22,7 @@ constexpr const wchar_t* VersionTextPackages[] = {
     L"delphicoreproide240.bpl",
 };
 
-std::optional<TFoundFile> FoundFileOf(const std::optional<WIN32_FILE_ATTRIBUTE_DATA>& Data)
+std::optional<TFoundFile> FoundFileOf(const TFileData& Data)
 {
     if (!Data)
         return std::nullopt;
@@ -141,7 +141,7 @@ void TPluginsCache::LookUpFiles(const std::vector<std::wstring>& FileNames)
     for (const std::wstring& fileName : FileNames)
         if (!fileName.empty())
             paths.push_back(Hooks.ExpandFileName ? Hooks.ExpandFileName(fileName) : fileName);
-    const std::vector<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> found = ::LookUpFiles(paths);
+    const std::vector<TFileData> found = ::LookUpFiles(paths);
     FFoundFiles.reserve(FFoundFiles.size() + paths.size());
     for (std::size_t index = 0; index < paths.size(); ++index)
         FFoundFiles.insert_or_assign(std::move(paths[index]), FoundFileOf(found[index]));

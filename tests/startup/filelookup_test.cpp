@@ -17,7 +17,7 @@ namespace {
 // Enough files in one folder for it to be listed.
 constexpr int ListedFolderFiles = 40;
 
-std::wstring Describe(const std::optional<WIN32_FILE_ATTRIBUTE_DATA>& Data)
+std::wstring Describe(const TFileData& Data)
 {
     if (!Data)
         return L"missing";
@@ -28,12 +28,12 @@ std::wstring Describe(const std::optional<WIN32_FILE_ATTRIBUTE_DATA>& Data)
 
 void ExpectSameAsTheSystem(const std::vector<std::wstring>& Paths)
 {
-    const std::vector<std::optional<WIN32_FILE_ATTRIBUTE_DATA>> answers = LookUpFiles(Paths);
+    const std::vector<TFileData> answers = LookUpFiles(Paths);
     ASSERT_EQ(answers.size(), Paths.size());
     for (std::size_t index = 0; index < Paths.size(); ++index) {
         WIN32_FILE_ATTRIBUTE_DATA system{};
         const bool exists = GetFileAttributesExW(Paths[index].c_str(), GetFileExInfoStandard, &system) != 0;
-        EXPECT_EQ(Describe(answers[index]), Describe(exists ? std::optional(system) : std::nullopt)) << Paths[index];
+        EXPECT_EQ(Describe(answers[index]), Describe(exists ? TFileData(system) : TFileData())) << Paths[index];
     }
 }
 
