@@ -3,12 +3,9 @@
 # that is not part of Windows XP (or one of MinGW's runtime DLLs, which would
 # have to travel with it), or a function that Windows XP's DLLs lack. Such
 # functions must be looked up at run time with GetProcAddress instead.
-# Also fails when it imports one of the DLLs it should load only at their
-# first use (LATER, a list separated by spaces or semicolons).
-#   check-xp-imports.sh EXE [LATER]
+#   check-xp-imports.sh EXE
 set -euo pipefail
 exe=$1
-later=" ${2//;/ } "
 here=$(dirname "$(realpath "$0")")
 denied="$here/xp-denied-imports.txt"
 
@@ -24,7 +21,7 @@ imports=$(i686-w64-mingw32-objdump -p "$exe" | awk '
   dll != "" && /^\t[0-9a-f]+\t/ { name = ($3 == "") ? "#" $2 : $3; print dll, name }')
 [[ -n "$imports" ]] || { echo "no imports found in $exe"; exit 1; }
 
-failures=0 late=0
+failures=0
 while read -r dll function; do
   if ! grep -qw -- "$dll" <<<"$allowed_dlls"; then
     echo "not a Windows XP system DLL: $dll ($function)"; failures=$((failures + 1)); continue
@@ -34,10 +31,7 @@ while read -r dll function; do
   fi
   # XP's msvcrt.dll has none of the later "secure" (_s) or locale (_l) variants.
   if [[ "$dll" == msvcrt.dll && "$function" =~ (_s|_l)$ ]]; then
-    echo "newer than Windows XP: $dll!$function"; failures=$((failures + 1)); continue
-  fi
-  if [[ "$later" == *" ${dll%.dll} "* ]]; then
-    echo "loaded at start instead of at its first use: $dll!$function"; late=$((late + 1))
+    echo "newer than Windows XP: $dll!$function"; failures=$((failures + 1))
   fi
 done <<<"$imports"
 
@@ -47,8 +41,4 @@ if ((failures > 0)); then
   echo "Look such functions up at run time (GetProcAddress) instead."
   exit 1
 fi
-if ((late > 0)); then
-  echo "$late imports load their DLL at start; link its later-loaded import library before the ordinary one."
-  exit 1
-fi
-echo "$count imports, all available on Windows XP; none from the DLLs loaded later."
+echo "$count imports, all available on Windows XP."

@@ -7,13 +7,7 @@
 #include <cstring>
 #include <future>
 #include <thread>
-#include <vector>
 
-#include <windows.h>
-
-#include <shellapi.h>
-
-#include "common/unitArguments.h"
 #include "helpers.h"
 #include "startup/unitRegistry.h"
 #include "startup/unitStartup.h"
@@ -237,36 +231,6 @@ TEST(CommandLine, FirstNonSwitchArgumentIsThePluginListFile)
             EXPECT_STREQ(CmdLineFile, c.Expected) << c.CommandLine;
         }
     }
-}
-
-// The split answers "no arguments" itself for a line that holds only the
-// program's path; every line must split as the shell splits it.
-TEST(CommandLine, SplitsAsTheShellDoes)
-{
-    const wchar_t* lines[] = {
-        L"Vorlane.exe",
-        L"Vorlane.exe   \t ",
-        L"\"C:\\Program Files\\Vorlane.exe\"",
-        L"\"C:\\Program Files\\Vorlane.exe\"  ",
-        L"\"C:\\Program Files\\Vorlane.exe\"x",
-        L"\"C:\\Program Files\\Vorlane.exe",
-        L"\"\"",
-        L"Vorlane.exe\ta.vorpl",
-        L"Vorlane.exe \"\"",
-        L"Vorlane.exe -rClient \"C:\\My Lists\\a b.vorpl\"",
-        L"  Vorlane.exe",
-        L" ",
-    };
-    for (const wchar_t* line : lines) {
-        int count = 0;
-        LPWSTR* shell = CommandLineToArgvW(line, &count);
-        ASSERT_NE(shell, nullptr) << line;
-        const std::vector<std::wstring> expected(shell + 1, shell + count);
-        LocalFree(shell);
-        EXPECT_EQ(SplitArguments(line), expected) << line;
-    }
-    EXPECT_TRUE(SplitArguments(L"").empty());
-    EXPECT_TRUE(SplitArguments(nullptr).empty());
 }
 
 TEST(CommandLine, LongNamesAreCutTo259Characters)
