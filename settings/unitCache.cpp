@@ -140,11 +140,16 @@ void TPluginsCache::LookUpFiles(const std::vector<std::wstring>& FileNames)
     paths.reserve(FileNames.size());
     for (const std::wstring& fileName : FileNames)
         if (!fileName.empty())
-            paths.push_back(Hooks.ExpandFileName ? Hooks.ExpandFileName(fileName) : fileName);
+            paths.push_back(ExpandedPath(fileName));
     const std::vector<TFileData> found = ::LookUpFiles(paths);
     FFoundFiles.reserve(FFoundFiles.size() + paths.size());
     for (std::size_t index = 0; index < paths.size(); ++index)
         FFoundFiles.insert_or_assign(std::move(paths[index]), FoundFileOf(found[index]));
+}
+
+std::wstring TPluginsCache::ExpandedPath(const std::wstring& FileName) const
+{
+    return Hooks.ExpandFileName ? Hooks.ExpandFileName(FileName) : FileName;
 }
 
 void TPluginsCache::ForgetFoundFiles()
@@ -166,7 +171,7 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     std::wstring key;
     std::optional<TFoundFile> found;
     if (!Plugin->FileName.empty()) {
-        path = Hooks.ExpandFileName ? Hooks.ExpandFileName(Plugin->FileName) : Plugin->FileName;
+        path = ExpandedPath(Plugin->FileName);
         key = AsciiLowerText(BareFileName(Plugin->FileName));
         found = FoundFile(path);
     }

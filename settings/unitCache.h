@@ -42,6 +42,7 @@ public:
     void ForgetFoundFiles();
 
 private:
+    std::wstring ExpandedPath(const std::wstring& FileName) const;
     std::optional<TFoundFile> FoundFile(const std::wstring& Path) const;
 
     std::unordered_map<std::wstring, std::optional<TFoundFile>> FFoundFiles;
