@@ -87,13 +87,9 @@ std::wstring ReadUtf8File(const std::wstring& Path)
 void CliTest::SetUp()
 {
     FScratch = testsupport::ScratchFolder(L"cli");
-    testsupport::RemoveTree(FScratch);
-    testsupport::ClearPluginLists();
-    standin::RemoveEnvironment(ClientEnvironment);
     standin::InstallOptions options;
-    options.RootDir = FScratch + L"\\Studio\\20.0";
     options.Environments = {ClientEnvironment};
-    FInstallation = std::make_unique<standin::Installation>(options);
+    FInstallation = testsupport::LayOutScratchInstallation(FScratch, options);
     ASSERT_TRUE(FInstallation->Ok());
 }
 

@@ -42,13 +42,9 @@ protected:
         CmdLineFile = nullptr;
         StudioEnvironment = DefaultStudioEnvironment;
         FScratch = testsupport::ScratchFolder(L"environments");
-        testsupport::RemoveTree(FScratch);
-        testsupport::ClearPluginLists();
-        standin::RemoveEnvironment(Client);
         standin::InstallOptions options;
-        options.RootDir = FScratch + L"\\Studio\\20.0";
         options.Environments = {Client};
-        FInstallation = std::make_unique<standin::Installation>(options);
+        FInstallation = testsupport::LayOutScratchInstallation(FScratch, options);
         ASSERT_TRUE(FInstallation->Ok());
         InitStudio();
         ASSERT_TRUE(DelphiPersonality && CBuilderPersonality);

@@ -44,13 +44,9 @@ void ExtrasTest::SetUp()
     testsupport::InitToolkit();
     CmdLineFile = nullptr;
     FScratch = testsupport::ScratchFolder(L"extras");
-    testsupport::RemoveTree(FScratch);
-    testsupport::ClearPluginLists();
-
     standin::InstallOptions options;
-    options.RootDir = FScratch + L"\\Studio\\20.0";
     options.TweakFiles = true;
-    FInstallation = std::make_unique<standin::Installation>(options);
+    FInstallation = testsupport::LayOutScratchInstallation(FScratch, options);
     ASSERT_TRUE(FInstallation->Ok());
     InitStudio();
     ASSERT_EQ(StudioRootDir, FInstallation->RootDir());

@@ -26,12 +26,7 @@ void MainFormTest::SetUp()
     testsupport::InitToolkit();
     CmdLineFile = nullptr;
     FScratch = testsupport::ScratchFolder(L"mainform");
-    testsupport::RemoveTree(FScratch);
-    testsupport::ClearPluginLists();
-
-    standin::InstallOptions options;
-    options.RootDir = FScratch + L"\\Studio\\20.0";
-    FInstallation = std::make_unique<standin::Installation>(options);
+    FInstallation = testsupport::LayOutScratchInstallation(FScratch);
     ASSERT_TRUE(FInstallation->Ok());
     InitStudio();
     ASSERT_EQ(StudioRootDir, FInstallation->RootDir());

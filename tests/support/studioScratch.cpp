@@ -72,6 +72,17 @@ void ClearPluginLists()
     DeleteCacheValue();
 }
 
+std::unique_ptr<standin::Installation> LayOutScratchInstallation(const std::wstring& Scratch,
+                                                                 standin::InstallOptions Options)
+{
+    RemoveTree(Scratch);
+    ClearPluginLists();
+    for (const std::wstring& environment : Options.Environments)
+        standin::RemoveEnvironment(environment);
+    Options.RootDir = Scratch + L"\\Studio\\20.0";
+    return std::make_unique<standin::Installation>(Options);
+}
+
 TSavedStudioEnvironment::TSavedStudioEnvironment()
     : FRootDir(StudioRootDir), FBinDir(StudioBinDir), FBinPath(StudioBinPath), FCommonDir(StudioCommonDir),
       FProgramFiles(ProgramFilesFolder), FWow64(IsWow64Flag), FDelphi(DelphiPersonality),

@@ -3,7 +3,10 @@
 // share: a scratch folder of the suite's own, the IDE's environment globals
 // saved and restored around a test, and the IDE's plugin lists and the
 // program's stored state cleared.
+#include <memory>
 #include <string>
+
+#include "standin/layout.h"
 
 namespace testsupport {
 
@@ -22,6 +25,12 @@ void DeleteCacheValue();
 // Removes the IDE's six plugin lists of both hives, the program's parking
 // keys and the stored description cache.
 void ClearPluginLists();
+
+// A fresh stand-in installation at Scratch\Studio\20.0 with Options' other
+// choices: Scratch emptied, the plugin lists and the environments the
+// options name cleared first. The caller checks Ok().
+std::unique_ptr<standin::Installation> LayOutScratchInstallation(const std::wstring& Scratch,
+                                                                 standin::InstallOptions Options = {});
 
 // The IDE's environment globals a test may change (folders, personalities,
 // the WOW64 flag), put back on destruction.

@@ -143,11 +143,7 @@ void TrayFixture::SetUp()
     testsupport::InitToolkit();
     CmdLineFile = nullptr;
     FScratch = testsupport::ScratchFolder(L"tray");
-    testsupport::RemoveTree(FScratch);
-    testsupport::ClearPluginLists();
-    standin::InstallOptions options;
-    options.RootDir = FScratch + L"\\Studio\\20.0";
-    FInstallation = std::make_unique<standin::Installation>(options);
+    FInstallation = testsupport::LayOutScratchInstallation(FScratch);
     ASSERT_TRUE(FInstallation->Ok());
     InitStudio();
     FOptions = std::make_unique<testsupport::TTestOptions>();
