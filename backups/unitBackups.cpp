@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <unordered_map>
+#include <unordered_set>
 
 std::wstring BackupsFolderOverride;
 
@@ -60,7 +62,8 @@ bool SameValue(const TRegRawValue& Current, const TBackupValue& Wanted)
 }
 
 // Puts one key (below Parent) back as Wanted; the keys that could not be
-// written are added to Failures by their full names.
+// written are added to Failures by their full names. Names are looked up in
+// sets, so a key of thousands of values restores in one pass.
 void RestoreKey(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wanted, const std::wstring& FullName,
                 std::vector<std::wstring>& Failures)
 {
@@ -72,18 +75,20 @@ void RestoreKey(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wante
         RegRawValues(read, current);
         subKeys = RegSubKeyNames(read);
     }
-    const auto inBackup = [&Wanted](const std::wstring& Name) {
-        return std::any_of(Wanted.Values.begin(), Wanted.Values.end(),
-                           [&Name](const TBackupValue& value) { return value.Name == Name; });
+    std::unordered_set<std::wstring> backedUpValues, backedUpSubKeys;
+    for (const TBackupValue& value : Wanted.Values)
+        backedUpValues.insert(value.Name);
+    for (const TBackupKey& key : Wanted.SubKeys)
+        backedUpSubKeys.insert(key.Name);
+    std::unordered_map<std::wstring, const TRegRawValue*> currentByName;
+    for (const TRegRawValue& value : current)
+        currentByName.emplace(value.Name, &value);
+    const auto inBackup = [&backedUpValues](const std::wstring& Name) { return backedUpValues.contains(Name); };
+    const auto isCurrent = [&currentByName](const TBackupValue& Value) {
+        const auto found = currentByName.find(Value.Name);
+        return found != currentByName.end() && SameValue(*found->second, Value);
     };
-    const auto isCurrent = [&current](const TBackupValue& Value) {
-        return std::any_of(current.begin(), current.end(),
-                           [&Value](const TRegRawValue& value) { return SameValue(value, Value); });
-    };
-    const auto subInBackup = [&Wanted](const std::wstring& Name) {
-        return std::any_of(Wanted.SubKeys.begin(), Wanted.SubKeys.end(),
-                           [&Name](const TBackupKey& key) { return key.Name == Name; });
-    };
+    const auto subInBackup = [&backedUpSubKeys](const std::wstring& Name) { return backedUpSubKeys.contains(Name); };
     bool differs = !exists;
     for (const TRegRawValue& value : current)
         differs = differs || !inBackup(value.Name);

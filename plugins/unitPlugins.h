@@ -27,6 +27,9 @@
 #include <vector>
 
 class TPlugins;
+// What planning a save reads and indexes (unitPluginsSavePlan.cpp).
+struct TUserKeyContents;
+struct TRemovalIndex;
 
 // Writes Size bytes to an open file; false, with the last error set, when
 // not all of them were written.
@@ -98,7 +101,8 @@ public:
     // Has a list item while the group is shown: not removed and passing the filter.
     bool Listed(const TPlugin& Plugin) const;
 
-    // Registry (unitPluginsRegistry.cpp).
+    // Registry: loading (unitPluginsRegistry.cpp), planning a save
+    // (unitPluginsSavePlan.cpp) and carrying it out (unitPluginsSave.cpp).
     void LoadFromRegistry();
     std::wstring GetKeyPath(TRegistrySource Source, bool Enabled, bool Wow64) const;
     // The user's key of a state in the shown environment (GetKeyPath's
@@ -167,9 +171,11 @@ private:
     void AddReadValues(const std::vector<TReadValue>& Values);
     // Saving.
     void PlanMachineKeyMove(bool State, TRegistryPlan& Plan) const;
-    void PlanUserKeyWrites(bool State, TRegistryPlan& Plan) const;
-    void PlanUserKeyRemovals(bool State, TRegistryPlan& Plan) const;
-    std::optional<std::vector<const TPlugin*>> RemovalGuards(bool State, const std::wstring& Personality,
+    void PlanUserKeyWrites(bool State, const TUserKeyContents& Current, TRegistryPlan& Plan) const;
+    void PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, TRegistryPlan& Plan) const;
+    TRemovalIndex MakeRemovalIndex(bool State) const;
+    std::optional<std::vector<const TPlugin*>> RemovalGuards(const TRemovalIndex& Index, bool State,
+                                                             const std::wstring& Personality,
                                                              const std::wstring& Name) const;
     void PlanParkedKeyPrune(bool State, TRegistryPlan& Plan) const;
     void PlanRemovedFiles(TRegistryPlan& Plan) const;

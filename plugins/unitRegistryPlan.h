@@ -67,6 +67,8 @@ inline constexpr const wchar_t* ChangeCreateKey = L"Create key";
 inline constexpr const wchar_t* ChangeDeleteKey = L"Delete key";
 inline constexpr const wchar_t* ChangeDeleteFile = L"Delete file";
 
+// Path and a key below it ("" for either leaves the other).
+std::wstring JoinKey(const std::wstring& Path, const std::wstring& SubKey);
 // "HKEY_CURRENT_USER\..." or "HKEY_LOCAL_MACHINE\..." for a key below Root.
 std::wstring FullKeyName(HKEY Root, const std::wstring& Path);
 // The lines of a plan: one per value written, moved or deleted, per key
