@@ -7,6 +7,7 @@
 // Without --real and --bare the programs are looked for beside this one
 // (bare_start.exe) and in its parent folder (Vorlane.exe).
 #include "benchInstallation.h"
+#include "benchProcess.h"
 #include "benchTiming.h"
 #include "common/unitHandles.h"
 
@@ -23,113 +24,7 @@
 
 namespace {
 
-using bench::Median;
-using bench::Seconds;
-
-// The program's own settings key and where it parks the machine's lists.
-constexpr const wchar_t* ProgramKey = L"Software\\D101Vorlane";
-constexpr const wchar_t* ProgramWindowClass = L"TMainForm";
-
-constexpr DWORD StartTimeoutMs = 60000;
-constexpr DWORD CloseTimeoutMs = 10000;
-
-// ---- Finding the window ------------------------------------------------------
-
-struct TFound {
-    HWND Window = nullptr;
-    HWND ListView = nullptr;
-};
-
-BOOL CALLBACK FindListView(HWND Child, LPARAM Data)
-{
-    wchar_t name[64];
-    if (GetClassNameW(Child, name, int(std::size(name))) > 0 && std::wcscmp(name, WC_LISTVIEWW) == 0) {
-        reinterpret_cast<TFound*>(Data)->ListView = Child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The top-level window that holds a list view (at any depth). Only the
-// started process's main thread is asked: a walk over every top-level
-// window of the desktop every millisecond would load the Wine server that
-// the program's own registry reads go through.
-BOOL CALLBACK FindProcessWindow(HWND Window, LPARAM Data)
-{
-    auto& found = *reinterpret_cast<TFound*>(Data);
-    EnumChildWindows(Window, FindListView, Data);
-    if (!found.ListView)
-        return TRUE;
-    found.Window = Window;
-    return FALSE;
-}
-
-// ---- One run -------------------------------------------------------------------
-
-// A started program: its process, and its window once found.
-class TStarted {
-public:
-    // Starts Exe in Folder with its own path as the whole command line.
-    TStarted(const std::wstring& Exe, const std::wstring& Folder)
-    {
-        std::wstring commandLine = L"\"" + Exe + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        FStart = Seconds();
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, Folder.c_str(),
-                            &startup, &process))
-            return;
-        FProcess.Reset(process.hProcess);
-        CloseHandle(process.hThread);
-        FThreadId = process.dwThreadId;
-    }
-    // Never leaves the program running.
-    ~TStarted() { Close(); }
-    TStarted(const TStarted&) = delete;
-    TStarted& operator=(const TStarted&) = delete;
-
-    bool Started() const { return FProcess.Get() != nullptr; }
-    HANDLE Process() const { return FProcess.Get(); }
-    bool Exited() const { return WaitForSingleObject(FProcess.Get(), 0) == WAIT_OBJECT_0; }
-    double ElapsedMs() const { return (Seconds() - FStart) * 1000.0; }
-    bool Visible() const { return FFound.Window && IsWindowVisible(FFound.Window); }
-
-    // The list view's item count; -1 while there is no list view yet.
-    int Rows()
-    {
-        if (!FFound.ListView)
-            EnumThreadWindows(FThreadId, FindProcessWindow, reinterpret_cast<LPARAM>(&FFound));
-        if (!FFound.ListView)
-            return -1;
-        // Answered once the program's thread takes messages again.
-        DWORD_PTR count = 0;
-        if (!SendMessageTimeoutW(FFound.ListView, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, StartTimeoutMs, &count))
-            return -1;
-        return int(count);
-    }
-
-    // Posts WM_CLOSE and waits; ends the process when it does not go. False
-    // when it had to be ended.
-    bool Close()
-    {
-        if (!FProcess.Get() || Exited())
-            return true;
-        if (FFound.Window)
-            PostMessageW(FFound.Window, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(FProcess.Get(), CloseTimeoutMs) == WAIT_OBJECT_0)
-            return true;
-        TerminateProcess(FProcess.Get(), 1);
-        WaitForSingleObject(FProcess.Get(), CloseTimeoutMs);
-        return false;
-    }
-
-private:
-    TOwnedKernelHandle FProcess;
-    TFound FFound;
-    DWORD FThreadId = 0;
-    double FStart = 0;
-};
+using namespace bench;
 
 struct TRun {
     bool Ok = false;
@@ -210,48 +105,6 @@ int SettledRows(const std::wstring& Exe, const std::wstring& Folder, std::wstrin
 }
 
 // ---- Set-up ------------------------------------------------------------------------
-
-std::wstring ModuleFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecW(path);
-    return path;
-}
-
-std::wstring FullPath(const std::wstring& Path)
-{
-    wchar_t full[MAX_PATH] = {};
-    const DWORD length = GetFullPathNameW(Path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? full : Path;
-}
-
-std::wstring Argument(int argc, wchar_t* argv[], const wchar_t* Name, const std::wstring& Default)
-{
-    for (int index = 1; index + 1 < argc; ++index)
-        if (std::wcscmp(argv[index], Name) == 0)
-            return argv[index + 1];
-    return Default;
-}
-
-// The program starts from its defaults (no splash screen, no hand-over)
-// and with nothing parked.
-void ForgetProgramSettings()
-{
-    SHDeleteKeyW(HKEY_CURRENT_USER, ProgramKey);
-    SHDeleteKeyW(HKEY_LOCAL_MACHINE, ProgramKey);
-}
-
-bool ProgramCacheStored()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, ProgramKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    DWORD size = 0;
-    const bool stored = RegQueryValueExW(key, L"Cache", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0;
-    RegCloseKey(key);
-    return stored;
-}
 
 // The program's first start fills its description cache, which it stores on
 // closing; the count it settles on must be the layout's, which every timed
