@@ -13,8 +13,11 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# The suites and the stand-in go into the 32-bit tree only where Wine can run
+# them; elsewhere they are built once, in the 64-bit tree the tests run from.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
+	  -DVORLANE_TESTS=$$([ "$$(scripts/wine-arch.sh)" = i686 ] && echo ON || echo OFF) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
 test: build fuzz-smoke

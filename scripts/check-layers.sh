@@ -20,16 +20,15 @@ declare -A allowed=(
   [backups]="common startup settings plugins toolkit"
   [ui]="common startup settings plugins toolkit tools extras shell backups"
   [cli]="common startup settings plugins toolkit backups"
+  # The entry point starts everything: it sits above every layer.
+  [app]="common startup settings plugins toolkit tools extras shell backups ui cli"
 )
-# The entry point starts everything: it sits above every layer.
-entry_points="startup/Vorlane.cpp"
 
 failures=0
 for folder in "${!allowed[@]}"; do
   [[ -d "$folder" ]] || continue
   for file in "$folder"/*.h "$folder"/*.cpp; do
     [[ -f "$file" ]] || continue
-    grep -qx -- "$file" <<<"$entry_points" && continue
     while IFS=: read -r line target; do
       [[ "$target" == "$folder" ]] && continue
       [[ -n "${allowed[$target]+set}" ]] || continue # not one of ours
