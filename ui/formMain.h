@@ -3,13 +3,17 @@
 // menu and the list's popup menu. It creates the program-wide objects at
 // start, hands the list view to the plugin model, keeps caption and buttons
 // in step with the model and lays its controls out by hand on every resize.
-//   formMain.cpp          creation, messages, closing, caption and buttons
+//   formMain.cpp          creation of the window and the program-wide objects
+//   formMainClosing.cpp   closing, the window's own keys, destruction
+//   formMainCaption.cpp   caption, buttons and sort state for the model
+//   formMainActivation.cpp  showing the window and bringing it forward
+//   formMainSteps.cpp     the main block's steps
 //   formMainLayout.cpp    Run button widths, minimum size, FormResize
 //   formMainMenus.cpp     the menus and the states computed when they open
 //   formMainCommands.cpp  commands, the OK sequence, list events and sorting
 //   formMainTray.cpp      the notification area icon and its mouse messages
 //   formMainTrayMenu.cpp  the icon's menu
-//   formMainMessages.cpp  second start, bring to front, quit, drops, reload question
+//   formMainMessages.cpp  WndProc; second start, bring to front, quit, drops, reload question
 //   formMainFilter.cpp    the filter box beside the label and its keys
 //   formMainEnvironment.cpp  the IDE environment shown: View > Environment, the OK warning
 #include <windows.h>
@@ -190,13 +194,13 @@ public:
     TMenuItem* mniTrayTools = nullptr;
     TMenuItem* mniTrayExit = nullptr;
 
-    // The model's view of the window.
+    // The model's view of the window (formMainCaption.cpp).
     void UpdateCaption();
     void UpdateButtons();
     void ResetSortSettings();
 
-    // Shows the window if hidden and brings it forward; answers the window
-    // that came forward (a popup of it, when one is active).
+    // Shows the window if hidden and brings it forward (formMainActivation.cpp);
+    // answers the window that came forward (a popup of it, when one is active).
     HWND ActivateMainWindow(bool Force);
     bool ActivateIfVisible(bool Force);
 
@@ -238,15 +242,17 @@ protected:
     LRESULT WndProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // Life (formMain.cpp).
+    // Creation (formMain.cpp).
     void FormCreate();
     void AllowDroppedFiles();
     void ApplyStoredPosition();
     void ConnectPlugins();
     void AfterCreate();
+    // Closing, the window's own keys, destruction (formMainClosing.cpp).
     void FormClose(TCloseAction& Action);
     void FormDestroy();
     void FormKeyDown(WORD& Key, TShiftState Shift);
+    // A system setting changed (formMainMessages.cpp).
     void SettingChanged();
 
     // Layout (formMainLayout.cpp).

@@ -1,6 +1,7 @@
-// The main window's answers to messages from outside its own controls: a
-// second start's hand-over request, the request to come forward, the
-// request to end at once, dropped files and the registry monitor's report.
+// The main window's messages: its window procedure, and its answers to
+// messages from outside its own controls: a second start's hand-over
+// request, the request to come forward, the request to end at once, dropped
+// files and the registry monitor's report.
 #include "ui/formMain.h"
 
 #include <cwchar>
@@ -43,6 +44,73 @@ bool SameExpandedName(const std::wstring& A, const std::wstring& B)
 }
 
 } // namespace
+
+LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    if (Msg == TaskbarCreatedMessage() && Msg != 0) {
+        WMTaskbarCreated();
+        return 0;
+    }
+    switch (Msg) {
+    case WM_COPYDATA:
+        return WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? 1 : 0;
+    case WM_BRINGTOFRONT:
+        WMBringToFront();
+        return 0;
+    case WM_QUITINSTANCE:
+        WMQuitInstance(); // ends the process
+    case WM_DROPFILES:
+        WMDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_REGISTRYCHANGE:
+        WMRegistryChange();
+        return 0;
+    case WM_AFTERCREATE:
+        AfterCreate();
+        return 0;
+    case WM_TRAYNOTIFY:
+        TrayNotify(static_cast<UINT>(lParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && HidesToTray(Options && Options->MinimizeToTray())) {
+            Hide();
+            return 0;
+        }
+        break;
+    case WM_QUERYENDSESSION:
+        // The close that follows must not turn into a hide.
+        FShutdown = true;
+        break;
+    case WM_WINDOWPOSCHANGED: {
+        LRESULT result = TForm::WndProc(Msg, wParam, lParam);
+        FSizeGrip.FollowFormState();
+        return result;
+    }
+    case WM_SETTINGCHANGE: {
+        LRESULT result = TForm::WndProc(Msg, wParam, lParam);
+        SettingChanged();
+        return result;
+    }
+    case WM_SYSCOLORCHANGE:
+        // Common controls learn of new colours from their parent.
+        lstPlugins.Perform(Msg, wParam, lParam);
+        UpdateTrayIcon();
+        break;
+    case WM_DISPLAYCHANGE:
+    case WM_THEMECHANGED: {
+        LRESULT result = TForm::WndProc(Msg, wParam, lParam);
+        UpdateTrayIcon();
+        return result;
+    }
+    }
+    return TForm::WndProc(Msg, wParam, lParam);
+}
+
+void TMainForm::SettingChanged()
+{
+    UpdateTrayIcon();
+    FormResize();
+}
 
 bool TMainForm::WMCopyData(const COPYDATASTRUCT* Data)
 {
