@@ -32,13 +32,18 @@ fuzz: deps
 
 # Timings on stand-in installations, in a Wine prefix of their own (not a test).
 # bench_filter times each keystroke of type to filter in the main window;
-# bench_startup times whole starts of the program beside a bare program.
+# bench_startup times whole starts of the program beside a bare program;
+# bench_save splits OK's save into its parts; bench_ok times OK in the whole
+# program beside a bare program making the same registry writes; last, the
+# size of the shipped executable.
+BENCHES = bench_plugins bench_filter bench_startup bench_save bench_ok
 bench: build
 	tree=$$(scripts/wine-build.sh $(BUILD)) && \
-	  cmake --build $$tree --target bench_plugins bench_filter bench_startup -j$(JOBS) && \
-	  scripts/wine-session.sh $$tree/benchprefix wine $$tree/bench/bench_plugins.exe && \
-	  scripts/wine-session.sh $$tree/benchprefix wine $$tree/bench/bench_filter.exe && \
-	  scripts/wine-session.sh $$tree/benchprefix wine $$tree/bench/bench_startup.exe
+	  cmake --build $$tree --target $(BENCHES) -j$(JOBS) && \
+	  for bench in $(BENCHES); do \
+	    scripts/wine-session.sh $$tree/benchprefix wine $$tree/bench/$$bench.exe || exit 1; \
+	  done
+	@printf '\nThe shipped program %s: %s bytes\n' $(BUILD)/Vorlane.exe "$$(stat -c %s $(BUILD)/Vorlane.exe)"
 
 run: build
 	scripts/run-demo.sh $(BUILD)

@@ -38,21 +38,17 @@ const wchar_t* ReasonTag(TBackupReason Reason)
     return L"";
 }
 
-bool CaptureKey(HKEY Key, TBackupKey& Contents, int Depth)
+void CopyTree(const TRegTree& Tree, TBackupKey& Contents)
 {
-    std::vector<TRegRawValue> values;
-    if (Depth > BackupMaxDepth || !RegRawValues(Key, values))
-        return false;
-    for (TRegRawValue& value : values)
-        Contents.Values.push_back({std::move(value.Name), value.Type, TBytes(value.Data.begin(), value.Data.end())});
-    for (const std::wstring& name : RegSubKeyNames(Key)) {
-        TRegKey sub;
+    Contents.Values.reserve(Tree.Values.size());
+    for (const TRegRawValue& value : Tree.Values)
+        Contents.Values.push_back({value.Name, value.Type, TBytes(value.Data.begin(), value.Data.end())});
+    Contents.SubKeys.reserve(Tree.SubKeys.size());
+    for (const TRegTree& sub : Tree.SubKeys) {
         TBackupKey& child = Contents.SubKeys.emplace_back();
-        child.Name = name;
-        if (!RegOpenKeyRead(Key, name, sub) || !CaptureKey(sub, child, Depth + 1))
-            return false;
+        child.Name = sub.Name;
+        CopyTree(sub, child);
     }
-    return true;
 }
 
 bool SameValue(const TRegRawValue& Current, const TBackupValue& Wanted)
@@ -218,14 +214,9 @@ std::wstring BackupsFolder()
 
 std::vector<TBackupPlace> BackupPlaces()
 {
-    constexpr const wchar_t* Lists[] = {L"Disabled IDE Packages", L"Known IDE Packages", L"Disabled Packages",
-                                        L"Known Packages",        L"Disabled Experts",   L"Experts"};
     std::vector<TBackupPlace> places;
-    for (const wchar_t* list : Lists) {
-        places.push_back({brtCurrentUser, StudioUserKey() + L"\\" + list});
-        places.push_back({brtLocalMachine, std::wstring(StudioKey) + L"\\" + list});
-        places.push_back({brtLocalMachine, std::wstring(VorlaneKey) + L"\\" + list});
-    }
+    for (const TListKeyPlace& place : ListKeyPlaces())
+        places.push_back({place.Root == HKEY_CURRENT_USER ? brtCurrentUser : brtLocalMachine, place.Path});
     return places;
 }
 
@@ -234,24 +225,32 @@ HKEY BackupRootKey(TBackupRoot Root)
     return Root == brtCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-bool CaptureBackup(TBackupReason Reason, TBackup& Backup)
+bool BackupOfListKeys(const TListKeys& Keys, TBackupReason Reason, TBackup& Backup)
 {
+    if (!Keys.Readable())
+        return false;
     TBackup backup;
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     backup.Time = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     backup.Reason = Reason;
-    for (const TBackupPlace& place : BackupPlaces()) {
+    for (const TListKey& key : Keys.Keys()) {
         TBackupTree& tree = backup.Trees.emplace_back();
-        tree.Root = place.Root;
-        tree.Path = place.Path;
-        TRegKey key;
-        tree.Exists = RegOpenKeyRead(BackupRootKey(place.Root), place.Path, key);
-        if (tree.Exists && !CaptureKey(key, tree.Contents, 1))
-            return false;
+        tree.Root = key.Place.Root == HKEY_CURRENT_USER ? brtCurrentUser : brtLocalMachine;
+        tree.Path = key.Place.Path;
+        tree.Exists = key.Exists;
+        if (key.Exists)
+            CopyTree(*key.Tree, tree.Contents);
     }
     Backup = std::move(backup);
     return true;
+}
+
+bool CaptureBackup(TBackupReason Reason, TBackup& Backup)
+{
+    TListKeys keys;
+    keys.Read();
+    return BackupOfListKeys(keys, Reason, Backup);
 }
 
 bool SaveBackupFile(const TBackup& Backup, std::wstring& FileName)
@@ -290,9 +289,16 @@ bool SaveBackupFile(const TBackup& Backup, std::wstring& FileName)
 
 bool MakeBackup(TBackupReason Reason, std::wstring* FileName)
 {
+    TListKeys keys;
+    keys.Read();
+    return MakeBackup(Reason, keys, FileName);
+}
+
+bool MakeBackup(TBackupReason Reason, const TListKeys& Keys, std::wstring* FileName)
+{
     TBackup backup;
     std::wstring name;
-    if (!CaptureBackup(Reason, backup) || !SaveBackupFile(backup, name))
+    if (!BackupOfListKeys(Keys, Reason, backup) || !SaveBackupFile(backup, name))
         return false;
     PruneBackups();
     if (FileName)
@@ -414,9 +420,9 @@ void ClearApplyRecord()
 
 void InstallSafetyNet(TPluginsHooks& Hooks)
 {
-    Hooks.BeforeRegistryWrite = [] {
+    Hooks.BeforeRegistryWrite = [](const TListKeys& Keys) {
         std::wstring file;
-        if (MakeBackup(brBeforeOk, &file)) {
+        if (MakeBackup(brBeforeOk, Keys, &file)) {
             WriteApplyRecord(file);
             return true;
         }

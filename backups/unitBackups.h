@@ -30,12 +30,17 @@ struct TBackupPlace {
 std::vector<TBackupPlace> BackupPlaces();
 HKEY BackupRootKey(TBackupRoot Root);
 
-// Reads every backed-up key; false when one exists but cannot be read whole.
+// A backup of the list keys as read; false when one exists but could not
+// be read whole.
+bool BackupOfListKeys(const TListKeys& Keys, TBackupReason Reason, TBackup& Backup);
+// Reads every backed-up key now; false when one exists but cannot be read whole.
 bool CaptureBackup(TBackupReason Reason, TBackup& Backup);
 // Writes a new backup file (whole or not at all) and answers its path.
 bool SaveBackupFile(const TBackup& Backup, std::wstring& FileName);
-// Capture, save, then prune the folder; FileName gets the new file.
+// Capture (or take the keys as read), save, then prune the folder;
+// FileName gets the new file.
 bool MakeBackup(TBackupReason Reason, std::wstring* FileName = nullptr);
+bool MakeBackup(TBackupReason Reason, const TListKeys& Keys, std::wstring* FileName);
 // A whole, undamaged backup of exactly our keys; false for anything else.
 bool LoadBackupFile(const std::wstring& FileName, TBackup& Backup);
 

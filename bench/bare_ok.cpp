@@ -1,31 +1,20 @@
 // The yardstick for the time of OK: makes exactly the registry writes and
 // deletes listed in a file (what the program's OK changed, as bench_ok
 // found it) and nothing else: no plan, no backup, no checks. It shares
-// nothing with the program.
+// nothing with the program (benchRegistry.h is the benchmarks' own).
 //   bare_ok FILE [--read-only]
 // With --read-only it reads the file and makes no change, so that the
 // difference between the two runs is the writes alone.
-#include <windows.h>
+#include "benchRegistry.h"
 
-#include <shlwapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
-#include <cwctype>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct TOperation {
-    wchar_t Kind = 0;
-    HKEY Root = nullptr;
-    std::wstring Path;
-    std::wstring Name;
-    DWORD Type = REG_NONE;
-    std::vector<BYTE> Data;
-};
 
 std::vector<std::wstring> Fields(const std::wstring& Line)
 {
@@ -40,9 +29,9 @@ std::vector<std::wstring> Fields(const std::wstring& Line)
     }
 }
 
-std::vector<TOperation> ReadOperations(const wchar_t* FileName)
+std::vector<bench::TRegOperation> ReadOperations(const wchar_t* FileName)
 {
-    std::vector<TOperation> operations;
+    std::vector<bench::TRegOperation> operations;
     FILE* file = _wfopen(FileName, L"rb");
     if (!file)
         return operations;
@@ -56,9 +45,9 @@ std::vector<TOperation> ReadOperations(const wchar_t* FileName)
         const std::vector<std::wstring> fields = Fields(text.substr(start, end - start));
         if (fields.size() != 6 || fields[0].size() != 1)
             continue;
-        TOperation& operation = operations.emplace_back();
+        bench::TRegOperation& operation = operations.emplace_back();
         operation.Kind = fields[0][0];
-        operation.Root = fields[1] == L"M" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+        operation.Machine = fields[1] == L"M";
         operation.Path = fields[2];
         operation.Name = fields[3];
         operation.Type = DWORD(_wtoi(fields[4].c_str()));
@@ -68,76 +57,16 @@ std::vector<TOperation> ReadOperations(const wchar_t* FileName)
     return operations;
 }
 
-// Keys opened once each, as any program writing many values would.
-class TKeys {
-public:
-    ~TKeys()
-    {
-        for (auto& [path, key] : FKeys)
-            RegCloseKey(key);
-    }
-    HKEY Get(HKEY Root, const std::wstring& Path)
-    {
-        std::wstring id = (Root == HKEY_LOCAL_MACHINE ? L"M\\" : L"U\\") + Path;
-        for (wchar_t& c : id)
-            c = wchar_t(std::towlower(c));
-        const auto found = FKeys.find(id);
-        if (found != FKeys.end())
-            return found->second;
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(Root, Path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS)
-            return nullptr;
-        FKeys[id] = key;
-        return key;
-    }
-
-private:
-    std::map<std::wstring, HKEY> FKeys;
-};
-
-int Apply(const std::vector<TOperation>& Operations)
-{
-    TKeys keys;
-    int failures = 0;
-    for (const TOperation& operation : Operations) {
-        bool ok = true;
-        switch (operation.Kind) {
-        case L'D':
-            ok = SHDeleteKeyW(operation.Root, operation.Path.c_str()) == ERROR_SUCCESS;
-            break;
-        case L'K':
-            ok = keys.Get(operation.Root, operation.Path) != nullptr;
-            break;
-        case L'W': {
-            const HKEY key = keys.Get(operation.Root, operation.Path);
-            ok = key && RegSetValueExW(key, operation.Name.c_str(), 0, operation.Type, operation.Data.data(),
-                                       DWORD(operation.Data.size())) == ERROR_SUCCESS;
-            break;
-        }
-        case L'X': {
-            const HKEY key = keys.Get(operation.Root, operation.Path);
-            ok = key && RegDeleteValueW(key, operation.Name.c_str()) == ERROR_SUCCESS;
-            break;
-        }
-        default:
-            ok = false;
-        }
-        failures += ok ? 0 : 1;
-    }
-    return failures;
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t* argv[])
 {
     if (argc < 2)
         return 2;
-    const std::vector<TOperation> operations = ReadOperations(argv[1]);
+    const std::vector<bench::TRegOperation> operations = ReadOperations(argv[1]);
     if (operations.empty())
         return 2;
     if (argc > 2 && std::wcscmp(argv[2], L"--read-only") == 0)
         return 0;
-    return Apply(operations) == 0 ? 0 : 1;
+    return bench::ApplyOperations(operations) == 0 ? 0 : 1;
 }

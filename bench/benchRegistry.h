@@ -213,6 +213,67 @@ inline std::vector<TRegOperation> Difference(const TSnapshot& Before, const TSna
     return operations;
 }
 
+// Keys opened once each, as any program writing many values would.
+class TOpenedKeys {
+public:
+    TOpenedKeys() = default;
+    TOpenedKeys(const TOpenedKeys&) = delete;
+    TOpenedKeys& operator=(const TOpenedKeys&) = delete;
+    ~TOpenedKeys()
+    {
+        for (auto& [path, key] : FKeys)
+            RegCloseKey(key);
+    }
+    HKEY Get(bool Machine, const std::wstring& Path)
+    {
+        const std::wstring id = (Machine ? L"M\\" : L"U\\") + Lower(Path);
+        const auto found = FKeys.find(id);
+        if (found != FKeys.end())
+            return found->second;
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, 0,
+                            KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return nullptr;
+        FKeys[id] = key;
+        return key;
+    }
+
+private:
+    std::map<std::wstring, HKEY> FKeys;
+};
+
+// Makes the operations and nothing else; answers how many failed.
+inline int ApplyOperations(const std::vector<TRegOperation>& Operations)
+{
+    TOpenedKeys keys;
+    int failures = 0;
+    for (const TRegOperation& operation : Operations) {
+        bool ok = false;
+        switch (operation.Kind) {
+        case L'D':
+            ok = SHDeleteKeyW(operation.Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, operation.Path.c_str()) ==
+                 ERROR_SUCCESS;
+            break;
+        case L'K':
+            ok = keys.Get(operation.Machine, operation.Path) != nullptr;
+            break;
+        case L'W': {
+            const HKEY key = keys.Get(operation.Machine, operation.Path);
+            ok = key && RegSetValueExW(key, operation.Name.c_str(), 0, operation.Type, operation.Data.data(),
+                                       DWORD(operation.Data.size())) == ERROR_SUCCESS;
+            break;
+        }
+        case L'X': {
+            const HKEY key = keys.Get(operation.Machine, operation.Path);
+            ok = key && RegDeleteValueW(key, operation.Name.c_str()) == ERROR_SUCCESS;
+            break;
+        }
+        }
+        failures += ok ? 0 : 1;
+    }
+    return failures;
+}
+
 // The operations as a file for bare_ok.exe: one per line, tab-separated
 // fields, the data in hexadecimal; UTF-16LE.
 inline bool WriteOperations(const std::wstring& FileName, const std::vector<TRegOperation>& Operations)

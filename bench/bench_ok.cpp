@@ -179,10 +179,20 @@ void DeleteTree(const std::wstring& Folder)
     SHFileOperationW(&operation);
 }
 
+// The lists as laid out, written well before the program loads them, as the
+// IDE leaves them long before the program starts: keys written within the
+// last second are read again at OK (their time stamps could not tell a
+// later write).
+void LayOutLists(const TSetup& Setup)
+{
+    RestoreSnapshot(Setup.Before);
+    Sleep(1100);
+}
+
 // One OK of the program: its result must be the first one's.
 TRun TimeOk(TSetup& Setup)
 {
-    RestoreSnapshot(Setup.Before);
+    LayOutLists(Setup);
     TRun run = SwitchOffAndClick(Setup.Real, Setup.Folder, Setup.Rows, L"OK");
     const TSnapshot after = TakeSnapshot();
     if (run.Ok && after == Setup.Before) {
@@ -199,7 +209,7 @@ TRun TimeOk(TSetup& Setup)
 
 TRun TimeCancel(TSetup& Setup)
 {
-    RestoreSnapshot(Setup.Before);
+    LayOutLists(Setup);
     TRun run = SwitchOffAndClick(Setup.Real, Setup.Folder, Setup.Rows, L"Cancel");
     if (run.Ok && TakeSnapshot() != Setup.Before) {
         run.Ok = false;

@@ -1,9 +1,12 @@
 // Where the time of OK goes: the plugin model on a stand-in installation of
 // 2,000 entries (or --entries N), every entry switched off as Select All
 // and Disable leave them, and each part of its save timed on its own:
-// planning, the backup (reading the keys, the file's bytes, writing and
-// flushing the file, pruning the folder), the apply record, the writes and
-// the commit. Then the whole save with its safety net, as OK runs it.
+// planning (with bringing the model's snapshot of the list keys up to
+// date), the backup (taken from that snapshot, the file's bytes, writing
+// and flushing the file, pruning the folder), the apply record, the writes
+// and the commit. Then the whole save with its safety net, as OK runs it.
+// The lists are laid out well before the model loads them, as the IDE
+// leaves them long before the program starts.
 #include "backups/unitBackups.h"
 #include "benchInstallation.h"
 #include "benchRegistry.h"
@@ -31,7 +34,7 @@ namespace {
 using bench::Median;
 using bench::Seconds;
 
-constexpr int Rounds = 7;
+constexpr int Rounds = 11;
 
 double Milliseconds(const std::function<void()>& Work)
 {
@@ -59,10 +62,13 @@ struct TParts {
     std::vector<double> Ms;
 };
 
-// The lists as laid out, loaded and every entry switched off.
+// The lists as laid out, loaded and every entry switched off. Keys written
+// within the last second are read again at the save (their time stamps
+// could not tell a later write), which a real start never meets.
 void SwitchEverythingOff(TPlugins& Model, const bench::TSnapshot& Before)
 {
     bench::RestoreSnapshot(Before);
+    Sleep(1100);
     Model.RevertToRegistry();
     Model.SelectAll();
     Model.EnableSelection(false);
@@ -95,24 +101,32 @@ int wmain(int argc, wchar_t* argv[])
     Plugins = model.get();
     model->Load(nullptr);
 
-    TParts plan{L"planning"}, capture{L"backup: reading the keys"}, bytes{L"backup: the file's bytes"},
+    TParts refresh{L"(of which: bringing the snapshot up to date)"};
+    TParts plan{L"planning (snapshot brought up to date)"}, capture{L"backup: taken from the snapshot"},
+        bytes{L"backup: the file's bytes"},
         file{L"backup: writing and flushing the file"}, prune{L"backup: pruning the folder"},
-        record{L"the apply record (written and cleared)"}, writes{L"the writes"}, commit{L"the commit"};
+        record{L"the apply record (written and cleared)"}, writes{L"the writes"}, commit{L"the commit"},
+        bare{L"the same changes made bare, in this process"};
     std::vector<double> whole;
     std::size_t steps = 0;
     for (int round = 0; round < Rounds; ++round) {
         SwitchEverythingOff(*model, before);
         TRegistryPlan registryPlan;
+        {
+            TListKeys copy = model->ListKeys();
+            refresh.Ms.push_back(Milliseconds([&] { copy.Refresh(); }));
+        }
         plan.Ms.push_back(Milliseconds([&] { registryPlan = model->PlanSave(); }));
         steps = registryPlan.Steps.size();
         TBackup backup;
-        capture.Ms.push_back(Milliseconds([&] { CaptureBackup(brBeforeOk, backup); }));
+        capture.Ms.push_back(Milliseconds([&] { BackupOfListKeys(model->ListKeys(), brBeforeOk, backup); }));
         bytes.Ms.push_back(Milliseconds([&] { WriteBackup(backup); }));
         std::wstring name;
         file.Ms.push_back(Milliseconds([&] { SaveBackupFile(backup, name); }) - bytes.Ms.back());
         prune.Ms.push_back(Milliseconds([] { PruneBackups(); }));
         record.Ms.push_back(Milliseconds([&] { WriteApplyRecord(name); }));
         const double execute = Milliseconds([&] { model->ExecutePlan(registryPlan); });
+        const bench::TSnapshot saved = bench::TakeSnapshot();
         record.Ms.back() += Milliseconds([] { ClearApplyRecord(); });
         // The commit alone, on the same state again.
         SwitchEverythingOff(*model, before);
@@ -121,6 +135,11 @@ int wmain(int argc, wchar_t* argv[])
                 model->Groups(type).CommitChanges();
         }));
         writes.Ms.push_back(execute - commit.Ms.back());
+
+        // The yardstick: exactly the changes the save made, nothing else.
+        const std::vector<bench::TRegOperation> operations = bench::Difference(before, saved);
+        bench::RestoreSnapshot(before);
+        bare.Ms.push_back(Milliseconds([&] { bench::ApplyOperations(operations); }));
 
         SwitchEverythingOff(*model, before);
         InstallSafetyNet(model->Hooks);
@@ -132,12 +151,14 @@ int wmain(int argc, wchar_t* argv[])
     std::printf("\nOK's save of %d entries, all switched off (%zu planned steps); medians of %d rounds:\n",
                 model->Count(), steps, Rounds);
     double sum = 0;
+    std::printf("  %-42ls %8.1f ms\n", refresh.Name, Median(refresh.Ms));
     for (const TParts* part : {&plan, &capture, &bytes, &file, &prune, &record, &writes, &commit}) {
         sum += Median(part->Ms);
         std::printf("  %-42ls %8.1f ms\n", part->Name, Median(part->Ms));
     }
     std::printf("  %-42ls %8.1f ms\n", L"sum of the parts", sum);
     std::printf("  %-42ls %8.1f ms\n", L"the whole save with its safety net", Median(whole));
+    std::printf("  %-42ls %8.1f ms\n", bare.Name, Median(bare.Ms));
     std::fflush(stdout);
 
     Plugins = nullptr;

@@ -4,6 +4,7 @@
 // cache and the list view that shows them. Loading from and saving to the
 // IDE's registry lists, plugin list files and the list view side live here
 // too (unitPluginsRegistry.cpp, unitPluginsFile.cpp, unitPluginsView.cpp).
+#include "plugins/unitListKeys.h"
 #include "plugins/unitPluginListFormat.h"
 #include "plugins/unitRegistryPlan.h"
 #include "common/unitTypes.h"
@@ -29,7 +30,7 @@
 class TPlugins;
 // What planning a save reads and indexes (unitPluginsSavePlan.cpp).
 struct TUserKeyContents;
-struct TRemovalIndex;
+struct TPlanIndex;
 
 // Writes Size bytes to an open file; false, with the last error set, when
 // not all of them were written.
@@ -52,9 +53,10 @@ struct TPluginsHooks {
     // disk would.
     TWriteFile WriteListFile = ::WriteWholeFile;
     // Around the registry writes of a save: Before runs once before the
-    // first write (false: nothing is written and the save reports it),
-    // After once the last write is done. Whoever saves gets both.
-    std::function<bool()> BeforeRegistryWrite;
+    // first write, with the list keys as the save found them (false:
+    // nothing is written and the save reports it), After once the last
+    // write is done. Whoever saves gets both.
+    std::function<bool(const TListKeys& Keys)> BeforeRegistryWrite;
     std::function<void()> AfterRegistryWrite;
     // After each step of a save that wrote something; tests end the process
     // here to leave a save unfinished.
@@ -103,7 +105,8 @@ public:
 
     // Registry: loading (unitPluginsRegistry.cpp), planning a save
     // (unitPluginsSavePlan.cpp) and carrying it out (unitPluginsSave.cpp).
-    void LoadFromRegistry();
+    // From the list keys as just read.
+    void LoadFromRegistry(const TListKeys& Keys);
     std::wstring GetKeyPath(TRegistrySource Source, bool Enabled, bool Wow64) const;
     // The user's key of a state in the shown environment (GetKeyPath's
     // rsStudio path names the machine's).
@@ -111,10 +114,9 @@ public:
     // The entry's key for the registry editor, for example
     // HKEY_LOCAL_MACHINE\Software\Wow6432Node\Embarcadero\BDS\20.0\Known Packages\CBuilder.
     std::wstring RegistryKey(const TPlugin* Plugin) const;
-    // Plans and carries out this group's save alone.
-    void SaveToRegistry();
-    // Appends what saving this group would do (nothing when it has not changed).
-    void PlanSave(TRegistryPlan& Plan) const;
+    // Appends what saving this group would do (nothing when it has not
+    // changed), from the list keys as they are now.
+    void PlanSave(const TListKeys& Keys, TRegistryPlan& Plan) const;
     // The records take their saved state: removed ones go.
     void CommitChanges();
     // Whether a save now would park machine lists (changed, and the IDE's
@@ -164,20 +166,22 @@ private:
         TRegistrySource Source = rsStudio;
         bool RegistryEnabled = false;
     };
-    void ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TRegistrySource Source, bool RegistryEnabled,
+    void ReadKey(const TRegTree* Key, bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled,
                  std::vector<TReadValue>& Values) const;
-    void ReadValues(HKEY Key, const std::wstring& Personality, bool Enabled, HKEY Root, TRegistrySource Source,
-                    bool RegistryEnabled, std::vector<TReadValue>& Values) const;
+    void ReadValues(const std::vector<TRegRawValue>& Read, const std::wstring& Personality, bool Enabled, HKEY Root,
+                    TRegistrySource Source, bool RegistryEnabled, std::vector<TReadValue>& Values) const;
     void AddReadValues(const std::vector<TReadValue>& Values);
     // Saving.
-    void PlanMachineKeyMove(bool State, TRegistryPlan& Plan) const;
-    void PlanUserKeyWrites(bool State, const TUserKeyContents& Current, TRegistryPlan& Plan) const;
-    void PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, TRegistryPlan& Plan) const;
-    TRemovalIndex MakeRemovalIndex(bool State) const;
-    std::optional<std::vector<const TPlugin*>> RemovalGuards(const TRemovalIndex& Index, bool State,
+    void PlanMachineKeyMove(bool State, const TListKeys& Keys, TRegistryPlan& Plan) const;
+    TPlanIndex MakePlanIndex() const;
+    void PlanUserKeyWrites(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
+                           TRegistryPlan& Plan) const;
+    void PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
+                             TRegistryPlan& Plan) const;
+    std::optional<std::vector<const TPlugin*>> RemovalGuards(const TPlanIndex& Index, bool State,
                                                              const std::wstring& Personality,
                                                              const std::wstring& Name) const;
-    void PlanParkedKeyPrune(bool State, TRegistryPlan& Plan) const;
+    void PlanParkedKeyPrune(bool State, const TListKeys& Keys, TRegistryPlan& Plan) const;
     void PlanRemovedFiles(TRegistryPlan& Plan) const;
     std::unordered_set<std::wstring> FilesInUse() const;
 
@@ -225,8 +229,11 @@ public:
     // Saves every changed group; false when BeforeRegistryWrite refused and
     // nothing was written (the changes stay pending).
     bool SaveToRegistry();
-    // What SaveToRegistry would do now; reads the registry, writes nothing.
+    // What SaveToRegistry would do now; reads again the list keys written
+    // since they were last read, writes nothing.
     TRegistryPlan PlanSave() const;
+    // The list keys as last read.
+    const TListKeys& ListKeys() const { return FListKeys; }
     // Carries out a plan made by PlanSave, without the hooks around it.
     void ExecutePlan(const TRegistryPlan& Plan);
     // Whether the last plan carried out wrote every entry to the user's keys
@@ -340,6 +347,9 @@ private:
     bool FLoading = false;
     std::wstring FFileName;
     bool FLastSaveComplete = true;
+    // A snapshot of the registry, not of the model: bringing it up to date
+    // changes nothing the model shows.
+    mutable TListKeys FListKeys;
 };
 
 // The list view settings the model relies on (check boxes, groups, several

@@ -57,16 +57,18 @@ std::wstring TPluginGroup::RegistryKey(const TPlugin* Plugin) const
     return key;
 }
 
-void TPluginGroup::LoadFromRegistry()
+void TPluginGroup::LoadFromRegistry(const TListKeys& Keys)
 {
     Clear();
     std::vector<TReadValue> values;
     for (bool state : {false, true})
-        ReadKey(HKEY_CURRENT_USER, UserKeyPath(state), state, rsStudio, state, values);
+        ReadKey(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(state)), state, HKEY_CURRENT_USER, rsStudio, state, values);
     // Machine-wide entries the user's lists do not name are shown switched off.
     for (bool state : {false, true}) {
-        ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), false, rsStudio, state, values);
-        ReadKey(HKEY_LOCAL_MACHINE, GetKeyPath(rsVorlane, state, false), false, rsVorlane, state, values);
+        ReadKey(Keys.Tree(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false)), false, HKEY_LOCAL_MACHINE,
+                rsStudio, state, values);
+        ReadKey(Keys.Tree(HKEY_LOCAL_MACHINE, GetKeyPath(rsVorlane, state, false)), false, HKEY_LOCAL_MACHINE,
+                rsVorlane, state, values);
     }
     AddReadValues(values);
     Sort();
@@ -75,29 +77,27 @@ void TPluginGroup::LoadFromRegistry()
     FDeleted = 0;
 }
 
-void TPluginGroup::ReadKey(HKEY Root, const std::wstring& Path, bool Enabled, TRegistrySource Source,
+void TPluginGroup::ReadKey(const TRegTree* Key, bool Enabled, HKEY Root, TRegistrySource Source,
                            bool RegistryEnabled, std::vector<TReadValue>& Values) const
 {
-    TRegKey key;
-    if (!RegOpenKeyRead(Root, Path, key))
+    if (!Key)
         return;
-    ReadValues(key, L"", Enabled, Root, Source, RegistryEnabled, Values);
+    ReadValues(Key->Values, L"", Enabled, Root, Source, RegistryEnabled, Values);
     // One level of personality sub-keys; anything deeper is not the IDE's.
-    for (const std::wstring& name : RegSubKeyNames(key)) {
-        TRegKey sub;
-        if (RegOpenKeyRead(key, name, sub))
-            ReadValues(sub, NormalizePersonality(name), Enabled, Root, Source, RegistryEnabled, Values);
-    }
+    for (const TRegTree& sub : Key->SubKeys)
+        ReadValues(sub.Values, NormalizePersonality(sub.Name), Enabled, Root, Source, RegistryEnabled, Values);
 }
 
-void TPluginGroup::ReadValues(HKEY Key, const std::wstring& Personality, bool Enabled, HKEY Root,
-                              TRegistrySource Source, bool RegistryEnabled, std::vector<TReadValue>& Values) const
+void TPluginGroup::ReadValues(const std::vector<TRegRawValue>& Read, const std::wstring& Personality, bool Enabled,
+                              HKEY Root, TRegistrySource Source, bool RegistryEnabled,
+                              std::vector<TReadValue>& Values) const
 {
     const bool expert = FGroupType == pgtExpert;
-    RegEnumStringValues(Key, [&](const std::wstring& valueName, const std::wstring& valueText) {
-        Values.push_back({Personality, expert ? valueName : valueText, CollapseMacros(expert ? valueText : valueName),
-                          Enabled, Root, Source, RegistryEnabled});
-    });
+    for (const TRegRawValue& value : Read) {
+        const std::wstring text = RegValueText(value);
+        Values.push_back({Personality, expert ? value.Name : text, CollapseMacros(expert ? text : value.Name), Enabled,
+                          Root, Source, RegistryEnabled});
+    }
 }
 
 // The first value of a personality and file name wins, in the order read.
@@ -116,10 +116,12 @@ void TPluginGroup::AddReadValues(const std::vector<TReadValue>& Values)
 
 void TPlugins::LoadAllFromRegistry()
 {
+    // Read once: the groups load from it and the next save plans from it.
+    FListKeys.Read();
     for (TPluginGroupType type : AllPluginGroupTypes) {
         if (FLoading && Hooks.SplashStatus)
             Hooks.SplashStatus(PluginGroupName(type));
-        Groups(type).LoadFromRegistry();
+        Groups(type).LoadFromRegistry(FListKeys);
     }
     FFileName.clear();
     if (Hooks.UpdateCaption)

@@ -14,9 +14,10 @@
 bool TPlugins::SaveToRegistry()
 {
     if (Changed()) {
-        if (Hooks.BeforeRegistryWrite && !Hooks.BeforeRegistryWrite())
+        const TRegistryPlan plan = PlanSave();
+        if (Hooks.BeforeRegistryWrite && !Hooks.BeforeRegistryWrite(FListKeys))
             return false;
-        ExecutePlan(PlanSave());
+        ExecutePlan(plan);
         if (Hooks.AfterRegistryWrite)
             Hooks.AfterRegistryWrite();
     }
@@ -24,45 +25,96 @@ bool TPlugins::SaveToRegistry()
     return true;
 }
 
-void TPluginGroup::SaveToRegistry()
-{
-    TRegistryPlan plan;
-    PlanSave(plan);
-    FPlugins->ExecutePlan(plan);
-}
-
 namespace {
 
-// The keys one save has open: each user key of a state as its create step
-// left it, and the sub-keys below it, by lower-cased name.
-struct TOpenKeys {
-    std::array<TRegKey, 2> User;
-    std::array<bool, 2> UserOpen{};
-    std::unordered_map<std::wstring, std::pair<TRegKey, bool>> Sub;
+// The machine's key of the IDE merged into the parking key, then deleted:
+// written from what was read when all of it was (no second read), else
+// copied afresh. Only a complete copy may remove the original.
+bool MoveMachineKey(const TPlanStep& Step)
+{
+    if (!Step.Source)
+        return RegMoveKey(Step.Root, Step.Path, Step.Root, Step.TargetPath);
+    return RegWriteTree(Step.Root, Step.TargetPath, *Step.Source) && RegDeleteKeyTree(Step.Root, Step.Path);
+}
 
+// The keys one save has open: each user key of a state as its create step
+// left it, the sub-keys below it by lower-cased name, and the parking keys
+// that lose values. Each is opened (or created) once per save.
+class TOpenKeys {
+public:
+    void OpenUser(int State, HKEY Root, const std::wstring& Path)
+    {
+        FUserOpen[State] = RegCreateKeyWrite(Root, Path, FUser[State]);
+        Forget();
+    }
+    bool UserOpen(int State) const { return FUserOpen[State]; }
+    HKEY User(int State) const { return FUser[State]; }
     void Clear()
     {
-        for (TRegKey& key : User)
+        for (TRegKey& key : FUser)
             key.Close();
-        UserOpen = {};
-        Sub.clear();
+        FUserOpen = {};
+        FSub.clear();
+        FMachine.clear();
+        Forget();
     }
-    // A sub-key of an open user key, opened (or created) once per save.
+    // A sub-key of an open user key; null when it cannot be opened. Steps
+    // come in runs on one key, so the last one asked for is kept at hand.
     HKEY UserSubKey(int State, const std::wstring& SubKey)
     {
-        if (!UserOpen[State])
+        if (!FUserOpen[State])
             return nullptr;
         if (SubKey.empty())
-            return User[State];
-        const std::wstring id = std::to_wstring(State) + L"\\" + LowerText(SubKey);
-        auto found = Sub.find(id);
-        if (found == Sub.end()) {
+            return FUser[State];
+        if (FLast && FLastState == State && FLastSubKey == SubKey)
+            return FLast;
+        auto found = FSub.find(SubKeyId(State, SubKey));
+        if (found == FSub.end()) {
             TRegKey key;
-            const bool open = RegCreateKeyWrite(User[State], SubKey, key);
-            found = Sub.emplace(id, std::make_pair(std::move(key), open)).first;
+            const bool open = RegCreateKeyWrite(FUser[State], SubKey, key);
+            found = FSub.emplace(SubKeyId(State, SubKey), std::make_pair(std::move(key), open)).first;
+        }
+        FLast = found->second.second ? static_cast<HKEY>(found->second.first) : nullptr;
+        FLastState = State;
+        FLastSubKey = SubKey;
+        return FLast;
+    }
+    // The cached handle of a sub-key that goes must not outlive it.
+    void DropUserSubKey(int State, const std::wstring& SubKey)
+    {
+        FSub.erase(SubKeyId(State, SubKey));
+        Forget();
+    }
+    // An existing machine key opened for writing; null when it cannot be.
+    HKEY MachineKey(HKEY Root, const std::wstring& Path)
+    {
+        auto found = FMachine.find(LowerText(Path));
+        if (found == FMachine.end()) {
+            TRegKey key;
+            const bool open = RegOpenKeyWrite(Root, Path, key);
+            found = FMachine.emplace(LowerText(Path), std::make_pair(std::move(key), open)).first;
         }
         return found->second.second ? static_cast<HKEY>(found->second.first) : nullptr;
     }
+
+private:
+    static std::wstring SubKeyId(int State, const std::wstring& SubKey)
+    {
+        return std::to_wstring(State) + L"\\" + LowerText(SubKey);
+    }
+    void Forget()
+    {
+        FLast = nullptr;
+        FLastSubKey.clear();
+    }
+
+    std::array<TRegKey, 2> FUser;
+    std::array<bool, 2> FUserOpen{};
+    std::unordered_map<std::wstring, std::pair<TRegKey, bool>> FSub;
+    std::unordered_map<std::wstring, std::pair<TRegKey, bool>> FMachine;
+    HKEY FLast = nullptr;
+    int FLastState = 0;
+    std::wstring FLastSubKey;
 };
 
 } // namespace
@@ -87,6 +139,7 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
     FLastSaveComplete = true;
     TOpenKeys keys;
     std::unordered_set<const TPlugin*> landed;
+    landed.reserve(Plan.Steps.size());
     const auto allLanded = [&landed](const std::vector<const TPlugin*>& Guards) {
         return std::all_of(Guards.begin(), Guards.end(), [&landed](const TPlugin* plugin) {
             return landed.contains(plugin);
@@ -96,11 +149,11 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
         bool wrote = true;
         switch (step.Action) {
         case paMoveKey:
-            RegMoveKey(step.Root, step.Path, step.Root, step.TargetPath);
+            MoveMachineKey(step);
             break;
         case paCreateKey:
-            keys.UserOpen[step.UserState] = RegCreateKeyWrite(step.Root, step.Path, keys.User[step.UserState]);
-            FLastSaveComplete = FLastSaveComplete && keys.UserOpen[step.UserState];
+            keys.OpenUser(step.UserState, step.Root, step.Path);
+            FLastSaveComplete = FLastSaveComplete && keys.UserOpen(step.UserState);
             wrote = !step.Exists;
             break;
         case paWriteValue: {
@@ -118,18 +171,15 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
                 wrote = target && allLanded(step.Guards);
                 if (wrote)
                     RegRemoveValue(target, step.Name);
-            } else {
-                TRegKey target;
-                if (RegOpenKeyWrite(step.Root, JoinKey(step.Path, step.SubKey), target))
-                    RegRemoveValue(target, step.Name);
+            } else if (const HKEY target = keys.MachineKey(step.Root, JoinKey(step.Path, step.SubKey))) {
+                RegRemoveValue(target, step.Name);
             }
             break;
         case paDeleteKey:
-            wrote = keys.UserOpen[step.UserState] && allLanded(step.Guards);
+            wrote = keys.UserOpen(step.UserState) && allLanded(step.Guards);
             if (wrote) {
-                // The cached handle of a sub-key that goes must not outlive it.
-                keys.Sub.erase(std::to_wstring(step.UserState) + L"\\" + LowerText(step.SubKey));
-                RegDeleteKeyTree(keys.User[step.UserState], step.SubKey);
+                keys.DropUserSubKey(step.UserState, step.SubKey);
+                RegDeleteKeyTree(keys.User(step.UserState), step.SubKey);
             }
             break;
         case paDeleteFile:

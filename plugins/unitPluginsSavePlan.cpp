@@ -1,6 +1,7 @@
 // What saving the plugin model will do, worked out before anything is
-// written (PlanSave only reads): the review before OK shows this plan, and
-// ExecutePlan (unitPluginsSave.cpp) carries out exactly its steps.
+// written, from the snapshot of the list keys (brought up to date first):
+// the review before OK shows this plan, and ExecutePlan
+// (unitPluginsSave.cpp) carries out exactly its steps.
 //
 // The user's key of a state is never deleted and re-created: it is opened
 // (or created) first, the new values are written over the old ones, and only
@@ -14,10 +15,13 @@
 #include "plugins/unitPlugins.h"
 
 #include "common/unitText.h"
+#include "plugins/unitListKeys.h"
 #include "plugins/unitMacros.h"
 #include "plugins/unitRegistryPlan.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,31 +41,41 @@ const std::wstring& ValueData(const TPlugin& Plugin)
     return Plugin.GroupType == pgtExpert ? Plugin.FileName : Plugin.Description;
 }
 
-// A name within a personality, both lower-cased as the registry compares them.
+// A name within a personality, both lower-cased as the registry compares
+// them, into Text (a buffer used again and again, so that looking a name
+// up costs no allocation).
+std::wstring_view PersonalName(const std::wstring& Personality, const std::wstring& Name, std::wstring& Text)
+{
+    Text.assign(Personality).append(1, L'\0').append(Name);
+    if (!Text.empty())
+        CharLowerBuffW(Text.data(), static_cast<DWORD>(Text.size()));
+    return Text;
+}
+
 std::wstring PersonalName(const std::wstring& Personality, const std::wstring& Name)
 {
-    return LowerText(Personality) + L'\0' + LowerText(Name);
+    std::wstring text;
+    PersonalName(Personality, Name, text);
+    return text;
 }
 
-// Every value of an open key and below, as (sub-key below Prefix, name).
-void ListContents(HKEY Key, const std::wstring& Prefix, TKeyContents& Contents)
+// Every value of a key and below, as (sub-key below Prefix, name).
+void ListContents(const TRegTree& Key, const std::wstring& Prefix, TKeyContents& Contents)
 {
-    for (const std::wstring& name : RegValueNames(Key))
-        Contents.emplace_back(Prefix, name);
-    for (const std::wstring& name : RegSubKeyNames(Key)) {
-        TRegKey sub;
-        if (!name.empty() && RegOpenKeyRead(Key, name, sub))
-            ListContents(sub, JoinKey(Prefix, name), Contents);
-    }
+    for (const TRegRawValue& value : Key.Values)
+        Contents.emplace_back(Prefix, value.Name);
+    for (const TRegTree& sub : Key.SubKeys)
+        if (!sub.Name.empty())
+            ListContents(sub, JoinKey(Prefix, sub.Name), Contents);
 }
 
-// The bytes RegWriteString stores for a text.
-std::vector<BYTE> StringBytes(const std::wstring& Text)
+// Whether Data holds exactly the bytes RegWriteString stores for a text.
+bool HoldsString(const std::vector<BYTE>& Data, const std::wstring& Text)
 {
     if (Text.empty())
-        return {};
-    const auto* bytes = reinterpret_cast<const BYTE*>(Text.c_str());
-    return std::vector<BYTE>(bytes, bytes + (Text.size() + 1) * sizeof(wchar_t));
+        return Data.empty();
+    const std::size_t size = (Text.size() + 1) * sizeof(wchar_t);
+    return Data.size() == size && std::memcmp(Data.data(), Text.c_str(), size) == 0;
 }
 
 // A new step of a group's save, on a key below Root (or on a file).
@@ -78,87 +92,63 @@ TPlanStep& AddStep(TRegistryPlan& Plan, TPlanAction Action, TPluginGroupType Gro
 
 } // namespace
 
-// Which records name the values of a user key, for deciding which values
-// may go: by exact value name, and for packages also by folded file name.
-// Each entry is an index into the group's list, so guards keep list order.
-struct TRemovalIndex {
-    std::unordered_map<std::wstring, std::vector<std::size_t>> Exact;
-    std::unordered_map<std::wstring, std::vector<std::size_t>> Folded;
-    // Per lower-cased personality: whether an entry of the key's state has
-    // it, and the entries of the other state that do.
+// Each record's names as the registry compares them, worked out once per
+// group for the writes and the removals of both states: which records name
+// a value of a user key, by exact value name and, for packages, by folded
+// file name. Records are indexes into the group's list, so guards keep
+// list order.
+struct TPlanIndex {
+    std::vector<std::wstring> Exact;  // per record: personality \0 value name, lower-cased
+    std::vector<std::wstring> Folded; // per package record: personality \0 folded file name
+    std::unordered_map<std::wstring_view, std::vector<std::size_t>> ByExact;
+    std::unordered_map<std::wstring_view, std::vector<std::size_t>> ByFolded;
+    // Per lower-cased personality and state: whether an entry of that state
+    // has it, and which entries do.
     struct TPersonality {
-        bool SameState = false;
-        std::vector<const TPlugin*> Others;
+        std::vector<const TPlugin*> Entries[2];
     };
     std::unordered_map<std::wstring, TPersonality> Personalities;
 };
 
-// A user key of a state as planning found it, read once for both the
-// writes and the removals: the key's own values and those of each
-// personality sub-key, and the keys below those.
+// A user key of a state as planning found it in the snapshot of the list
+// keys, indexed once for both the writes and the removals: the key's own
+// values and those of each personality sub-key, and the keys below those.
 struct TUserKeyContents {
-    struct TDeeper {
-        std::wstring Name;
-        bool Opened = false;
-        TKeyContents Contents;
-    };
     struct TPart {
         std::wstring Name; // as the registry spells it; empty for the key itself
-        std::vector<TRegRawValue> Values;
-        std::unordered_map<std::wstring, std::size_t> ByName; // exact name -> index in Values
-        std::vector<TDeeper> Deeper;
+        const TRegTree* Tree = nullptr;
+        std::unordered_map<std::wstring_view, std::size_t> ByName; // exact name -> index in the values
     };
     bool Exists = false;
-    std::vector<TPart> Parts; // the key itself first, then its sub-keys that open
+    std::vector<TPart> Parts; // the key itself first, then its sub-keys
     std::unordered_map<std::wstring, std::size_t> ByLowerName;
 
-    void Read(const std::wstring& Path);
+    explicit TUserKeyContents(const TRegTree* Key);
     bool Unchanged(const std::wstring& Personality, const std::wstring& Name, const std::wstring& Data) const;
     bool SubKeyExists(const std::wstring& Personality) const { return ByLowerName.contains(LowerText(Personality)); }
 
 private:
-    void ReadPart(HKEY Key, const std::wstring& Name, bool Deeper);
+    void AddPart(const TRegTree& Key, const std::wstring& Name);
 };
 
-void TUserKeyContents::Read(const std::wstring& Path)
+TUserKeyContents::TUserKeyContents(const TRegTree* Key) : Exists(Key != nullptr)
 {
-    TRegKey key;
-    Exists = RegOpenKeyRead(HKEY_CURRENT_USER, Path, key);
-    if (!Exists)
+    if (!Key)
         return;
-    ReadPart(key, L"", false);
-    for (const std::wstring& name : RegSubKeyNames(key)) {
-        TRegKey sub;
-        if (!name.empty() && RegOpenKeyRead(key, name, sub))
-            ReadPart(sub, name, true);
-    }
+    AddPart(*Key, L"");
+    for (const TRegTree& sub : Key->SubKeys)
+        if (!sub.Name.empty())
+            AddPart(sub, sub.Name);
 }
 
-void TUserKeyContents::ReadPart(HKEY Key, const std::wstring& Name, bool Deeper)
+void TUserKeyContents::AddPart(const TRegTree& Key, const std::wstring& Name)
 {
     ByLowerName.emplace(LowerText(Name), Parts.size());
     TPart& part = Parts.emplace_back();
     part.Name = Name;
-    // A value that changed while being read still counts by its name; its
-    // data is then unknown, so it is written again.
-    if (!RegRawValues(Key, part.Values)) {
-        part.Values.clear();
-        for (std::wstring& name : RegValueNames(Key))
-            part.Values.push_back({std::move(name), REG_NONE, {}});
-    }
-    for (std::size_t index = 0; index < part.Values.size(); ++index)
-        part.ByName.emplace(part.Values[index].Name, index);
-    if (!Deeper)
-        return;
-    // Only one level of personalities is the IDE's.
-    for (const std::wstring& name : RegSubKeyNames(Key)) {
-        TDeeper& deeper = part.Deeper.emplace_back();
-        deeper.Name = name;
-        TRegKey deep;
-        deeper.Opened = RegOpenKeyRead(Key, name, deep);
-        if (deeper.Opened)
-            ListContents(deep, L"", deeper.Contents);
-    }
+    part.Tree = &Key;
+    for (std::size_t index = 0; index < Key.Values.size(); ++index)
+        part.ByName.emplace(Key.Values[index].Name, index);
 }
 
 bool TUserKeyContents::Unchanged(const std::wstring& Personality, const std::wstring& Name,
@@ -169,76 +159,83 @@ bool TUserKeyContents::Unchanged(const std::wstring& Personality, const std::wst
         return false;
     const TPart& found = Parts[part->second];
     const auto value = found.ByName.find(Name);
-    return value != found.ByName.end() && found.Values[value->second].Type == REG_SZ &&
-           found.Values[value->second].Data == StringBytes(Data);
+    if (value == found.ByName.end())
+        return false;
+    const TRegRawValue& current = found.Tree->Values[value->second];
+    return current.Type == REG_SZ && HoldsString(current.Data, Data);
 }
 
 TRegistryPlan TPlugins::PlanSave() const
 {
+    FListKeys.Refresh();
     TRegistryPlan plan;
     for (TPluginGroupType type : AllPluginGroupTypes)
-        Groups(type).PlanSave(plan);
+        Groups(type).PlanSave(FListKeys, plan);
     return plan;
 }
 
-void TPluginGroup::PlanSave(TRegistryPlan& Plan) const
+void TPluginGroup::PlanSave(const TListKeys& Keys, TRegistryPlan& Plan) const
 {
     if (!Changed())
         return;
     const bool prune = FDeleted > 0 || !FPlugins->FileName().empty();
-    TUserKeyContents userKeys[2];
-    for (bool state : {false, true})
-        userKeys[state].Read(UserKeyPath(state));
+    const TUserKeyContents userKeys[2] = {TUserKeyContents(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(false))),
+                                          TUserKeyContents(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(true)))};
+    const TPlanIndex index = MakePlanIndex();
     for (bool state : {false, true}) {
-        PlanMachineKeyMove(state, Plan);
-        PlanUserKeyWrites(state, userKeys[state], Plan);
+        PlanMachineKeyMove(state, Keys, Plan);
+        PlanUserKeyWrites(state, userKeys[state], index, Plan);
     }
     for (bool state : {false, true})
-        PlanUserKeyRemovals(state, userKeys[state], Plan);
+        PlanUserKeyRemovals(state, userKeys[state], index, Plan);
     if (prune)
         for (bool state : {false, true})
-            PlanParkedKeyPrune(state, Plan);
+            PlanParkedKeyPrune(state, Keys, Plan);
     if (FDeleted > 0)
         PlanRemovedFiles(Plan);
     AddStep(Plan, paCommit, FGroupType, nullptr, {});
 }
 
-void TPluginGroup::PlanMachineKeyMove(bool State, TRegistryPlan& Plan) const
+void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, TRegistryPlan& Plan) const
 {
     const std::wstring path = GetKeyPath(rsStudio, State, false);
-    TRegKey key;
-    if (!RegOpenKeyRead(HKEY_LOCAL_MACHINE, path, key))
+    const TListKey* key = Keys.Find(HKEY_LOCAL_MACHINE, path);
+    if (!key || !key->Exists || !key->Tree)
         return;
     TPlanStep& step = AddStep(Plan, paMoveKey, FGroupType, HKEY_LOCAL_MACHINE, path);
     step.TargetPath = GetKeyPath(rsVorlane, State, false);
-    ListContents(key, L"", step.Contents);
+    // Written from what was read when all of it was; else copied afresh.
+    if (key->Readable)
+        step.Source = key->Tree;
+    ListContents(*key->Tree, L"", step.Contents);
 }
 
-void TPluginGroup::PlanUserKeyWrites(bool State, const TUserKeyContents& Current, TRegistryPlan& Plan) const
+void TPluginGroup::PlanUserKeyWrites(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
+                                     TRegistryPlan& Plan) const
 {
     const std::wstring path = UserKeyPath(State);
     TPlanStep& create = AddStep(Plan, paCreateKey, FGroupType, HKEY_CURRENT_USER, path);
     create.UserState = State;
     create.Exists = Current.Exists;
 
-    // A name written twice (two experts of one name) ends with the last
-    // write: neither may be left out as already there.
-    std::unordered_map<std::wstring, int> writes;
-    for (const auto& plugin : FList)
-        if (!plugin->Deleted && plugin->Enabled == State)
-            ++writes[PersonalName(plugin->Personality, ValueName(*plugin))];
-    for (const auto& plugin : FList) {
-        if (plugin->Deleted || plugin->Enabled != State)
+    for (std::size_t record = 0; record < FList.size(); ++record) {
+        const TPlugin& plugin = *FList[record];
+        if (plugin.Deleted || plugin.Enabled != State)
             continue;
         TPlanStep& step = AddStep(Plan, paWriteValue, FGroupType, HKEY_CURRENT_USER, path);
         step.UserState = State;
-        step.SubKey = plugin->Personality;
-        step.Name = ValueName(*plugin);
-        step.Data = ValueData(*plugin);
-        step.Plugin = plugin.get();
-        step.Exists = plugin->Personality.empty() ? Current.Exists : Current.SubKeyExists(plugin->Personality);
-        step.Unchanged = writes[PersonalName(plugin->Personality, step.Name)] == 1 &&
-                         Current.Unchanged(plugin->Personality, step.Name, step.Data);
+        step.SubKey = plugin.Personality;
+        step.Name = ValueName(plugin);
+        step.Data = ValueData(plugin);
+        step.Plugin = &plugin;
+        step.Exists = plugin.Personality.empty() ? Current.Exists : Current.SubKeyExists(plugin.Personality);
+        // A name written twice (two experts of one name) ends with the last
+        // write: neither may be left out as already there.
+        const std::vector<std::size_t>& namesakes = Index.ByExact.at(Index.Exact[record]);
+        const bool writtenOnce = std::count_if(namesakes.begin(), namesakes.end(), [&](std::size_t other) {
+                                     return FList[other]->Enabled == State;
+                                 }) == 1;
+        step.Unchanged = writtenOnce && Current.Unchanged(plugin.Personality, step.Name, step.Data);
     }
 }
 
@@ -246,21 +243,29 @@ void TPluginGroup::PlanUserKeyWrites(bool State, const TUserKeyContents& Current
 // state is written under exactly this name (the value is wanted whatever
 // happens); otherwise the records that name it, exactly or, for packages, by
 // folded file name, whose own value must have landed before this one goes.
-std::optional<std::vector<const TPlugin*>> TPluginGroup::RemovalGuards(const TRemovalIndex& Index, bool State,
+std::optional<std::vector<const TPlugin*>> TPluginGroup::RemovalGuards(const TPlanIndex& Index, bool State,
                                                                         const std::wstring& Personality,
                                                                         const std::wstring& Name) const
 {
     std::vector<std::size_t> records;
-    if (const auto exact = Index.Exact.find(PersonalName(Personality, Name)); exact != Index.Exact.end()) {
+    thread_local std::wstring buffer;
+    if (const auto exact = Index.ByExact.find(PersonalName(Personality, Name, buffer));
+        exact != Index.ByExact.end()) {
         for (std::size_t record : exact->second)
             if (FList[record]->Enabled == State)
                 return std::nullopt;
         records = exact->second;
     }
-    if (FGroupType != pgtExpert)
-        if (const auto folded = Index.Folded.find(PersonalName(Personality, CollapseMacros(Name)));
-            folded != Index.Folded.end())
+    if (FGroupType != pgtExpert) {
+        // A value spelt exactly as a record's file name folds as that record's does.
+        const auto same = std::find_if(records.begin(), records.end(),
+                                       [&](std::size_t record) { return FList[record]->FileName == Name; });
+        const std::wstring_view foldedName = same != records.end()
+                                                 ? std::wstring_view(Index.Folded[*same])
+                                                 : PersonalName(Personality, CollapseMacros(Name), buffer);
+        if (const auto folded = Index.ByFolded.find(foldedName); folded != Index.ByFolded.end())
             records.insert(records.end(), folded->second.begin(), folded->second.end());
+    }
     std::sort(records.begin(), records.end());
     records.erase(std::unique(records.begin(), records.end()), records.end());
     std::vector<const TPlugin*> guards;
@@ -270,32 +275,38 @@ std::optional<std::vector<const TPlugin*>> TPluginGroup::RemovalGuards(const TRe
     return guards;
 }
 
-TRemovalIndex TPluginGroup::MakeRemovalIndex(bool State) const
+TPlanIndex TPluginGroup::MakePlanIndex() const
 {
-    TRemovalIndex index;
+    TPlanIndex index;
     const bool packages = FGroupType != pgtExpert;
+    index.Exact.resize(FList.size());
+    index.Folded.resize(FList.size());
     for (std::size_t record = 0; record < FList.size(); ++record) {
         const TPlugin& plugin = *FList[record];
         if (plugin.Deleted)
             continue;
-        index.Exact[PersonalName(plugin.Personality, ValueName(plugin))].push_back(record);
+        index.Exact[record] = PersonalName(plugin.Personality, ValueName(plugin));
         if (packages)
-            index.Folded[PersonalName(plugin.Personality, CollapseMacros(plugin.FileName))].push_back(record);
-        TRemovalIndex::TPersonality& personality = index.Personalities[LowerText(plugin.Personality)];
-        if (plugin.Enabled == State)
-            personality.SameState = true;
-        else
-            personality.Others.push_back(&plugin);
+            index.Folded[record] = PersonalName(plugin.Personality, CollapseMacros(plugin.FileName));
+        index.Personalities[LowerText(plugin.Personality)].Entries[plugin.Enabled].push_back(&plugin);
+    }
+    // The views into the strings above: they stay where they are from here on.
+    for (std::size_t record = 0; record < FList.size(); ++record) {
+        if (FList[record]->Deleted)
+            continue;
+        index.ByExact[index.Exact[record]].push_back(record);
+        if (packages)
+            index.ByFolded[index.Folded[record]].push_back(record);
     }
     return index;
 }
 
-void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, TRegistryPlan& Plan) const
+void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
+                                       TRegistryPlan& Plan) const
 {
     if (!Current.Exists)
         return; // nothing there now; what this save writes stays
     const std::wstring path = UserKeyPath(State);
-    const TRemovalIndex index = MakeRemovalIndex(State);
     const auto addStep = [&](TPlanAction Action, const std::wstring& SubKey, const std::wstring& Name) -> TPlanStep& {
         TPlanStep& step = AddStep(Plan, Action, FGroupType, HKEY_CURRENT_USER, path);
         step.UserState = State;
@@ -304,24 +315,31 @@ void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Curre
         return step;
     };
     for (const TUserKeyContents::TPart& part : Current.Parts) {
-        for (const TRegRawValue& value : part.Values)
-            if (auto guards = RemovalGuards(index, State, part.Name, value.Name))
+        // A personality no entry of this state has goes as a whole, with
+        // everything in it, once the entries of the other state that it held
+        // have landed there: no value of it is deleted on its own.
+        const auto personality = part.Name.empty() ? Index.Personalities.end()
+                                                   : Index.Personalities.find(LowerText(part.Name));
+        const bool goesWhole = !part.Name.empty() && (personality == Index.Personalities.end() ||
+                                                      personality->second.Entries[State].empty());
+        if (goesWhole) {
+            TPlanStep& step = addStep(paDeleteKey, part.Name, L"");
+            ListContents(*part.Tree, L"", step.Contents);
+            if (personality != Index.Personalities.end())
+                step.Guards = personality->second.Entries[!State];
+            continue;
+        }
+        for (const TRegRawValue& value : part.Tree->Values)
+            if (auto guards = RemovalGuards(Index, State, part.Name, value.Name))
                 addStep(paDeleteValue, part.Name, value.Name).Guards = std::move(*guards);
-        if (part.Name.empty())
-            continue; // never the key itself
-        for (const TUserKeyContents::TDeeper& deeper : part.Deeper)
-            addStep(paDeleteKey, JoinKey(part.Name, deeper.Name), L"").Contents = deeper.Contents;
-        // A personality no entry of this state has goes as a whole, once
-        // the entries of the other state that it held have landed there.
-        const auto personality = index.Personalities.find(LowerText(part.Name));
-        if (personality == index.Personalities.end())
-            addStep(paDeleteKey, part.Name, L"");
-        else if (!personality->second.SameState)
-            addStep(paDeleteKey, part.Name, L"").Guards = personality->second.Others;
+        // Only one level of personalities is the IDE's: anything below goes.
+        if (!part.Name.empty())
+            for (const TRegTree& deeper : part.Tree->SubKeys)
+                ListContents(deeper, L"", addStep(paDeleteKey, JoinKey(part.Name, deeper.Name), L"").Contents);
     }
 }
 
-void TPluginGroup::PlanParkedKeyPrune(bool State, TRegistryPlan& Plan) const
+void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Keys, TRegistryPlan& Plan) const
 {
     // The parking key as it will be once the IDE's machine key has been
     // merged into it: the values of both, one level of sub-keys.
@@ -331,25 +349,23 @@ void TPluginGroup::PlanParkedKeyPrune(bool State, TRegistryPlan& Plan) const
     std::unordered_map<std::wstring, std::unordered_set<std::wstring>> seen;
     bool any = false;
     for (const std::wstring& source : {path, GetKeyPath(rsStudio, State, false)}) {
-        TRegKey key;
-        if (!RegOpenKeyRead(HKEY_LOCAL_MACHINE, source, key))
+        const TRegTree* key = Keys.Tree(HKEY_LOCAL_MACHINE, source);
+        if (!key)
             continue;
         any = true;
-        const auto collect = [&](HKEY Key, const std::wstring& SubName) {
+        const auto collect = [&](const TRegTree& Key, const std::wstring& SubName) {
             const std::wstring lower = LowerText(SubName);
             if (!values.contains(lower) && !SubName.empty())
                 subKeys.push_back(SubName);
             std::vector<std::wstring>& names = values[lower];
-            for (const std::wstring& name : RegValueNames(Key))
-                if (seen[lower].insert(LowerText(name)).second)
-                    names.push_back(name);
+            for (const TRegRawValue& value : Key.Values)
+                if (seen[lower].insert(LowerText(value.Name)).second)
+                    names.push_back(value.Name);
         };
-        collect(key, L"");
-        for (const std::wstring& subName : RegSubKeyNames(key)) {
-            TRegKey sub;
-            if (!subName.empty() && RegOpenKeyRead(key, subName, sub))
-                collect(sub, subName);
-        }
+        collect(*key, L"");
+        for (const TRegTree& sub : key->SubKeys)
+            if (!sub.Name.empty())
+                collect(sub, sub.Name);
     }
     if (!any)
         return;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "common/unitTypes.h"
+#include "startup/unitRegistry.h"
+
+#include <memory>
 
 enum TPlanAction {
     paMoveKey,     // a machine key of the IDE merged into the parking key, then deleted
@@ -33,6 +36,9 @@ struct TPlanStep {
     std::wstring Name;         // the value
     std::wstring Data;         // paWriteValue
     std::wstring TargetPath;   // paMoveKey
+    // paMoveKey: the key as read whole for the plan, written to the target
+    // as it is; null when it must be copied afresh.
+    std::shared_ptr<const TRegTree> Source;
     // paWriteValue: the record written; paCreateKey: whether the key exists.
     const TPlugin* Plugin = nullptr;
     bool Exists = false;

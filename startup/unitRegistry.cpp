@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -232,6 +233,49 @@ bool RegWriteBinary(HKEY key, const std::wstring& name, const void* data, DWORD 
            ERROR_SUCCESS;
 }
 
+namespace {
+
+// The values of a key whose count and longest name and data are known.
+bool ReadRawValues(HKEY key, DWORD count, DWORD longestName, DWORD longestData, std::vector<TRegRawValue>& values)
+{
+    std::vector<wchar_t> name(longestName + 1);
+    std::vector<BYTE> data(longestData);
+    values.reserve(count);
+    bool whole = true;
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD type = REG_NONE;
+        DWORD size = static_cast<DWORD>(data.size());
+        const LONG rc = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type,
+                                      data.empty() ? nullptr : data.data(), &size);
+        // A value that changed since the key was examined: the copy would
+        // not be exact, so the key counts as not read whole; the others are
+        // still read.
+        if (rc != ERROR_SUCCESS) {
+            whole = false;
+            if (rc == ERROR_NO_MORE_ITEMS)
+                break;
+            continue;
+        }
+        TRegRawValue& value = values.emplace_back();
+        value.Name.assign(name.data(), nameLength);
+        value.Type = type;
+        value.Data.assign(data.begin(), data.begin() + size);
+    }
+    return whole;
+}
+
+// How long after its last write a key counts as settled: far longer than
+// the coarsest tick of the clock that stamps registry writes (15.6 ms).
+constexpr ULONGLONG SettleTime = 10'000'000; // one second in 100 ns units
+
+ULONGLONG FileTimeValue(const FILETIME& Time)
+{
+    return (static_cast<ULONGLONG>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime;
+}
+
+} // namespace
+
 bool RegRawValues(HKEY key, std::vector<TRegRawValue>& values)
 {
     values.clear();
@@ -241,28 +285,92 @@ bool RegRawValues(HKEY key, std::vector<TRegRawValue>& values)
     if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
                          &longestData, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
-    std::vector<wchar_t> name(longestName + 1);
-    std::vector<BYTE> data(longestData);
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD nameLength = static_cast<DWORD>(name.size());
-        DWORD type = REG_NONE;
-        DWORD size = static_cast<DWORD>(data.size());
-        const LONG rc = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type,
-                                      data.empty() ? nullptr : data.data(), &size);
-        // A value that changed size since the key was examined: the copy
-        // would not be exact, so the whole key counts as unreadable.
-        if (rc != ERROR_SUCCESS)
-            return false;
-        TRegRawValue& value = values.emplace_back();
-        value.Name.assign(name.data(), nameLength);
-        value.Type = type;
-        value.Data.assign(data.begin(), data.begin() + size);
-    }
-    return true;
+    return ReadRawValues(key, count, longestName, longestData, values);
 }
 
 bool RegWriteRaw(HKEY key, const std::wstring& name, DWORD type, const std::vector<BYTE>& data)
 {
     return RegSetValueExW(key, name.c_str(), 0, type, data.empty() ? nullptr : data.data(),
                           static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+}
+
+std::wstring RegValueText(const TRegRawValue& value)
+{
+    std::wstring text(value.Data.size() / sizeof(wchar_t), L'\0');
+    if (!text.empty())
+        std::memcpy(text.data(), value.Data.data(), text.size() * sizeof(wchar_t));
+    return RegistryDataText(text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+}
+
+TRegOpenResult RegOpenKeyReadResult(HKEY root, const std::wstring& subKey, TRegKey& key)
+{
+    const LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, KeyReadAccess, key.Put());
+    if (rc == ERROR_SUCCESS)
+        return rorOpened;
+    key.Release();
+    // A missing key, or a missing key on the way to it.
+    return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? rorNotFound : rorFailed;
+}
+
+bool RegReadTree(TRegKey key, TRegTree& tree, int maxDepth)
+{
+    tree.Key = std::move(key);
+    tree.Values.clear();
+    tree.SubKeys.clear();
+    tree.Whole = false;
+    tree.Settled = false;
+    DWORD subKeys = 0, longestSubKey = 0, values = 0, longestName = 0, longestData = 0;
+    const HKEY opened = tree.Key;
+    if (maxDepth < 1 || RegQueryInfoKeyW(opened, nullptr, nullptr, nullptr, &subKeys, &longestSubKey, nullptr, &values,
+                                         &longestName, &longestData, nullptr, &tree.LastWrite) != ERROR_SUCCESS)
+        return false;
+    bool whole = ReadRawValues(opened, values, longestName, longestData, tree.Values);
+    std::vector<wchar_t> name(longestSubKey + 1);
+    tree.SubKeys.reserve(subKeys);
+    for (DWORD index = 0; index < subKeys; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        TRegKey sub;
+        if (RegEnumKeyExW(opened, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            !RegOpenKeyRead(opened, std::wstring(name.data(), length), sub)) {
+            whole = false;
+            continue;
+        }
+        TRegTree& child = tree.SubKeys.emplace_back();
+        child.Name.assign(name.data(), length);
+        whole = RegReadTree(std::move(sub), child, maxDepth - 1) && whole;
+    }
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    tree.Settled = FileTimeValue(now) >= FileTimeValue(tree.LastWrite) + SettleTime;
+    tree.Whole = whole;
+    return whole;
+}
+
+bool RegTreeCurrent(const TRegTree& tree)
+{
+    DWORD subKeys = 0, values = 0;
+    FILETIME written{};
+    if (!tree.Whole || !tree.Settled ||
+        RegQueryInfoKeyW(tree.Key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, &written) != ERROR_SUCCESS ||
+        CompareFileTime(&written, &tree.LastWrite) != 0 || values != tree.Values.size() ||
+        subKeys != tree.SubKeys.size())
+        return false;
+    for (const TRegTree& sub : tree.SubKeys)
+        if (!RegTreeCurrent(sub))
+            return false;
+    return true;
+}
+
+bool RegWriteTree(HKEY root, const std::wstring& subKey, const TRegTree& tree)
+{
+    TRegKey key;
+    if (!RegCreateKeyWrite(root, subKey, key))
+        return false;
+    bool landed = true;
+    for (const TRegRawValue& value : tree.Values)
+        landed = RegWriteRaw(key, value.Name, value.Type, value.Data) && landed;
+    for (const TRegTree& sub : tree.SubKeys)
+        landed = RegWriteTree(key, sub.Name, sub) && landed;
+    return landed;
 }

@@ -57,10 +57,46 @@ struct TRegRawValue {
     std::vector<BYTE> Data;
 };
 // Every value of a key with its type and raw bytes, in the registry's order;
-// false when the key cannot be examined or a value cannot be read whole.
+// false when the key cannot be examined or a value cannot be read whole
+// (Values then holds those that could).
 bool RegRawValues(HKEY key, std::vector<TRegRawValue>& values);
 // Stores raw bytes under the given type, whatever they hold.
 bool RegWriteRaw(HKEY key, const std::wstring& name, DWORD type, const std::vector<BYTE>& data);
+// A value's data read as a string value is (RegistryDataText's rule).
+std::wstring RegValueText(const TRegRawValue& value);
+
+// Opening a key for reading, telling a key that is not there from one that
+// cannot be opened (no rights, a damaged hive).
+enum TRegOpenResult { rorOpened, rorNotFound, rorFailed };
+TRegOpenResult RegOpenKeyReadResult(HKEY root, const std::wstring& subKey, TRegKey& key);
+
+// A key and everything below it as read at one moment: its values exactly
+// as stored, its sub-keys, and what tells later whether it has been written
+// since (RegTreeCurrent).
+struct TRegTree {
+    std::wstring Name; // as the registry spells it; empty for the key read
+    // Kept open, so that asking whether the key was written since costs no
+    // second opening; a key deleted meanwhile answers that it was.
+    TRegKey Key;
+    std::vector<TRegRawValue> Values;
+    std::vector<TRegTree> SubKeys;
+    FILETIME LastWrite{}; // the key's last write as it was before its values were read
+    // Every value and sub-key here and below was read, none deeper than allowed.
+    bool Whole = false;
+    // Last written long enough before it was read that a later write cannot
+    // carry the same time (the clock that stamps writes ticks coarsely on
+    // some systems); a key written just before is read again at its next use.
+    bool Settled = false;
+};
+// Reads an open key (kept in the tree) and its sub-keys down to maxDepth
+// levels (1: the key alone); answers whether the tree is whole.
+bool RegReadTree(TRegKey key, TRegTree& tree, int maxDepth);
+// Whether the key and every key below it still hold exactly what the tree
+// read: whole and settled when read, and none of them written since.
+bool RegTreeCurrent(const TRegTree& tree);
+// Writes the tree's values and sub-keys into the key (created as needed),
+// over what it holds; true when every one of them landed.
+bool RegWriteTree(HKEY root, const std::wstring& subKey, const TRegTree& tree);
 
 // The string values of a key with their names, each read with its data in
 // one enumeration call into buffers bounded by the key's longest name and

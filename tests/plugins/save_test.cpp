@@ -122,6 +122,39 @@ TEST_F(SaveTest, EntriesOfOnePersonalityShareTheirSubKey)
     EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\0.bpl", L"Zero"}}));
 }
 
+// The lists are read once at the load; a save reads again only the keys
+// written since. With the keys settled before the load (so that their time
+// stamps tell every later write), outside writes anywhere below a list key
+// still reach the plan and the backup, and an untouched key is planned from
+// what the load read.
+TEST_F(SaveTest, OutsideWritesAfterTheLoadReachThePlanAndTheBackup)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\b.bpl", L"B");
+    Put(HKEY_CURRENT_USER, Known + L"\\Delphi", L"D:\\C\\d.bpl", L"D");
+    Put(HKEY_CURRENT_USER, Disabled, L"D:\\C\\z.bpl", L"Z");
+    Sleep(1100);
+    Load();
+    Put(HKEY_CURRENT_USER, Known + L"\\Delphi", L"D:\\C\\d.bpl", L"Changed outside");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"Changed too");
+    std::wstring backedUp;
+    Model().Hooks.BeforeRegistryWrite = [&](const TListKeys& Keys) {
+        if (const TRegTree* known = Keys.Tree(HKEY_CURRENT_USER, Known))
+            for (const TRegTree& sub : known->SubKeys)
+                for (const TRegRawValue& value : sub.Values)
+                    backedUp = RegValueText(value);
+        return true;
+    };
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\b.bpl"), false);
+    Model().SaveToRegistry();
+
+    EXPECT_EQ(backedUp, L"Changed outside");
+    // The model's own descriptions are written again over the outside ones.
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\a.bpl", L"A"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known + L"\\Delphi"), (TValues{{L"D:\\C\\d.bpl", L"D"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\b.bpl", L"B"}, {L"D:\\C\\z.bpl", L"Z"}}));
+}
+
 TEST_F(SaveTest, UserKeyHoldsExactlyTheRecordsOfItsState)
 {
     Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");

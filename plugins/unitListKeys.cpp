@@ -1,0 +1,88 @@
+#include "plugins/unitListKeys.h"
+
+#include "common/unitIdentity.h"
+#include "common/unitText.h"
+#include "startup/unitStudio.h"
+
+#include <algorithm>
+
+namespace {
+
+TListKey ReadListKey(const TListKeyPlace& Place)
+{
+    TListKey key;
+    key.Place = Place;
+    TRegKey opened;
+    const TRegOpenResult result = RegOpenKeyReadResult(Place.Root, Place.Path, opened);
+    key.Exists = result != rorNotFound;
+    key.Readable = result != rorFailed;
+    if (result != rorOpened)
+        return key;
+    auto tree = std::make_shared<TRegTree>();
+    key.Readable = RegReadTree(std::move(opened), *tree, ListKeyMaxDepth);
+    key.Tree = std::move(tree);
+    return key;
+}
+
+// Whether a key read earlier still holds what was read: an existing key is
+// asked through the handle its reading kept open, an absent one is looked for.
+bool StillCurrent(const TListKey& Key, const TListKeyPlace& Place)
+{
+    if (!Key.Readable || Key.Place.Root != Place.Root || !SameFileName(Key.Place.Path, Place.Path))
+        return false;
+    if (Key.Exists)
+        return Key.Tree && RegTreeCurrent(*Key.Tree);
+    TRegKey opened;
+    return RegOpenKeyReadResult(Place.Root, Place.Path, opened) == rorNotFound;
+}
+
+} // namespace
+
+std::vector<TListKeyPlace> ListKeyPlaces()
+{
+    std::vector<TListKeyPlace> places;
+    for (const wchar_t* list : PluginListKeyNames) {
+        places.push_back({HKEY_CURRENT_USER, StudioUserKey() + L"\\" + list});
+        places.push_back({HKEY_LOCAL_MACHINE, std::wstring(StudioKey) + L"\\" + list});
+        places.push_back({HKEY_LOCAL_MACHINE, std::wstring(VorlaneKey) + L"\\" + list});
+    }
+    return places;
+}
+
+void TListKeys::Read()
+{
+    FKeys.clear();
+    for (const TListKeyPlace& place : ListKeyPlaces())
+        FKeys.push_back(ReadListKey(place));
+}
+
+void TListKeys::Refresh()
+{
+    const std::vector<TListKeyPlace> places = ListKeyPlaces();
+    if (FKeys.size() != places.size()) {
+        Read();
+        return;
+    }
+    for (std::size_t index = 0; index < places.size(); ++index)
+        if (!StillCurrent(FKeys[index], places[index]))
+            FKeys[index] = ReadListKey(places[index]);
+}
+
+const TListKey* TListKeys::Find(HKEY Root, const std::wstring& Path) const
+{
+    const auto found = std::find_if(FKeys.begin(), FKeys.end(), [&](const TListKey& key) {
+        return key.Place.Root == Root && SameFileName(key.Place.Path, Path);
+    });
+    return found == FKeys.end() ? nullptr : &*found;
+}
+
+const TRegTree* TListKeys::Tree(HKEY Root, const std::wstring& Path) const
+{
+    const TListKey* key = Find(Root, Path);
+    return key && key->Exists ? key->Tree.get() : nullptr;
+}
+
+bool TListKeys::Readable() const
+{
+    return std::all_of(FKeys.begin(), FKeys.end(), [](const TListKey& key) { return key.Readable; });
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The registry keys that hold the IDE's plugin lists, read as one snapshot:
+// for each of the six lists the user's key (of the shown environment), the
+// machine's key and the program's parking key, each with everything below
+// it. Loading reads them; a save plans from them and its backup is made of
+// them, after reading again only the keys written since, so that OK reads
+// what it must and no more.
+#include "startup/unitRegistry.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The list keys' names in their fixed order: per group, switched off first.
+inline constexpr const wchar_t* PluginListKeyNames[6] = {
+    L"Disabled IDE Packages", L"Known IDE Packages", L"Disabled Packages",
+    L"Known Packages",        L"Disabled Experts",   L"Experts"};
+// Deeper keys than this are not the IDE's lists; a key holding them is not
+// read whole.
+inline constexpr int ListKeyMaxDepth = 16;
+
+struct TListKeyPlace {
+    HKEY Root = nullptr;
+    std::wstring Path;
+};
+// The 18 keys in a fixed order: per list, the user's, the machine's and the
+// parking key.
+std::vector<TListKeyPlace> ListKeyPlaces();
+
+struct TListKey {
+    TListKeyPlace Place;
+    bool Exists = false;
+    // False when the key is there but could not be opened or read whole:
+    // what was read stands in Tree, but no backup may be made of it.
+    bool Readable = true;
+    std::shared_ptr<const TRegTree> Tree; // null when the key does not exist
+};
+
+class TListKeys {
+public:
+    // Every key read anew.
+    void Read();
+    // The keys that were written since they were read (or never read, or of
+    // another environment) read anew; the others kept.
+    void Refresh();
+    const std::vector<TListKey>& Keys() const { return FKeys; }
+    // The key at this place; null when it is not one of the 18.
+    const TListKey* Find(HKEY Root, const std::wstring& Path) const;
+    // The tree of an existing key at this place; null when there is none.
+    const TRegTree* Tree(HKEY Root, const std::wstring& Path) const;
+    // Every key absent or read whole: a backup can be made of them.
+    bool Readable() const;
+
+private:
+    std::vector<TListKey> FKeys;
+};
