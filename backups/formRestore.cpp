@@ -44,7 +44,10 @@ void TRestoreForm::FillList()
         // it can never be restored.
         const std::wstring date = entry.Readable ? BackupDateText(entry.Backup.Time) : BareFileName(entry.FileName);
         const int item = lstBackups.AddItem(date, nullptr);
-        lstBackups.SetSubItem(item, 1, entry.Readable ? BackupReasonText(entry.Backup.Reason) : L"Unreadable");
+        std::wstring reason = entry.Readable ? BackupReasonText(entry.Backup.Reason) : L"Unreadable";
+        if (entry.OtherEnvironment)
+            reason += L" (" + entry.Environment + L")";
+        lstBackups.SetSubItem(item, 1, reason);
         lstBackups.SetSubItem(item, 2, entry.Readable ? std::to_wstring(entry.Backup.EntryCount()) : L"");
     }
     lstBackups.EndUpdate();
@@ -58,30 +61,33 @@ void TRestoreForm::FillList()
 void TRestoreForm::UpdateButtons()
 {
     const int item = lstBackups.NextSelected();
-    btnRestore.SetEnabled(item >= 0 && FEntries[static_cast<std::size_t>(item)].Readable);
+    btnRestore.SetEnabled(item >= 0 && Restorable(FEntries[static_cast<std::size_t>(item)]));
+}
+
+bool TRestoreForm::Restorable(const TBackupEntry& Entry)
+{
+    // Another environment's lists are restored where the user sees them.
+    return Entry.Readable && !Entry.OtherEnvironment;
 }
 
 void TRestoreForm::btnRestoreClick()
 {
     const int item = lstBackups.NextSelected();
-    if (item < 0 || !FEntries[static_cast<std::size_t>(item)].Readable)
+    if (item < 0 || !Restorable(FEntries[static_cast<std::size_t>(item)]))
         return;
     const TBackup backup = FEntries[static_cast<std::size_t>(item)].Backup;
     if (!Confirm(L"Restore the IDE's plugin lists as they were on " + BackupDateText(backup.Time) + L"?"))
+        return;
+    if (FHooks.MayDiscardChanges && !FHooks.MayDiscardChanges())
         return;
     std::optional<THourglass> hourglass(std::in_place);
     // The monitor is paused: the restore's own writes are no outside change.
     if (FHooks.BeforeRestore)
         FHooks.BeforeRestore();
-    MakeBackup(brBeforeRestore);
-    const std::vector<std::wstring> failures = RestoreBackup(backup);
-    FRestored = true;
+    FRestored = RestoreWithBackup(backup) || FRestored;
     if (FHooks.AfterRestore)
         FHooks.AfterRestore();
     FillList();
-    hourglass.reset();
-    if (!failures.empty())
-        ShowKeysNotRestored(failures);
 }
 
 bool ShowRestoreDialog(TForm* Owner, const TRestoreHooks& Hooks)

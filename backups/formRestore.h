@@ -1,7 +1,8 @@
 #pragma once
 // The "Restore Backup" dialog: the backups, newest first, with their date,
 // reason and number of entries; "Restore" puts the selected one back after
-// asking, "Close" leaves.
+// asking, "Close" leaves. Backups of other environments are listed with
+// their environment's name and restored from that environment.
 #include "backups/unitBackups.h"
 #include "toolkit/tkForms.h"
 #include "toolkit/tkListView.h"
@@ -12,6 +13,9 @@
 // What the main window does around a restore: pause its registry monitor
 // before, load the lists anew and start the monitor again after.
 struct TRestoreHooks {
+    // Whether changes not applied (or a loaded plugin list file) may be
+    // dropped; asks the user when there are any. Empty: there are none.
+    std::function<bool()> MayDiscardChanges;
     std::function<void()> BeforeRestore;
     std::function<void()> AfterRestore;
 };
@@ -36,6 +40,7 @@ public:
 private:
     void FormCreate();
     void UpdateButtons();
+    static bool Restorable(const TBackupEntry& Entry);
 
     TRestoreHooks FHooks;
     std::vector<TBackupEntry> FEntries;

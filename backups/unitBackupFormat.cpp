@@ -43,8 +43,10 @@ bool ReadContents(TMemoryStream& Stream, TBackupKey& Key, int Depth)
     std::size_t values = 0;
     if (!ReadCount(Stream, MinValueSize, values))
         return false;
-    Key.Values.resize(values);
-    for (TBackupValue& value : Key.Values) {
+    // Grown as the values are read, not by the count: a damaged count
+    // never costs more memory than the bytes that follow can fill.
+    for (std::size_t index = 0; index < values; ++index) {
+        TBackupValue& value = Key.Values.emplace_back();
         std::int32_t size = 0;
         if (!ReadStreamString(Stream, value.Name) || !Stream.ReadUInt32(value.Type) || !Stream.ReadInt32(size) ||
             size < 0 || static_cast<std::size_t>(size) > Stream.Remaining())
@@ -56,10 +58,11 @@ bool ReadContents(TMemoryStream& Stream, TBackupKey& Key, int Depth)
     std::size_t subKeys = 0;
     if (!ReadCount(Stream, MinSubKeySize, subKeys))
         return false;
-    Key.SubKeys.resize(subKeys);
-    for (TBackupKey& sub : Key.SubKeys)
+    for (std::size_t index = 0; index < subKeys; ++index) {
+        TBackupKey& sub = Key.SubKeys.emplace_back();
         if (!ReadStreamString(Stream, sub.Name) || !ReadContents(Stream, sub, Depth + 1))
             return false;
+    }
     return true;
 }
 
@@ -73,6 +76,23 @@ bool ReadTree(TMemoryStream& Stream, TBackupTree& Tree)
     Tree.Root = static_cast<TBackupRoot>(root);
     Tree.Exists = exists != 0;
     return !Tree.Exists || ReadContents(Stream, Tree.Contents, 1);
+}
+
+// The fields before the keys.
+bool ReadHead(TMemoryStream& Stream, TBackup& Backup)
+{
+    std::uint32_t signature = 0;
+    std::int32_t version = 0;
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::int32_t reason = 0;
+    if (!Stream.ReadUInt32(signature) || signature != BackupSignature || !Stream.ReadInt32(version) ||
+        version != BackupVersion || !Stream.ReadUInt32(low) || !Stream.ReadUInt32(high) ||
+        !Stream.ReadInt32(reason) || reason < 0 || reason >= BackupReasonCount)
+        return false;
+    Backup.Time = (static_cast<std::uint64_t>(high) << 32) | low;
+    Backup.Reason = static_cast<TBackupReason>(reason);
+    return true;
 }
 
 } // namespace
@@ -129,23 +149,11 @@ bool ReadBackup(const std::uint8_t* Data, std::size_t Size, TBackup& Backup)
 {
     TBackup read;
     const bool ok = ParseCheckedData(Data, Size, [&read](TMemoryStream& Stream) {
-        std::uint32_t signature = 0;
-        std::int32_t version = 0;
-        std::uint32_t low = 0;
-        std::uint32_t high = 0;
-        std::int32_t reason = 0;
-        if (!Stream.ReadUInt32(signature) || signature != BackupSignature || !Stream.ReadInt32(version) ||
-            version != BackupVersion || !Stream.ReadUInt32(low) || !Stream.ReadUInt32(high) ||
-            !Stream.ReadInt32(reason) || reason < 0 || reason >= BackupReasonCount)
-            return false;
-        read.Time = (static_cast<std::uint64_t>(high) << 32) | low;
-        read.Reason = static_cast<TBackupReason>(reason);
         std::size_t trees = 0;
-        if (!ReadCount(Stream, MinTreeSize, trees))
+        if (!ReadHead(Stream, read) || !ReadCount(Stream, MinTreeSize, trees))
             return false;
-        read.Trees.resize(trees);
-        for (TBackupTree& tree : read.Trees)
-            if (!ReadTree(Stream, tree))
+        for (std::size_t index = 0; index < trees; ++index)
+            if (!ReadTree(Stream, read.Trees.emplace_back()))
                 return false;
         // A file that goes on after its last key is not one we wrote.
         return Stream.Remaining() == 0;
@@ -153,4 +161,24 @@ bool ReadBackup(const std::uint8_t* Data, std::size_t Size, TBackup& Backup)
     if (ok)
         Backup = std::move(read);
     return ok;
+}
+
+bool ReadBackupHead(const std::uint8_t* Data, std::size_t Size, TBackup& Head)
+{
+    // The checksum covers the whole file and is not looked at here.
+    constexpr std::size_t ChecksumSize = 4;
+    if (Size < ChecksumSize)
+        return false;
+    TMemoryStream stream(Data + ChecksumSize, Size - ChecksumSize);
+    TBackup read;
+    std::size_t trees = 0;
+    TBackupTree& first = read.Trees.emplace_back();
+    std::int32_t root = 0;
+    if (!ReadHead(stream, read) || !ReadCount(stream, MinTreeSize, trees) || trees == 0 ||
+        !stream.ReadInt32(root) || (root != brtCurrentUser && root != brtLocalMachine) ||
+        !ReadStreamString(stream, first.Path))
+        return false;
+    first.Root = static_cast<TBackupRoot>(root);
+    Head = std::move(read);
+    return true;
 }

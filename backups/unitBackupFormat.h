@@ -68,3 +68,12 @@ inline constexpr int BackupMaxDepth = 16;
 TBytes WriteBackup(const TBackup& Backup);
 // All or nothing: Backup is replaced only by a whole, undamaged file.
 bool ReadBackup(const std::uint8_t* Data, std::size_t Size, TBackup& Backup);
+// The first bytes of a file: its time, reason and the first key's root and
+// path (which tell the environment), without its checksum being checked, so
+// that sorting the folder reads no whole file. Head gets one tree without
+// contents.
+bool ReadBackupHead(const std::uint8_t* Data, std::size_t Size, TBackup& Head);
+// Enough bytes for ReadBackupHead.
+inline constexpr std::size_t BackupHeadSize = 4096;
+// A bigger file is not a backup of the IDE's lists.
+inline constexpr std::size_t MaxBackupFileSize = 16 * 1024 * 1024;

@@ -2,6 +2,7 @@
 
 #include "common/unitHandles.h"
 #include "common/unitIdentity.h"
+#include "common/unitPaths.h"
 #include "common/unitText.h"
 #include "common/unitUtils.h"
 #include "settings/unitSettingsKey.h"
@@ -64,12 +65,15 @@ void RestoreKey(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wante
                 std::vector<std::wstring>& Failures)
 {
     TRegKey read;
-    const bool exists = RegOpenKeyRead(Parent, SubKey, read);
+    const TRegOpenResult opened = RegOpenKeyReadResult(Parent, SubKey, read);
+    const bool exists = opened == rorOpened;
     std::vector<TRegRawValue> current;
     std::vector<std::wstring> subKeys;
-    if (exists) {
-        RegRawValues(read, current);
-        subKeys = RegSubKeyNames(read);
+    // A key that cannot be read is not known to differ: it fails, and
+    // nothing in it is deleted on a guess.
+    if (opened == rorFailed || (exists && (!RegRawValues(read, current) || !RegSubKeyNamesRead(read, subKeys)))) {
+        Failures.push_back(FullName);
+        return;
     }
     std::unordered_set<std::wstring> backedUpValues, backedUpSubKeys;
     for (const TBackupValue& value : Wanted.Values)
@@ -126,14 +130,36 @@ void RestoreKey(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wante
 
 bool IsOwnBackup(const TBackup& Backup)
 {
-    // A file may only name the keys a backup holds: restoring it must never
-    // reach anywhere else.
-    const std::vector<TBackupPlace> places = BackupPlaces();
+    // A file may only name the keys a backup of one environment holds:
+    // restoring it must never reach anywhere else.
+    const std::wstring environment = BackupEnvironment(Backup);
+    if (environment.empty())
+        return false;
+    const std::vector<TBackupPlace> places = BackupPlaces(environment);
     return std::all_of(Backup.Trees.begin(), Backup.Trees.end(), [&places](const TBackupTree& tree) {
         return std::any_of(places.begin(), places.end(), [&tree](const TBackupPlace& place) {
-            return place.Root == tree.Root && place.Path == tree.Path;
+            return place.Root == tree.Root && SameFileName(place.Path, tree.Path);
         });
     });
+}
+
+// The files of the folder matching Pattern, by name.
+std::vector<WIN32_FIND_DATAW> FolderFiles(const std::wstring& Pattern)
+{
+    std::vector<WIN32_FIND_DATAW> files;
+    const std::wstring folder = BackupsFolder();
+    if (folder.empty())
+        return files;
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW((folder + L"\\" + Pattern).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.push_back(data);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
 }
 
 // The backup files of the folder by name, newest first (the names start
@@ -141,18 +167,8 @@ bool IsOwnBackup(const TBackup& Backup)
 std::vector<std::wstring> BackupFileNames()
 {
     std::vector<std::wstring> names;
-    const std::wstring folder = BackupsFolder();
-    if (folder.empty())
-        return names;
-    WIN32_FIND_DATAW data{};
-    const HANDLE find = FindFirstFileW((folder + L"\\*" + BackupExtension).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    for (const WIN32_FIND_DATAW& file : FolderFiles(std::wstring(L"*") + BackupExtension))
+        names.push_back(file.cFileName);
     std::sort(names.begin(), names.end(), std::greater<>());
     return names;
 }
@@ -179,19 +195,53 @@ bool WriteFileBytes(const std::wstring& FileName, const TBytes& Bytes)
            written == Bytes.size() && FlushFileBuffers(file);
 }
 
-bool ReadFileBytes(const std::wstring& FileName, TBytes& Bytes)
+// The file's bytes, at most Limit of them; false when it is bigger and
+// Whole is asked for.
+bool ReadFileBytes(const std::wstring& FileName, TBytes& Bytes, std::size_t Limit = MaxBackupFileSize,
+                   bool Whole = true)
 {
     TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
-    // Far more than the IDE's lists ever take: a file this big is not ours.
-    constexpr LONGLONG MaxBackupSize = 256LL * 1024 * 1024;
-    if (!file || !GetFileSizeEx(file, &size) || size.QuadPart > MaxBackupSize)
+    // More than the IDE's lists ever take, with room: a file this big is not ours.
+    if (!file || !GetFileSizeEx(file, &size) || (Whole && size.QuadPart > static_cast<LONGLONG>(Limit)))
         return false;
-    Bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    Bytes.resize(static_cast<std::size_t>(std::min<LONGLONG>(size.QuadPart, static_cast<LONGLONG>(Limit))));
     DWORD read = 0;
     return Bytes.empty() || (ReadFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &read, nullptr) &&
                              read == Bytes.size());
+}
+
+// A backup file's time, reason and environment from its first bytes.
+struct TBackupHead {
+    std::wstring Name;
+    std::uint64_t Time = 0;
+    std::wstring Environment;
+};
+
+bool ReadHeadOf(const std::wstring& Name, TBackupHead& Head)
+{
+    TBytes bytes;
+    TBackup head;
+    if (!ReadFileBytes(BackupsFolder() + L"\\" + Name, bytes, BackupHeadSize, false) ||
+        !ReadBackupHead(bytes.data(), bytes.size(), head))
+        return false;
+    Head = {Name, head.Time, BackupEnvironment(head)};
+    return !Head.Environment.empty();
+}
+
+// A partial file this old belongs to no backup being written.
+void RemoveLeftoverPartials()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& Time) {
+        return (static_cast<std::uint64_t>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime;
+    };
+    constexpr std::uint64_t OneMinute = 60ULL * 10000000ULL;
+    for (const WIN32_FIND_DATAW& file : FolderFiles(L"*.partial"))
+        if (ticks(now) > ticks(file.ftLastWriteTime) + OneMinute)
+            DeleteFileW((BackupsFolder() + L"\\" + file.cFileName).c_str());
 }
 
 std::wstring TwoDigits(int Value, int Digits = 2)
@@ -214,10 +264,23 @@ std::wstring BackupsFolder()
 
 std::vector<TBackupPlace> BackupPlaces()
 {
+    return BackupPlaces(StudioEnvironment);
+}
+
+std::vector<TBackupPlace> BackupPlaces(const std::wstring& Environment)
+{
     std::vector<TBackupPlace> places;
-    for (const TListKeyPlace& place : ListKeyPlaces())
+    for (const TListKeyPlace& place : ListKeyPlaces(Environment))
         places.push_back({place.Root == HKEY_CURRENT_USER ? brtCurrentUser : brtLocalMachine, place.Path});
     return places;
+}
+
+std::wstring BackupEnvironment(const TBackup& Backup)
+{
+    for (const TBackupTree& tree : Backup.Trees)
+        if (tree.Root == brtCurrentUser)
+            return StudioEnvironmentOfKey(tree.Path);
+    return {};
 }
 
 HKEY BackupRootKey(TBackupRoot Root)
@@ -265,6 +328,9 @@ bool SaveBackupFile(const TBackup& Backup, std::wstring& FileName)
                               L"-" + TwoDigits(utc.wHour) + TwoDigits(utc.wMinute) + TwoDigits(utc.wSecond) + L"-" +
                               TwoDigits(utc.wMilliseconds, 3);
     const TBytes bytes = WriteBackup(Backup);
+    // One that could not be read back is no backup.
+    if (bytes.size() > MaxBackupFileSize)
+        return false;
     // Written aside and renamed when whole: a crash leaves no half file
     // among the backups.
     const std::wstring partial = stem + L".partial";
@@ -278,7 +344,7 @@ bool SaveBackupFile(const TBackup& Backup, std::wstring& FileName)
             stem + (attempt == 1 ? L"" : L"-" + std::to_wstring(attempt)) + ReasonTag(Backup.Reason) + BackupExtension;
         if (MoveFileExW(partial.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
             FileName = name;
-            return true;
+            return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
             break;
@@ -287,10 +353,10 @@ bool SaveBackupFile(const TBackup& Backup, std::wstring& FileName)
     return false;
 }
 
-bool MakeBackup(TBackupReason Reason, std::wstring* FileName)
+bool MakeBackup(TBackupReason Reason, std::wstring* FileName, const std::wstring& Environment)
 {
     TListKeys keys;
-    keys.Read();
+    keys.Read(Environment.empty() ? StudioEnvironment : Environment);
     return MakeBackup(Reason, keys, FileName);
 }
 
@@ -300,7 +366,7 @@ bool MakeBackup(TBackupReason Reason, const TListKeys& Keys, std::wstring* FileN
     std::wstring name;
     if (!BackupOfListKeys(Keys, Reason, backup) || !SaveBackupFile(backup, name))
         return false;
-    PruneBackups();
+    PruneBackups(name);
     if (FileName)
         *FileName = name;
     return true;
@@ -308,12 +374,18 @@ bool MakeBackup(TBackupReason Reason, const TListKeys& Keys, std::wstring* FileN
 
 bool LoadBackupFile(const std::wstring& FileName, TBackup& Backup)
 {
-    TBytes bytes;
-    TBackup backup;
-    if (!ReadFileBytes(FileName, bytes) || !ReadBackup(bytes.data(), bytes.size(), backup) || !IsOwnBackup(backup))
+    try {
+        TBytes bytes;
+        TBackup backup;
+        if (!ReadFileBytes(FileName, bytes) || !ReadBackup(bytes.data(), bytes.size(), backup) ||
+            !IsOwnBackup(backup))
+            return false;
+        Backup = std::move(backup);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // No room for it: as unreadable as a damaged one, and the program goes on.
         return false;
-    Backup = std::move(backup);
-    return true;
+    }
 }
 
 std::vector<TBackupEntry> ListBackups()
@@ -324,20 +396,47 @@ std::vector<TBackupEntry> ListBackups()
         TBackupEntry& entry = entries.emplace_back();
         entry.FileName = folder + L"\\" + name;
         entry.Readable = LoadBackupFile(entry.FileName, entry.Backup);
+        if (entry.Readable) {
+            entry.Environment = BackupEnvironment(entry.Backup);
+            entry.OtherEnvironment = !SameStudioEnvironment(entry.Environment, StudioEnvironment);
+        }
     }
     return entries;
 }
 
-void PruneBackups()
+void PruneBackups(const std::wstring& Keep)
 {
-    const std::wstring folder = BackupsFolder();
-    int kept = 0;
-    for (const std::wstring& name : BackupFileNames()) {
-        if (IsAsFoundName(name))
-            continue;
-        if (++kept > KeptBackups)
-            DeleteFileW((folder + L"\\" + name).c_str());
+    RemoveLeftoverPartials();
+    std::vector<std::wstring> names = BackupFileNames();
+    std::erase_if(names, IsAsFoundName);
+    // No environment can have more than it keeps: nothing to read.
+    if (names.size() <= static_cast<std::size_t>(KeptBackups))
+        return;
+    std::unordered_map<std::wstring, std::vector<TBackupHead>> byEnvironment;
+    for (const std::wstring& name : names) {
+        TBackupHead head;
+        // A file that does not say whose it is stays: it is not ours to judge.
+        if (ReadHeadOf(name, head))
+            byEnvironment[LowerText(head.Environment)].push_back(std::move(head));
     }
+    const std::wstring keep = BareFileName(Keep);
+    for (auto& [environment, heads] : byEnvironment) {
+        std::stable_sort(heads.begin(), heads.end(),
+                         [](const TBackupHead& Left, const TBackupHead& Right) { return Left.Time > Right.Time; });
+        for (std::size_t index = KeptBackups; index < heads.size(); ++index)
+            if (!SameFileName(heads[index].Name, keep))
+                DeleteFileW((BackupsFolder() + L"\\" + heads[index].Name).c_str());
+    }
+}
+
+bool HasAsFoundBackup(const std::wstring& Environment)
+{
+    for (const std::wstring& name : BackupFileNames()) {
+        TBackupHead head;
+        if (IsAsFoundName(name) && ReadHeadOf(name, head) && SameStudioEnvironment(head.Environment, Environment))
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::wstring> RestoreBackup(const TBackup& Backup)
@@ -361,6 +460,40 @@ std::vector<std::wstring> RestoreBackup(const TBackup& Backup)
     return failures;
 }
 
+namespace {
+
+bool SameKey(const TBackupKey& Left, const TBackupKey& Right)
+{
+    if (Left.Values.size() != Right.Values.size() || Left.SubKeys.size() != Right.SubKeys.size())
+        return false;
+    std::unordered_map<std::wstring, const TBackupValue*> values;
+    for (const TBackupValue& value : Left.Values)
+        values.emplace(LowerText(value.Name), &value);
+    for (const TBackupValue& value : Right.Values) {
+        const auto found = values.find(LowerText(value.Name));
+        if (found == values.end() || !(*found->second == value))
+            return false;
+    }
+    std::unordered_map<std::wstring, const TBackupKey*> subKeys;
+    for (const TBackupKey& sub : Left.SubKeys)
+        subKeys.emplace(LowerText(sub.Name), &sub);
+    return std::all_of(Right.SubKeys.begin(), Right.SubKeys.end(), [&subKeys](const TBackupKey& sub) {
+        const auto found = subKeys.find(LowerText(sub.Name));
+        return found != subKeys.end() && found->second->Name == sub.Name && SameKey(*found->second, sub);
+    });
+}
+
+} // namespace
+
+bool SameListContents(const TBackup& Left, const TBackup& Right)
+{
+    return std::equal(Left.Trees.begin(), Left.Trees.end(), Right.Trees.begin(), Right.Trees.end(),
+                      [](const TBackupTree& left, const TBackupTree& right) {
+                          return left.Root == right.Root && SameFileName(left.Path, right.Path) &&
+                                 left.Exists == right.Exists && SameKey(left.Contents, right.Contents);
+                      });
+}
+
 void ShowKeysNotRestored(const std::vector<std::wstring>& Keys)
 {
     ShowDetailedMessage(JoinLines(Keys),
@@ -369,12 +502,24 @@ void ShowKeysNotRestored(const std::vector<std::wstring>& Keys)
                         MB_ICONWARNING);
 }
 
-void RestoreWithBackup(const TBackup& Backup)
+bool RestoreWithBackup(const TBackup& Backup, bool KeepApplyRecord)
 {
-    MakeBackup(brBeforeRestore);
+    const std::wstring environment = BackupEnvironment(Backup);
+    std::wstring before;
+    if (!MakeBackup(brBeforeRestore, &before, environment) &&
+        ShowMessageBox(BackupsFolder() + L"\r\n\r\nThe backup before restoring could not be written. "
+                                         L"Restore anyway?",
+                       MB_YESNO | MB_ICONWARNING) != IDYES)
+        return false;
+    // A crash in the middle is offered for recovery, as one during an OK.
+    if (!KeepApplyRecord && !before.empty())
+        WriteApplyRecord({before, environment});
     const std::vector<std::wstring> failures = RestoreBackup(Backup);
+    if (!KeepApplyRecord)
+        ClearApplyRecord();
     if (!failures.empty())
         ShowKeysNotRestored(failures);
+    return true;
 }
 
 std::wstring BackupDateText(std::uint64_t Time)
@@ -391,23 +536,33 @@ std::wstring BackupDateText(std::uint64_t Time)
     return std::wstring(date) + L" " + clock;
 }
 
-bool WriteApplyRecord(const std::wstring& BackupFile)
+bool WriteApplyRecord(const TApplyRecord& Record)
 {
     TRegKey key;
     if (!CreateSettingsKey(key))
         return false;
-    SaveCheckedValue(key, ApplyValueName, [&BackupFile](TMemoryStream& Stream) { WriteStreamString(Stream, BackupFile); });
-    return true;
+    SaveCheckedValue(key, ApplyValueName, [&Record](TMemoryStream& Stream) {
+        WriteStreamString(Stream, Record.BackupFile);
+        WriteStreamString(Stream, Record.Environment);
+    });
+    TApplyRecord written;
+    return ReadApplyRecord(written) && written.BackupFile == Record.BackupFile;
 }
 
-bool ReadApplyRecord(std::wstring& BackupFile)
+bool ReadApplyRecord(TApplyRecord& Record)
 {
     TRegKey key;
-    std::wstring file;
-    if (!OpenSettingsKey(key) ||
-        !LoadCheckedValue(key, ApplyValueName, [&file](TMemoryStream& Stream) { return ReadStreamString(Stream, file); }))
+    TApplyRecord read;
+    if (!OpenSettingsKey(key) || !LoadCheckedValue(key, ApplyValueName, [&read](TMemoryStream& Stream) {
+            if (!ReadStreamString(Stream, read.BackupFile))
+                return false;
+            // A record of an earlier version names no environment: the default one's.
+            return Stream.Remaining() == 0 || ReadStreamString(Stream, read.Environment);
+        }))
         return false;
-    BackupFile = file;
+    if (read.Environment.empty() || !IsValidStudioEnvironmentName(read.Environment))
+        read.Environment = DefaultStudioEnvironment;
+    Record = std::move(read);
     return true;
 }
 
@@ -418,42 +573,69 @@ void ClearApplyRecord()
         RegRemoveValue(key, ApplyValueName);
 }
 
-void InstallSafetyNet(TPluginsHooks& Hooks)
+std::wstring UnfinishedApplyText(const TApplyRecord& Record)
+{
+    return L"An apply to the plugin lists of the RAD Studio environment \"" + Record.Environment +
+           L"\" did not finish. Start the program without a command to put them back; nothing was changed.";
+}
+
+namespace {
+
+// The first write to an environment keeps its lists as they were found.
+void KeepAsFound(const TListKeys& Keys)
+{
+    if (!HasAsFoundBackup(StudioEnvironment))
+        MakeBackup(brAsFound, Keys, nullptr);
+}
+
+} // namespace
+
+void InstallSafetyNet(TPluginsHooks& Hooks, bool CallerClearsRecord)
 {
     Hooks.BeforeRegistryWrite = [](const TListKeys& Keys) {
+        KeepAsFound(Keys);
         std::wstring file;
-        if (MakeBackup(brBeforeOk, Keys, &file)) {
-            WriteApplyRecord(file);
+        if (MakeBackup(brBeforeOk, Keys, &file) && WriteApplyRecord({file, StudioEnvironment}))
             return true;
-        }
         // Without a backup the user decides: the changes stay pending on No.
         return ShowMessageBox(BackupsFolder() + L"\r\n\r\nThe backup before applying could not be written. "
                                                 L"Apply the changes anyway?",
                               MB_YESNO | MB_ICONWARNING) == IDYES;
     };
-    Hooks.AfterRegistryWrite = [] { ClearApplyRecord(); };
+    Hooks.AfterRegistryWrite = nullptr;
+    if (!CallerClearsRecord)
+        Hooks.AfterRegistryWrite = [] { ClearApplyRecord(); };
 }
 
 bool StartSafetyNet()
 {
-    const std::vector<std::wstring> names = BackupFileNames();
-    if (std::none_of(names.begin(), names.end(), IsAsFoundName))
+    if (!HasAsFoundBackup(StudioEnvironment))
         MakeBackup(brAsFound);
 
-    std::wstring file;
-    if (!ReadApplyRecord(file))
+    TApplyRecord record;
+    if (!ReadApplyRecord(record))
         return false;
-    if (!Confirm(L"The last apply did not finish. Restore the IDE's plugin lists as they were before it?")) {
+    const bool shown = SameStudioEnvironment(record.Environment, StudioEnvironment);
+    const std::wstring question =
+        shown ? std::wstring(L"The last apply did not finish. Restore the IDE's plugin lists as they were before it?")
+              : L"The last apply to the RAD Studio environment \"" + record.Environment +
+                    L"\" did not finish. Restore its plugin lists as they were before it?";
+    if (!Confirm(question)) {
         ClearApplyRecord();
         return false;
     }
     TBackup backup;
-    if (!LoadBackupFile(file, backup)) {
-        ShowDetailedMessage(file, L"The backup cannot be read", MB_ICONERROR);
+    if (!LoadBackupFile(record.BackupFile, backup) ||
+        !SameStudioEnvironment(BackupEnvironment(backup), record.Environment)) {
+        ShowDetailedMessage(record.BackupFile, L"The backup cannot be read", MB_ICONERROR);
         ClearApplyRecord();
         return false;
     }
-    RestoreWithBackup(backup);
+    // The record stays until the restore is done: a crash meanwhile asks
+    // again, and so does the next start when the user would not restore
+    // without a backup of the lists as they are now.
+    if (!RestoreWithBackup(backup, true))
+        return false;
     ClearApplyRecord();
-    return true;
+    return shown;
 }

@@ -124,7 +124,7 @@ int wmain(int argc, wchar_t* argv[])
         std::wstring name;
         file.Ms.push_back(Milliseconds([&] { SaveBackupFile(backup, name); }) - bytes.Ms.back());
         prune.Ms.push_back(Milliseconds([] { PruneBackups(); }));
-        record.Ms.push_back(Milliseconds([&] { WriteApplyRecord(name); }));
+        record.Ms.push_back(Milliseconds([&] { WriteApplyRecord({name, StudioEnvironment}); }));
         const double execute = Milliseconds([&] { model->ExecutePlan(registryPlan); });
         const bench::TSnapshot saved = bench::TakeSnapshot();
         record.Ms.back() += Milliseconds([] { ClearApplyRecord(); });

@@ -257,25 +257,63 @@ private:
     }
 
     // Saves as the OK button does, with its backup and apply record; a save
-    // that could not write every entry is taken back whole.
+    // that could not carry out every step is taken back whole, and the
+    // entries are named.
     int Save()
     {
+        // Only the window recovers an unfinished apply: its record stays.
+        if (TApplyRecord record; ReadApplyRecord(record)) {
+            ShowMessageBox(UnfinishedApplyText(record), MB_ICONERROR);
+            return ExitRefused;
+        }
+        if (!FModel->Changed())
+            return ExitDone;
+        const TRegistryPlan plan = FModel->PlanSave();
         TBackup before;
-        if (!CaptureBackup(brBeforeOk, before)) {
+        if (!BackupOfListKeys(plan.Start, brBeforeOk, before)) {
             ShowDetailedMessage(L"HKEY_CURRENT_USER\\" + StudioUserKey(),
                                 L"The plugin lists cannot be read whole, so nothing was changed.", MB_ICONERROR);
             return ExitRefused;
         }
-        InstallSafetyNet(FModel->Hooks);
-        // Refused before the first write: the safety net has said why.
-        if (!FModel->SaveToRegistry())
+        if (const std::vector<std::wstring> denied = plan.DeniedEntries(); !denied.empty()) {
+            ShowMessageBox(NeedsRightsText + JoinEntryNames(denied) + L"\r\n\r\nNothing was changed.", MB_ICONERROR);
             return ExitRefused;
-        if (FModel->LastSaveComplete())
+        }
+        if (!IsDefaultStudioEnvironment() && FModel->ParksMachineLists())
+            FError.Write(SharedMachineListsNote(StudioEnvironment) + L"\r\n");
+        InstallSafetyNet(FModel->Hooks, true);
+        // Refused before the first write: the safety net has said why.
+        if (!FModel->SaveToRegistry(plan))
+            return ExitRefused;
+        if (FModel->LastSaveComplete()) {
+            ClearApplyRecord();
             return ExitDone;
-        RestoreBackup(before);
-        ShowDetailedMessage(L"HKEY_CURRENT_USER\\" + StudioUserKey(),
-                            L"The plugin lists cannot be written, so nothing was changed.", MB_ICONERROR);
+        }
+        TakeBack(before);
         return ExitRefused;
+    }
+
+    // Puts the lists back as the backup holds them; the apply record goes
+    // only once that is done, and "nothing was changed" is said only when
+    // the keys read back as they were.
+    void TakeBack(const TBackup& Before)
+    {
+        const std::wstring report = FModel->LastSaveReport().Text();
+        const std::vector<std::wstring> failures = RestoreBackup(Before);
+        TBackup now;
+        const bool asBefore = failures.empty() && CaptureBackup(brBeforeOk, now) && SameListContents(now, Before);
+        ClearApplyRecord();
+        if (asBefore) {
+            ShowDetailedMessage(L"HKEY_CURRENT_USER\\" + StudioUserKey(),
+                                report + L"\r\n\r\nThe plugin lists cannot be written, so nothing was changed.",
+                                MB_ICONERROR);
+            return;
+        }
+        ShowMessageBox(report + L"\r\n\r\nTaking the changes back failed as well; these keys may differ from "
+                                L"before:\r\n" + JoinLines(failures.empty() ? std::vector<std::wstring>{
+                                                                                    L"HKEY_CURRENT_USER\\" + StudioUserKey()}
+                                                                              : failures),
+                       MB_ICONERROR);
     }
 
     const TCommandLine& FLine;
@@ -289,10 +327,20 @@ private:
 
 bool IsCommandLineCommand(const wchar_t* CommandLine)
 {
-    for (const std::wstring& argument : SplitArguments(CommandLine))
+    bool unknownSwitch = false;
+    bool file = false;
+    for (const std::wstring& argument : SplitArguments(CommandLine)) {
         if (FindCommandSwitch(argument))
             return true;
-    return false;
+        if (!argument.starts_with(L"/") && !argument.starts_with(L"-"))
+            file = true;
+        else if (!IsEnvironmentSwitch(argument))
+            unknownSwitch = true;
+    }
+    // A window start skips switches it does not know beside a file to open;
+    // with nothing to open such a switch is a mistyped command, refused
+    // with the usage rather than opening the window.
+    return unknownSwitch && !file;
 }
 
 TCommandLine ParseCommandLine(const wchar_t* CommandLine)

@@ -26,8 +26,9 @@ struct TCommandLine {
     std::wstring Error;
 };
 
-// Whether the command line names one of the commands (the program then
-// runs it instead of opening its window).
+// Whether the command line names one of the commands, or holds a switch
+// that is none of the program's and no file to open (the program then runs
+// or refuses it instead of opening its window).
 bool IsCommandLineCommand(const wchar_t* CommandLine);
 TCommandLine ParseCommandLine(const wchar_t* CommandLine);
 // What "/?" prints.

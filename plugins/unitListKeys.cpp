@@ -24,6 +24,20 @@ TListKey ReadListKey(const TListKeyPlace& Place)
     return key;
 }
 
+bool SameValues(const std::vector<TRegRawValue>& Left, const std::vector<TRegRawValue>& Right)
+{
+    return std::equal(Left.begin(), Left.end(), Right.begin(), Right.end(),
+                      [](const TRegRawValue& left, const TRegRawValue& right) {
+                          return left.Name == right.Name && left.Type == right.Type && left.Data == right.Data;
+                      });
+}
+
+bool SameTree(const TRegTree& Left, const TRegTree& Right)
+{
+    return Left.Name == Right.Name && SameValues(Left.Values, Right.Values) &&
+           std::equal(Left.SubKeys.begin(), Left.SubKeys.end(), Right.SubKeys.begin(), Right.SubKeys.end(), SameTree);
+}
+
 // Whether a key read earlier still holds what was read: an existing key is
 // asked through the handle its reading kept open, an absent one is looked for.
 bool StillCurrent(const TListKey& Key, const TListKeyPlace& Place)
@@ -40,9 +54,14 @@ bool StillCurrent(const TListKey& Key, const TListKeyPlace& Place)
 
 std::vector<TListKeyPlace> ListKeyPlaces()
 {
+    return ListKeyPlaces(StudioEnvironment);
+}
+
+std::vector<TListKeyPlace> ListKeyPlaces(const std::wstring& Environment)
+{
     std::vector<TListKeyPlace> places;
     for (const wchar_t* list : PluginListKeyNames) {
-        places.push_back({HKEY_CURRENT_USER, StudioUserKey() + L"\\" + list});
+        places.push_back({HKEY_CURRENT_USER, StudioUserKey(Environment) + L"\\" + list});
         places.push_back({HKEY_LOCAL_MACHINE, std::wstring(StudioKey) + L"\\" + list});
         places.push_back({HKEY_LOCAL_MACHINE, std::wstring(VorlaneKey) + L"\\" + list});
     }
@@ -51,8 +70,13 @@ std::vector<TListKeyPlace> ListKeyPlaces()
 
 void TListKeys::Read()
 {
+    Read(StudioEnvironment);
+}
+
+void TListKeys::Read(const std::wstring& Environment)
+{
     FKeys.clear();
-    for (const TListKeyPlace& place : ListKeyPlaces())
+    for (const TListKeyPlace& place : ListKeyPlaces(Environment))
         FKeys.push_back(ReadListKey(place));
 }
 
@@ -85,4 +109,17 @@ const TRegTree* TListKeys::Tree(HKEY Root, const std::wstring& Path) const
 bool TListKeys::Readable() const
 {
     return std::all_of(FKeys.begin(), FKeys.end(), [](const TListKey& key) { return key.Readable; });
+}
+
+bool TListKeys::SameContents(const TListKeys& Other) const
+{
+    return std::equal(FKeys.begin(), FKeys.end(), Other.FKeys.begin(), Other.FKeys.end(),
+                      [](const TListKey& left, const TListKey& right) {
+                          if (left.Place.Root != right.Place.Root || !SameFileName(left.Place.Path, right.Place.Path) ||
+                              left.Exists != right.Exists || left.Readable != right.Readable)
+                              return false;
+                          if (!left.Tree || !right.Tree)
+                              return !left.Tree && !right.Tree;
+                          return left.Tree == right.Tree || SameTree(*left.Tree, *right.Tree);
+                      });
 }

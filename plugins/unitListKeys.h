@@ -23,9 +23,10 @@ struct TListKeyPlace {
     HKEY Root = nullptr;
     std::wstring Path;
 };
-// The 18 keys in a fixed order: per list, the user's, the machine's and the
-// parking key.
+// The 18 keys in a fixed order: per list, the user's (of the shown
+// environment, or of the one named), the machine's and the parking key.
 std::vector<TListKeyPlace> ListKeyPlaces();
+std::vector<TListKeyPlace> ListKeyPlaces(const std::wstring& Environment);
 
 struct TListKey {
     TListKeyPlace Place;
@@ -38,8 +39,9 @@ struct TListKey {
 
 class TListKeys {
 public:
-    // Every key read anew.
+    // Every key read anew: the shown environment's, or the named one's.
     void Read();
+    void Read(const std::wstring& Environment);
     // The keys that were written since they were read (or never read, or of
     // another environment) read anew; the others kept.
     void Refresh();
@@ -50,6 +52,8 @@ public:
     const TRegTree* Tree(HKEY Root, const std::wstring& Path) const;
     // Every key absent or read whole: a backup can be made of them.
     bool Readable() const;
+    // The same keys holding the same values and sub-keys, byte for byte.
+    bool SameContents(const TListKeys& Other) const;
 
 private:
     std::vector<TListKey> FKeys;

@@ -172,7 +172,7 @@ private:
                     TRegistrySource Source, bool RegistryEnabled, std::vector<TReadValue>& Values) const;
     void AddReadValues(const std::vector<TReadValue>& Values);
     // Saving.
-    void PlanMachineKeyMove(bool State, const TListKeys& Keys, TRegistryPlan& Plan) const;
+    void PlanMachineKeyMove(bool State, const TListKeys& Keys, const TPlanIndex& Index, TRegistryPlan& Plan) const;
     TPlanIndex MakePlanIndex() const;
     void PlanUserKeyWrites(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
                            TRegistryPlan& Plan) const;
@@ -227,8 +227,11 @@ public:
     void LoadAllFromRegistry();
     void RevertToRegistry();
     // Saves every changed group; false when BeforeRegistryWrite refused and
-    // nothing was written (the changes stay pending).
+    // nothing was written (the changes stay pending). LastSaveReport tells
+    // what could not be done.
     bool SaveToRegistry();
+    // The same with a plan made by PlanSave (the one the user reviewed).
+    bool SaveToRegistry(const TRegistryPlan& Plan);
     // What SaveToRegistry would do now; reads again the list keys written
     // since they were last read, writes nothing.
     TRegistryPlan PlanSave() const;
@@ -236,9 +239,10 @@ public:
     const TListKeys& ListKeys() const { return FListKeys; }
     // Carries out a plan made by PlanSave, without the hooks around it.
     void ExecutePlan(const TRegistryPlan& Plan);
-    // Whether the last plan carried out wrote every entry to the user's keys
-    // (true when it had nothing to write).
-    bool LastSaveComplete() const { return FLastSaveComplete; }
+    // What the last plan carried out could not do (nothing when it had
+    // nothing to do); the steps the user agreed to leave are not in it.
+    const TSaveReport& LastSaveReport() const { return FLastSaveReport; }
+    bool LastSaveComplete() const { return FLastSaveReport.Complete(); }
     // Whether a save now would park machine lists, which every environment shares.
     bool ParksMachineLists() const;
 
@@ -346,7 +350,7 @@ private:
     TStreamOptionsPtr<TPluginsCache> FCache;
     bool FLoading = false;
     std::wstring FFileName;
-    bool FLastSaveComplete = true;
+    TSaveReport FLastSaveReport;
     // A snapshot of the registry, not of the model: bringing it up to date
     // changes nothing the model shows.
     mutable TListKeys FListKeys;

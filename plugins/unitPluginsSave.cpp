@@ -3,6 +3,7 @@
 // of each group's records.
 #include "plugins/unitPlugins.h"
 
+#include "common/unitPaths.h"
 #include "common/unitText.h"
 #include "plugins/unitRegistryPlan.h"
 
@@ -13,11 +14,21 @@
 
 bool TPlugins::SaveToRegistry()
 {
-    if (Changed()) {
-        const TRegistryPlan plan = PlanSave();
-        if (Hooks.BeforeRegistryWrite && !Hooks.BeforeRegistryWrite(FListKeys))
+    if (!Changed()) {
+        FLastSaveReport = TSaveReport();
+        FFileName.clear();
+        return true;
+    }
+    return SaveToRegistry(PlanSave());
+}
+
+bool TPlugins::SaveToRegistry(const TRegistryPlan& Plan)
+{
+    FLastSaveReport = TSaveReport();
+    if (!Plan.Steps.empty()) {
+        if (Hooks.BeforeRegistryWrite && !Hooks.BeforeRegistryWrite(Plan.Start))
             return false;
-        ExecutePlan(plan);
+        ExecutePlan(Plan);
         if (Hooks.AfterRegistryWrite)
             Hooks.AfterRegistryWrite();
     }
@@ -32,10 +43,14 @@ namespace {
 // copied afresh. Only a complete copy may remove the original.
 bool MoveMachineKey(const TPlanStep& Step)
 {
-    if (!Step.Source)
-        return RegMoveKey(Step.Root, Step.Path, Step.Root, Step.TargetPath);
-    return RegWriteTree(Step.Root, Step.TargetPath, *Step.Source) && RegDeleteKeyTree(Step.Root, Step.Path);
+    // Moved only when the IDE's key is gone: while it stays the IDE reads it.
+    TRegKey left;
+    const bool copied = Step.Source ? RegWriteTree(Step.Root, Step.TargetPath, *Step.Source) &&
+                                          RegDeleteKeyTree(Step.Root, Step.Path)
+                                    : RegMoveKey(Step.Root, Step.Path, Step.Root, Step.TargetPath);
+    return copied && RegOpenKeyReadResult(Step.Root, Step.Path, left) == rorNotFound;
 }
+
 
 // The keys one save has open: each user key of a state as its create step
 // left it, the sub-keys below it by lower-cased name, and the parking keys
@@ -134,9 +149,33 @@ bool TPlugins::ParksMachineLists() const
     return std::ranges::any_of(FGroups, [](const auto& group) { return group->ParksMachineLists(); });
 }
 
+namespace {
+
+std::wstring EntryOf(TPluginGroupType Group, const std::wstring& ValueName)
+{
+    return Group == pgtExpert ? ValueName : BareFileName(ValueName);
+}
+
+// A value left in a user key: one of the switched-on key the IDE goes on
+// loading, one of the switched-off key this program goes on listing.
+TStepEntry LeftInUserKey(const TPlanStep& Step, const std::wstring& ValueName)
+{
+    return {EntryOf(Step.Group, ValueName), Step.UserState == 1 ? eoStillLoaded : eoStillListed};
+}
+
+// A value that did not reach its new key: the entry stays as it was, which
+// for one to be switched on means the IDE goes on missing it.
+TStepEntry NotWritten(const TPlanStep& Step)
+{
+    return {EntryOf(Step.Group, Step.Name), Step.UserState == 1 ? eoStillMissing : eoStillLoaded};
+}
+
+} // namespace
+
 void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
 {
-    FLastSaveComplete = true;
+    FLastSaveReport = TSaveReport();
+    TSaveReport& report = FLastSaveReport;
     TOpenKeys keys;
     std::unordered_set<const TPlugin*> landed;
     landed.reserve(Plan.Steps.size());
@@ -146,14 +185,18 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
         });
     };
     for (const TPlanStep& step : Plan.Steps) {
+        // The user agreed to leave these: they were named before the save.
+        if (step.Denied)
+            continue;
         bool wrote = true;
         switch (step.Action) {
         case paMoveKey:
-            MoveMachineKey(step);
+            if (!MoveMachineKey(step))
+                report.Add(step.Affected);
             break;
         case paCreateKey:
+            // A key that cannot be opened fails each write into it.
             keys.OpenUser(step.UserState, step.Root, step.Path);
-            FLastSaveComplete = FLastSaveComplete && keys.UserOpen(step.UserState);
             wrote = !step.Exists;
             break;
         case paWriteValue: {
@@ -162,28 +205,40 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
             if (target && (step.Unchanged || RegWriteString(target, step.Name, step.Data)))
                 landed.insert(step.Plugin);
             else
-                FLastSaveComplete = false;
+                report.Add(NotWritten(step));
             break;
         }
         case paDeleteValue:
             if (step.UserState >= 0) {
+                // Left alone when an entry it guards did not land: that
+                // entry has been counted.
+                wrote = allLanded(step.Guards);
+                if (!wrote)
+                    break;
                 const HKEY target = keys.UserSubKey(step.UserState, step.SubKey);
-                wrote = target && allLanded(step.Guards);
-                if (wrote)
-                    RegRemoveValue(target, step.Name);
-            } else if (const HKEY target = keys.MachineKey(step.Root, JoinKey(step.Path, step.SubKey))) {
-                RegRemoveValue(target, step.Name);
+                if (!target || !RegRemoveValueIfPresent(target, step.Name))
+                    report.Add(LeftInUserKey(step, step.Name));
+            } else {
+                const HKEY target = keys.MachineKey(step.Root, JoinKey(step.Path, step.SubKey));
+                if (!target || !RegRemoveValueIfPresent(target, step.Name))
+                    report.Add(step.Affected);
             }
             break;
         case paDeleteKey:
             wrote = keys.UserOpen(step.UserState) && allLanded(step.Guards);
             if (wrote) {
                 keys.DropUserSubKey(step.UserState, step.SubKey);
-                RegDeleteKeyTree(keys.User(step.UserState), step.SubKey);
+                if (!RegRemoveKeyTree(keys.User(step.UserState), step.SubKey))
+                    for (const auto& [sub, name] : step.Contents)
+                        report.Add(LeftInUserKey(step, name));
+            } else if (!keys.UserOpen(step.UserState)) {
+                for (const auto& [sub, name] : step.Contents)
+                    report.Add(LeftInUserKey(step, name));
             }
             break;
         case paDeleteFile:
-            ::DeleteFileW(step.Path.c_str());
+            if (!::DeleteFileW(step.Path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+                report.Add({step.Path, eoFileKept});
             break;
         case paCommit:
             keys.Clear();

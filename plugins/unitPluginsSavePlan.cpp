@@ -18,6 +18,7 @@
 #include "plugins/unitListKeys.h"
 #include "plugins/unitMacros.h"
 #include "plugins/unitRegistryPlan.h"
+#include "common/unitPaths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,6 +77,28 @@ bool HoldsString(const std::vector<BYTE>& Data, const std::wstring& Text)
         return Data.empty();
     const std::size_t size = (Text.size() + 1) * sizeof(wchar_t);
     return Data.size() == size && std::memcmp(Data.data(), Text.c_str(), size) == 0;
+}
+
+// An entry as the user knows it: a package by its file, an expert by name.
+std::wstring EntryName(TPluginGroupType Group, const std::wstring& ValueName)
+{
+    return Group == pgtExpert ? ValueName : BareFileName(ValueName);
+}
+
+// Whether this program may write a machine key: an existing key is opened
+// for writing, an absent one needs its nearest existing parent writable.
+bool MayWriteMachineKey(std::wstring Path)
+{
+    for (;;) {
+        TRegKey key;
+        const TRegOpenResult result = RegOpenKeyReadResult(HKEY_LOCAL_MACHINE, Path, key);
+        if (result != rorNotFound)
+            return result == rorOpened && RegOpenKeyWrite(HKEY_LOCAL_MACHINE, Path, key);
+        const std::size_t slash = Path.rfind(L'\\');
+        if (slash == std::wstring::npos)
+            return false;
+        Path.erase(slash);
+    }
 }
 
 // A new step of a group's save, on a key below Root (or on a file).
@@ -171,6 +194,7 @@ TRegistryPlan TPlugins::PlanSave() const
     TRegistryPlan plan;
     for (TPluginGroupType type : AllPluginGroupTypes)
         Groups(type).PlanSave(FListKeys, plan);
+    plan.Start = FListKeys;
     return plan;
 }
 
@@ -183,7 +207,7 @@ void TPluginGroup::PlanSave(const TListKeys& Keys, TRegistryPlan& Plan) const
                                           TUserKeyContents(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(true)))};
     const TPlanIndex index = MakePlanIndex();
     for (bool state : {false, true}) {
-        PlanMachineKeyMove(state, Keys, Plan);
+        PlanMachineKeyMove(state, Keys, index, Plan);
         PlanUserKeyWrites(state, userKeys[state], index, Plan);
     }
     for (bool state : {false, true})
@@ -196,7 +220,8 @@ void TPluginGroup::PlanSave(const TListKeys& Keys, TRegistryPlan& Plan) const
     AddStep(Plan, paCommit, FGroupType, nullptr, {});
 }
 
-void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, TRegistryPlan& Plan) const
+void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, const TPlanIndex& Index,
+                                      TRegistryPlan& Plan) const
 {
     const std::wstring path = GetKeyPath(rsStudio, State, false);
     const TListKey* key = Keys.Find(HKEY_LOCAL_MACHINE, path);
@@ -208,6 +233,22 @@ void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, TRegist
     if (key->Readable)
         step.Source = key->Tree;
     ListContents(*key->Tree, L"", step.Contents);
+    step.Denied = !MayWriteMachineKey(path) || !MayWriteMachineKey(step.TargetPath);
+    // While the IDE's key stays, the IDE reads it as it is: an entry of it
+    // that no entry of this state names any more keeps what the key says.
+    std::wstring buffer;
+    for (const auto& [sub, name] : step.Contents) {
+        const auto named = Index.ByExact.find(PersonalName(NormalizePersonality(sub), name, buffer));
+        const bool kept = named != Index.ByExact.end() &&
+                          std::any_of(named->second.begin(), named->second.end(),
+                                      [&](std::size_t record) { return FList[record]->Enabled == State; });
+        if (kept)
+            continue;
+        const TEntryOutcome outcome = State ? eoStillLoaded
+                                      : named != Index.ByExact.end() ? eoStillMissing
+                                                                     : eoStillListed;
+        step.Affected.push_back({EntryName(FGroupType, name), outcome});
+    }
 }
 
 void TPluginGroup::PlanUserKeyWrites(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
@@ -376,6 +417,14 @@ void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Keys, TRegist
     for (const auto& plugin : FList)
         if (!plugin->Deleted)
             wanted[plugin->Personality].insert(LowerText(expert ? plugin->Description : plugin->FileName));
+    // Asked once per key: the parking key itself or one of its sub-keys.
+    std::unordered_map<std::wstring, bool> writable;
+    const auto mayWrite = [&](const std::wstring& SubName) {
+        const auto [found, added] = writable.try_emplace(LowerText(SubName), false);
+        if (added)
+            found->second = MayWriteMachineKey(JoinKey(path, SubName));
+        return found->second;
+    };
     const auto prune = [&](const std::wstring& SubName, const std::wstring& Personality) {
         const auto kept = wanted.find(Personality);
         for (const std::wstring& name : values[LowerText(SubName)]) {
@@ -384,6 +433,8 @@ void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Keys, TRegist
             TPlanStep& step = AddStep(Plan, paDeleteValue, FGroupType, HKEY_LOCAL_MACHINE, path);
             step.SubKey = SubName;
             step.Name = name;
+            step.Denied = !mayWrite(SubName);
+            step.Affected.push_back({EntryName(FGroupType, name), eoStillListed});
         }
     };
     prune(L"", L"");

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "common/unitTypes.h"
+#include "plugins/unitListKeys.h"
 #include "startup/unitRegistry.h"
 
 #include <memory>
+#include <unordered_set>
 
 enum TPlanAction {
     paMoveKey,     // a machine key of the IDE merged into the parking key, then deleted
@@ -22,6 +24,22 @@ enum TPlanAction {
     paDeleteKey,   // a key with everything below it
     paDeleteFile,  // a removed entry's package file
     paCommit       // the group's records take their saved state
+};
+
+// What the IDE does with an entry whose change a save could not make.
+enum TEntryOutcome {
+    eoStillLoaded,  // it was to be switched off or removed
+    eoStillMissing, // it was to be switched on
+    eoStillListed,  // removed, but its value stays where only this program reads it
+    eoFileKept      // a removed entry's file that could not be deleted
+};
+inline constexpr int EntryOutcomeCount = 4;
+
+// An entry as the user knows it (a package's file name, an expert's name)
+// and what a failed step leaves of it.
+struct TStepEntry {
+    std::wstring Name;
+    TEntryOutcome Outcome = eoStillLoaded;
 };
 
 struct TPlanStep {
@@ -49,11 +67,53 @@ struct TPlanStep {
     // paMoveKey and paDeleteKey: the values the key holds, as "sub-key" and
     // name pairs (sub-key relative to the key, empty for its own values).
     std::vector<std::pair<std::wstring, std::wstring>> Contents;
+    // A step below HKEY_LOCAL_MACHINE that this program may not write (no
+    // administrator rights): never attempted.
+    bool Denied = false;
+    // paMoveKey and the parked values' deletions: the entries whose change
+    // needs this step.
+    std::vector<TStepEntry> Affected;
 };
 
 struct TRegistryPlan {
     std::vector<TPlanStep> Steps;
+    // The list keys as the plan found them: its backup is made of them, and
+    // a change since shows that the plan is stale.
+    TListKeys Start;
+    // The entries that the steps this program may not write would change,
+    // each once: what "needs administrator rights" means for the user.
+    std::vector<std::wstring> DeniedEntries() const;
 };
+
+// What a save could not do, by entry, each name once per outcome.
+class TSaveReport {
+public:
+    void Add(const TStepEntry& Entry);
+    void Add(const std::vector<TStepEntry>& Entries);
+    // Every step carried out.
+    bool Complete() const;
+    const std::vector<std::wstring>& Entries(TEntryOutcome Outcome) const { return FEntries[Outcome]; }
+    // The message naming them, a line per outcome.
+    std::wstring Text() const;
+
+private:
+    std::vector<std::wstring> FEntries[EntryOutcomeCount];
+    std::unordered_set<std::wstring> FSeen[EntryOutcomeCount]; // lower-cased
+};
+
+// Names for a message: the first few joined by commas, then how many more.
+std::wstring JoinEntryNames(const std::vector<std::wstring>& Names);
+inline constexpr const wchar_t* NeedsRightsText =
+    L"Machine-wide entries can only be changed with administrator rights: ";
+// What the review adds to the change of a step this program may not write.
+inline constexpr const wchar_t* ChangeNeedsRights = L" (needs administrator rights)";
+// Asked before a save that has such steps and would change entries by
+// them: true to carry out the rest (or when there are none), false to
+// write nothing. A command's answer is always false.
+bool ConfirmDeniedSteps(const TRegistryPlan& Plan);
+// What parking the machine's lists means while another environment than
+// the default one is written.
+std::wstring SharedMachineListsNote(const std::wstring& Environment);
 
 // One line of the review: what changes, where, which value, and where to
 // (a moved value's new key, a written value's data).

@@ -71,6 +71,18 @@ bool RegDeleteKeyTree(HKEY root, const std::wstring& subKey)
     return SHDeleteKeyW(root, subKey.c_str()) == ERROR_SUCCESS;
 }
 
+bool RegRemoveKeyTree(HKEY root, const std::wstring& subKey)
+{
+    const LSTATUS status = SHDeleteKeyW(root, subKey.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool RegRemoveValueIfPresent(HKEY key, const std::wstring& name)
+{
+    const LSTATUS status = RegDeleteValueW(key, name.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 bool RegMoveKey(HKEY sourceRoot, const std::wstring& sourceKey,
                 HKEY targetRoot, const std::wstring& targetKey)
 {
@@ -153,21 +165,31 @@ std::vector<std::wstring> RegValueNames(HKEY key)
     return names;
 }
 
-std::vector<std::wstring> RegSubKeyNames(HKEY key)
+bool RegSubKeyNamesRead(HKEY key, std::vector<std::wstring>& names)
 {
-    std::vector<std::wstring> names;
+    names.clear();
     DWORD count = 0;
     DWORD longest = 0;
     if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return names;
+        return false;
     std::vector<wchar_t> buffer(longest + 1);
+    bool whole = true;
     for (DWORD index = 0; index < count; ++index) {
         DWORD length = static_cast<DWORD>(buffer.size());
         if (RegEnumKeyExW(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) ==
             ERROR_SUCCESS)
             names.emplace_back(buffer.data(), length);
+        else
+            whole = false;
     }
+    return whole;
+}
+
+std::vector<std::wstring> RegSubKeyNames(HKEY key)
+{
+    std::vector<std::wstring> names;
+    RegSubKeyNamesRead(key, names);
     return names;
 }
 

@@ -25,6 +25,9 @@ bool RegOpenKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key);
 // which on some systems (Wine) shows the machine's classes only.
 bool RegOpenClassKeyRead(const std::wstring& subKey, HKEY& key);
 bool RegDeleteKeyTree(HKEY root, const std::wstring& subKey);
+// As above, and a key or value that is not there counts as removed.
+bool RegRemoveKeyTree(HKEY root, const std::wstring& subKey);
+bool RegRemoveValueIfPresent(HKEY key, const std::wstring& name);
 bool RegMoveKey(HKEY sourceRoot, const std::wstring& sourceKey,
                 HKEY targetRoot, const std::wstring& targetKey);
 bool RegValueExists(HKEY key, const std::wstring& name);
@@ -39,6 +42,8 @@ bool RegWriteString(HKEY key, const std::wstring& name, const std::wstring& valu
 // empty when the key cannot be examined.
 std::vector<std::wstring> RegValueNames(HKEY key);
 std::vector<std::wstring> RegSubKeyNames(HKEY key);
+// The same, false when the key cannot be examined or a name cannot be read.
+bool RegSubKeyNamesRead(HKEY key, std::vector<std::wstring>& names);
 // Deletes one value of a key (named apart from the Win32 macro RegDeleteValue).
 bool RegRemoveValue(HKEY key, const std::wstring& name);
 

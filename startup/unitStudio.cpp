@@ -152,6 +152,27 @@ std::wstring StudioUserKey(const std::wstring& Environment)
     return std::wstring(EnvironmentsKey) + L"\\" + Environment + L"\\" + StudioVersion;
 }
 
+bool SameStudioEnvironment(const std::wstring& Left, const std::wstring& Right)
+{
+    return SameFileName(Left, Right);
+}
+
+std::wstring StudioEnvironmentOfKey(const std::wstring& Path)
+{
+    const std::wstring prefix = std::wstring(EnvironmentsKey) + L"\\";
+    if (Path.size() <= prefix.size() || !SameFileName(Path.substr(0, prefix.size()), prefix))
+        return {};
+    const std::size_t end = Path.find(L'\\', prefix.size());
+    if (end == std::wstring::npos)
+        return {};
+    std::wstring name = Path.substr(prefix.size(), end - prefix.size());
+    const std::wstring rest = Path.substr(end + 1);
+    const std::wstring version = StudioVersion;
+    const bool underVersion = SameFileName(rest.substr(0, version.size()), version) &&
+                              (rest.size() == version.size() || rest[version.size()] == L'\\');
+    return underVersion && IsValidStudioEnvironmentName(name) ? name : std::wstring();
+}
+
 std::wstring StudioUserKey()
 {
     return StudioUserKey(StudioEnvironment);

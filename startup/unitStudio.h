@@ -71,6 +71,11 @@ bool IsDefaultStudioEnvironment();
 // "Software\Embarcadero\<StudioEnvironment>\20.0".
 std::wstring StudioUserKey();
 std::wstring StudioUserKey(const std::wstring& Environment);
+// Environment names are key names: they compare ignoring case.
+bool SameStudioEnvironment(const std::wstring& Left, const std::wstring& Right);
+// The environment of a key below some environment's "20.0" key (as
+// StudioUserKey gives it); empty when the path is none of them.
+std::wstring StudioEnvironmentOfKey(const std::wstring& Path);
 // The IDE's switch for the shown environment ("-r<Name>"), empty for the
 // default one.
 std::wstring StudioEnvironmentParameter();

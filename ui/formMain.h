@@ -65,6 +65,8 @@ std::wstring UpdateUrl();
 // The question OK asks before it changes the machine's lists while another
 // environment than the default is shown.
 std::wstring SharedMachineListsText(const std::wstring& Environment);
+// Asked before lists are loaded over changes not yet applied.
+bool ConfirmDiscardChanges();
 
 // The main window's hooks: how it calls the parts of the program that it
 // cannot include (registry monitor, IDE tweaks, splash screen); those parts,
@@ -334,10 +336,16 @@ private:
     // The safety net (formMainBackups.cpp).
     void mniFileRestoreClick();
     void mniFileReviewClick();
-    // What OK would do now: the registry's lines, then the tweaks'.
-    std::vector<TChangeLine> PendingChanges() const;
-    // Before an OK when the option asks for it; true: go on.
-    bool ReviewBeforeApply();
+    // What OK would do now (or with this plan): the registry's lines, then
+    // the tweaks'.
+    std::vector<TChangeLine> PendingChanges(const TRegistryPlan* Plan = nullptr) const;
+    // Before an OK when the option asks for it, showing the plan that OK
+    // then carries out; true: go on. False also when the lists were changed
+    // outside meanwhile (the user was asked whether to load them again).
+    bool ReviewBeforeApply(const TRegistryPlan* Plan);
+    // OK's part after the questions: the save of the plan, the tweaks, the
+    // IDE; false when the safety net kept the changes pending.
+    bool ApplyPlan(const TRegistryPlan* Plan, int Tag);
     void mniFileOpenClick();
     void mniFileReopenItemClick(TComponent* Sender);
     void mniFileSaveAsClick();

@@ -6,11 +6,13 @@
 #include "backups/formReview.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
+#include "startup/unitMessages.h"
 
 void TMainForm::mniFileRestoreClick()
 {
     Repaint();
     TRestoreHooks hooks;
+    hooks.MayDiscardChanges = [] { return !Plugins || !Plugins->Changed() || ConfirmDiscardChanges(); };
     // As around OK: the restore's own writes are no outside change.
     hooks.BeforeRestore = [] { RunHook(MainFormHooks.StopRegistryMonitor); };
     hooks.AfterRestore = [this] {
@@ -24,9 +26,11 @@ void TMainForm::mniFileRestoreClick()
     ShowRestoreDialog(this, hooks);
 }
 
-std::vector<TChangeLine> TMainForm::PendingChanges() const
+std::vector<TChangeLine> TMainForm::PendingChanges(const TRegistryPlan* Plan) const
 {
-    std::vector<TChangeLine> lines = Plugins ? PendingRegistryChanges(*Plugins) : std::vector<TChangeLine>();
+    std::vector<TChangeLine> lines = Plan      ? DescribePlan(*Plan)
+                                     : Plugins ? PendingRegistryChanges(*Plugins)
+                                               : std::vector<TChangeLine>();
     if (MainFormHooks.PendingExtrasLines) {
         const std::vector<TChangeLine> extras = MainFormHooks.PendingExtrasLines();
         lines.insert(lines.end(), extras.begin(), extras.end());
@@ -40,10 +44,25 @@ void TMainForm::mniFileReviewClick()
     ShowReviewDialog(this, PendingChanges(), false);
 }
 
-bool TMainForm::ReviewBeforeApply()
+bool TMainForm::ReviewBeforeApply(const TRegistryPlan* Plan)
 {
     if (!Options->ReviewBeforeApply())
         return true;
     Repaint();
-    return ShowReviewDialog(this, PendingChanges(), true);
+    if (!ShowReviewDialog(this, PendingChanges(Plan), true))
+        return false;
+    // The review may have stayed open for long: a plan made from lists that
+    // changed meanwhile is never carried out.
+    if (!Plan || !Plugins)
+        return true;
+    TListKeys now;
+    now.Read();
+    if (now.SameContents(Plan->Start))
+        return true;
+    if (ShowMessageBox(L"The IDE's plugin lists were changed outside this program while the review was open, "
+                       L"so nothing was applied.\r\n\r\nLoad them again? The changes you have not applied "
+                       L"will be lost.",
+                       MB_YESNO | MB_ICONWARNING) == IDYES)
+        Plugins->RevertToRegistry();
+    return false;
 }

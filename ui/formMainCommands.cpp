@@ -254,11 +254,31 @@ void TMainForm::btnExtrasClick()
 void TMainForm::btnOkClick(TComponent* Sender)
 {
     const int tag = Sender ? Sender->Tag : 1;
-    if (!ConfirmSharedMachineLists() || !ReviewBeforeApply())
+    if (!ConfirmSharedMachineLists())
+        return;
+    // The program's own writes are no outside change; stopped before the
+    // review, so that the plan reviewed is the one carried out.
+    RunHook(MainFormHooks.StopRegistryMonitor);
+    bool applied = false;
+    const TScopeGuard restartMonitor([&] {
+        if (!applied && Options->MonitorRegistry())
+            RunHook(MainFormHooks.StartRegistryMonitor);
+    });
+    std::optional<TRegistryPlan> plan;
+    if (Plugins && Plugins->Changed())
+        plan = Plugins->PlanSave();
+    const TRegistryPlan* planned = plan ? &*plan : nullptr;
+    if (!ReviewBeforeApply(planned) || (planned && !ConfirmDeniedSteps(*planned)))
         return;
     // Tweaks are written to IDE files, which a running IDE holds open.
     if (HasPendingExtras() && WaitForStudioClosed())
         return;
+    applied = true;
+    ApplyPlan(planned, tag);
+}
+
+bool TMainForm::ApplyPlan(const TRegistryPlan* Plan, int Tag)
+{
     const bool closeOnApply = Options->CloseOnApply();
     std::optional<THourglass> hourglass;
     bool refused = false; // the safety net found no backup and the user kept the changes
@@ -288,17 +308,19 @@ void TMainForm::btnOkClick(TComponent* Sender)
         if (!Options->CloseToTray())
             DeleteTrayIcon(); // the program is about to end
     }
-    // The program's own writes are no outside change.
-    RunHook(MainFormHooks.StopRegistryMonitor);
-    if (!Plugins->SaveToRegistry()) {
+    if (!(Plan ? Plugins->SaveToRegistry(*Plan) : Plugins->SaveToRegistry())) {
         refused = true;
-        return;
+        return false;
     }
+    // What could not be written is said before the IDE starts on it.
+    if (!Plugins->LastSaveComplete())
+        ShowMessageBox(Plugins->LastSaveReport().Text(), MB_ICONWARNING);
     RunHook(MainFormHooks.ApplyExtras);
-    if (tag == 2)
+    if (Tag == 2)
         RunDelphi();
-    else if (tag == 3)
+    else if (Tag == 3)
         RunCBuilder();
+    return true;
 }
 
 // ---- The plugin list -------------------------------------------------------------

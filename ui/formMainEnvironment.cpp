@@ -35,10 +35,12 @@ std::wstring EnvironmentCaption(const std::wstring& Environment)
 
 std::wstring SharedMachineListsText(const std::wstring& Environment)
 {
-    return L"The machine's plugin lists are shared by all RAD Studio environments. Applying these changes "
-           L"takes them over for " + Environment +
-           L": the other environments will no longer load the machine's plugins that their own lists do "
-           L"not name.\r\n\r\nContinue?";
+    return SharedMachineListsNote(Environment) + L"\r\n\r\nContinue?";
+}
+
+bool ConfirmDiscardChanges()
+{
+    return Confirm(L"The changes you have not applied will be lost. Continue?");
 }
 
 void TMainForm::CreateEnvironmentMenu()
@@ -71,7 +73,7 @@ bool TMainForm::SwitchEnvironment(const std::wstring& Environment)
 {
     if (SameFileName(Environment, StudioEnvironment))
         return true;
-    if (Plugins && Plugins->Changed() && !Confirm(L"The changes you have not applied will be lost. Continue?"))
+    if (Plugins && Plugins->Changed() && !ConfirmDiscardChanges())
         return false;
     // The watch is of the lists shown: it starts again on the new ones.
     RunHook(MainFormHooks.StopRegistryMonitor);

@@ -44,20 +44,22 @@ TEST_F(SafetyNetTest, AnOkMakesABackupOfTheListsBeforeItAndLeavesNoRecord)
     InstallSafetyNet(host.Model().Hooks);
     bool recordDuringWrites = false;
     host.Model().Hooks.AfterWriteStep = [&] {
-        std::wstring file;
+        TApplyRecord file;
         recordDuringWrites = ReadApplyRecord(file);
     };
     ChangeEverything(host);
     ASSERT_TRUE(host.Model().SaveToRegistry());
     EXPECT_TRUE(recordDuringWrites);
-    std::wstring file;
+    TApplyRecord file;
     EXPECT_FALSE(ReadApplyRecord(file));
     EXPECT_NE(ReadImage(), before);
 
+    // The first write to the environment keeps it as found, too.
     const std::vector<TBackupEntry> entries = ListBackups();
-    ASSERT_EQ(entries.size(), 1u);
-    ASSERT_TRUE(entries[0].Readable);
-    EXPECT_EQ(entries[0].Backup.Reason, brBeforeOk);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_TRUE(entries[0].Readable && entries[1].Readable);
+    EXPECT_EQ(entries[0].Backup.Reason + entries[1].Backup.Reason, brAsFound + brBeforeOk);
+    EXPECT_TRUE(SameListContents(entries[0].Backup, entries[1].Backup));
     EXPECT_TRUE(RestoreBackup(entries[0].Backup).empty());
     EXPECT_EQ(ReadImage(), before);
 }
@@ -168,7 +170,7 @@ TEST_P(UnfinishedApplyTest, TheNextStartAsksAndYesPutsTheListsBack)
     ASSERT_EQ(RunChild(), KilledExitCode);
     const TRegistryImage halfDone = ReadImage();
     EXPECT_NE(halfDone, before);
-    std::wstring record;
+    TApplyRecord record;
     ASSERT_TRUE(ReadApplyRecord(record));
 
     testsupport::TBoxAnswerer boxes(GetParam().Button);

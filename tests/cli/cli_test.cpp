@@ -202,8 +202,8 @@ TEST_F(SwitchTest, ASaveFirstBacksUpTheListsAsTheyWereAndLeavesNoApplyRecord)
     ASSERT_TRUE(earlier.empty() || backups[0].FileName != earlier[0].FileName);
     ASSERT_TRUE(backups[0].Readable);
     EXPECT_EQ(backups[0].Backup.Reason, brBeforeOk);
-    std::wstring record;
-    EXPECT_FALSE(ReadApplyRecord(record)) << record;
+    TApplyRecord record;
+    EXPECT_FALSE(ReadApplyRecord(record)) << record.BackupFile;
 
     EXPECT_TRUE(RestoreBackup(backups[0].Backup).empty());
     EXPECT_EQ(DefaultLists(), before);
@@ -241,8 +241,9 @@ TEST_F(SwitchTest, AKeyThatCannotBeWrittenEndsWithOneAndLeavesNothingHalfDone)
 
     EXPECT_EQ(run.ExitCode, 1u);
     EXPECT_EQ(run.Out, L"");
-    EXPECT_EQ(run.Err, L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\20.0\r\n\r\nThe plugin lists cannot be "
-                       L"written, so nothing was changed.\r\n");
+    EXPECT_EQ(run.Err, L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\20.0\r\n\r\nNot every change could be "
+                       L"written to the registry.\r\n\r\nThe IDE will still not load: plain.bpl\r\n\r\nThe plugin "
+                       L"lists cannot be written, so nothing was changed.\r\n");
     EXPECT_EQ(DefaultLists(), before);
 }
 

@@ -154,7 +154,10 @@ TEST_F(OkTest, PendingTweaksAskToCloseTheIdeAndCancelChangesNothing)
     Form().btnOk.Click();
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].Text, L"Please close all RAD Studio 10 instances and click OK to continue.");
-    EXPECT_TRUE(Calls.empty());
+    // Paused for the questions and running again as before; nothing applied.
+    const std::vector<std::string> paused =
+        Options->MonitorRegistry() ? std::vector<std::string>{"stop", "start"} : std::vector<std::string>{"stop"};
+    EXPECT_EQ(Calls, paused);
     EXPECT_TRUE(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"));
     EXPECT_TRUE(Plugins->Changed());
     EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, true}));

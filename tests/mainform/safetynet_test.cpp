@@ -88,7 +88,7 @@ TEST_F(SafetyNetTest, WithTheOptionOkShowsTheReviewFirstAndCancelWritesNothing)
     const std::vector<TBackupEntry> entries = ListBackups();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].Backup.Reason, brBeforeOk);
-    std::wstring record;
+    TApplyRecord record;
     EXPECT_FALSE(ReadApplyRecord(record));
 }
 
