@@ -202,7 +202,8 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
         case paWriteValue: {
             const HKEY target = keys.UserSubKey(step.UserState, step.SubKey);
             wrote = target && !step.Unchanged;
-            if (target && (step.Unchanged || RegWriteString(target, step.Name, step.Data)))
+            // A value that already holds its data has landed, writable key or not.
+            if (step.Unchanged || (target && RegWriteString(target, step.Name, step.Data)))
                 landed.insert(step.Plugin);
             else
                 report.Add(NotWritten(step));

@@ -196,6 +196,8 @@ void BackupsTest::TearDown()
     ClearApplyRecord();
     BackupsFolderOverride.clear();
     testsupport::ClearPluginLists();
+    // The second environment some tests write to.
+    DeleteTree(HKEY_CURRENT_USER, L"Software\\Embarcadero\\Client");
     testsupport::RemoveTree(FRoot);
 }
 

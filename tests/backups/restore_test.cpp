@@ -115,6 +115,38 @@ TEST_F(RightsTest, AKeyThatCannotBeWrittenIsNamedAndEverythingElseIsRestored)
     EXPECT_EQ(ReadImage(), expected);
 }
 
+// A key that exists but cannot be read is never taken for absent: a backup
+// saying "absent" would delete it on restore, and a restore cannot tell
+// what in it differs.
+TEST_F(RightsTest, AKeyThatCannotBeReadFailsTheBackupAndIsLeftAloneByARestore)
+{
+    FillInstallation();
+    std::wstring file;
+    ASSERT_TRUE(MakeBackup(brBeforeOk, &file));
+    TBackup backup;
+    ASSERT_TRUE(LoadBackupFile(file, backup));
+    PutText(HKEY_CURRENT_USER, Known, L"C:\\Later\\l.bpl", L"Later");
+    const TRegistryImage changed = ReadImage();
+    const std::size_t files = FolderFiles().size();
+    {
+        const testsupport::TReadsDenied denied(HKEY_CURRENT_USER, Known);
+        TBackup captured;
+        EXPECT_FALSE(CaptureBackup(brBeforeOk, captured));
+        EXPECT_FALSE(MakeBackup(brBeforeOk));
+        EXPECT_EQ(FolderFiles().size(), files);
+        const std::vector<std::wstring> failures = RestoreBackup(backup);
+        EXPECT_EQ(failures, std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + Known});
+    }
+    // Everything but the unreadable key is back; that one is as it was.
+    TRegistryImage expected = ReadImage();
+    for (const auto& [name, value] : changed.Values) {
+        if (name.starts_with(L"HKCU\\" + Known + L"|") || name.starts_with(L"HKCU\\" + Known + L"\\")) {
+            EXPECT_EQ(expected.Values[name], value) << testing::PrintToString(name);
+        }
+    }
+    EXPECT_TRUE(expected.Values.contains(L"HKCU\\" + Known + L"|C:\\Later\\l.bpl"));
+}
+
 using BackupFileTest = BackupsTest;
 
 TEST_F(BackupFileTest, KeysThatDidNotExistAreDeletedAgain)
@@ -248,3 +280,104 @@ TEST_F(BackupFileTest, PruningKeepsTheNewestThirtyAndEveryAsFound)
 }
 
 } // namespace
+
+namespace {
+
+// A backup of an environment made with its own time inside, whatever the clock says.
+std::wstring BackupAt(const std::wstring& Environment, std::uint64_t Time, TBackupReason Reason)
+{
+    TListKeys keys;
+    keys.Read(Environment);
+    TBackup backup;
+    std::wstring file;
+    EXPECT_TRUE(BackupOfListKeys(keys, Reason, backup));
+    backup.Time = Time;
+    EXPECT_TRUE(SaveBackupFile(backup, file));
+    return file;
+}
+
+} // namespace
+
+// Each environment keeps its newest thirty by the time inside the files and
+// its "As found"; the file just made stays whatever its time, and a partial
+// file that a crash left goes.
+TEST_F(BackupFileTest, PruningKeepsTheNewestThirtyOfEachEnvironmentByTheirOwnTime)
+{
+    PutText(HKEY_CURRENT_USER, Known, L"C:\\a.bpl", L"A");
+    PutText(HKEY_CURRENT_USER, L"Software\\Embarcadero\\Client\\20.0\\Known Packages", L"C:\\c.bpl", L"C");
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t today = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr std::uint64_t Day = 864000000000ULL;
+    const std::wstring clientAsFound = BackupAt(L"Client", today - 30 * Day, brAsFound);
+    const std::wstring clientOld = BackupAt(L"Client", today - 20 * Day, brBeforeOk);
+    const std::wstring asFound = BackupAt(L"BDS", today - 40 * Day, brAsFound);
+    // Thirty from the future: by time they are all newer than the next one.
+    std::vector<std::wstring> future;
+    for (int i = 0; i < KeptBackups; ++i)
+        future.push_back(BackupAt(L"bds", today + (i + 1) * Day, brBeforeOk));
+    const std::wstring leftover = Folder() + L"\\20000101-000000-000.partial";
+    HANDLE handle = CreateFileW(leftover.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const FILETIME old{0, static_cast<DWORD>((today - Day) >> 32)};
+    SetFileTime(handle, nullptr, nullptr, &old);
+    CloseHandle(handle);
+
+    std::wstring made;
+    ASSERT_TRUE(MakeBackup(brBeforeOk, &made)); // the oldest of the default's 31 but one, by time
+    ASSERT_TRUE(MakeBackup(brBeforeOk));        // now the one made above goes
+
+    std::vector<std::wstring> left;
+    for (const std::wstring& name : FolderFiles())
+        left.push_back(Folder() + L"\\" + name);
+    const auto has = [&left](const std::wstring& File) { return std::ranges::find(left, File) != left.end(); };
+    EXPECT_TRUE(has(clientAsFound) && has(clientOld) && has(asFound));
+    EXPECT_TRUE(std::ranges::all_of(future, has));
+    EXPECT_FALSE(has(made));
+    EXPECT_FALSE(has(leftover));
+    EXPECT_EQ(left.size(), static_cast<std::size_t>(KeptBackups + 4)); // and the newest made
+    EXPECT_TRUE(HasAsFoundBackup(L"client") && HasAsFoundBackup(L"BDS"));
+    EXPECT_FALSE(HasAsFoundBackup(L"Other"));
+}
+
+TEST_F(BackupFileTest, OtherEnvironmentsBackupsAreReadableAndMarkedAsTheirs)
+{
+    PutText(HKEY_CURRENT_USER, L"Software\\Embarcadero\\Client\\20.0\\Known Packages", L"C:\\c.bpl", L"C");
+    std::wstring client;
+    std::wstring own;
+    ASSERT_TRUE(MakeBackup(brBeforeOk, &client, L"Client"));
+    ASSERT_TRUE(MakeBackup(brBeforeOk, &own, L"bds"));
+    for (const TBackupEntry& entry : ListBackups()) {
+        EXPECT_TRUE(entry.Readable);
+        EXPECT_EQ(entry.OtherEnvironment, entry.FileName == client);
+        EXPECT_EQ(entry.Environment, entry.FileName == client ? L"Client" : L"bds");
+    }
+}
+
+// A file far bigger than the lists ever take is refused before it is read,
+// with the message, and the program goes on.
+TEST_F(BackupFileTest, AHugeFileIsRefusedWithAMessage)
+{
+    PutText(HKEY_CURRENT_USER, Known, L"C:\\a.bpl", L"A");
+    std::wstring file;
+    ASSERT_TRUE(MakeBackup(brBeforeOk, &file));
+    TBytes bytes;
+    {
+        HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size{};
+        size.QuadPart = 40LL * 1024 * 1024;
+        SetFilePointerEx(handle, size, nullptr, FILE_BEGIN);
+        SetEndOfFile(handle);
+        CloseHandle(handle);
+    }
+    TBackup backup;
+    EXPECT_FALSE(LoadBackupFile(file, backup));
+    ASSERT_TRUE(WriteApplyRecord({file, L"BDS"}));
+    const TRegistryImage before = ReadImage();
+    testsupport::TBoxAnswerer boxes(IDYES);
+    EXPECT_FALSE(StartSafetyNet());
+    ASSERT_EQ(boxes.Seen().size(), 2u);
+    EXPECT_EQ(boxes.Seen()[1].Text, file + L"\r\n\r\nThe backup cannot be read.");
+    EXPECT_EQ(ReadImage(), before);
+}

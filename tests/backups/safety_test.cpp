@@ -7,6 +7,7 @@
 #include "backups/formRestore.h"
 #include "settings/unitOptions.h"
 #include "settings/unitSettingsKey.h"
+#include "startup/unitStudio.h"
 #include "support/boxAnswer.h"
 #include "support/modalDriver.h"
 #include "support/toolkitSupport.h"
@@ -20,6 +21,9 @@ namespace {
 
 const std::wstring Known = StudioPath + L"Known Packages";
 constexpr const char* ChildVariable = "VORLANE_BACKUPS_CHILD";
+// The environment the child saves in, when not the default one.
+constexpr const char* ChildEnvironmentVariable = "VORLANE_BACKUPS_ENVIRONMENT";
+const std::wstring ClientKnown = L"Software\\Embarcadero\\Client\\20.0\\Known Packages";
 constexpr UINT KilledExitCode = 77;
 const std::wstring Question =
     L"The last apply did not finish. Restore the IDE's plugin lists as they were before it?";
@@ -118,9 +122,18 @@ TEST(UnfinishedApplyChild, SavesAndDiesAfterTheFirstWrite)
     if (!folder)
         GTEST_SKIP() << "runs only as the child of the kill test";
     BackupsFolderOverride = std::wstring(folder, folder + std::strlen(folder));
+    const char* environment = std::getenv(ChildEnvironmentVariable);
+    if (environment)
+        StudioEnvironment = std::wstring(environment, environment + std::strlen(environment));
     testsupport::TTestOptions options;
     TModelHost host;
-    ChangeEverything(host);
+    if (environment) {
+        TPluginGroup& design = host.Model().Groups(pgtDesign);
+        for (int i = 0; i < design.Count(); ++i)
+            design.Enable(design.Items(i), !design.Items(i)->Enabled);
+    } else {
+        ChangeEverything(host);
+    }
     InstallSafetyNet(host.Model().Hooks);
     host.Model().Hooks.AfterWriteStep = [] { TerminateProcess(GetCurrentProcess(), KilledExitCode); };
     host.Model().SaveToRegistry();
@@ -134,8 +147,9 @@ struct TAnswer {
 
 class UnfinishedApplyTest : public BackupsTest, public testing::WithParamInterface<TAnswer> {
 protected:
-    // Runs this test program again as the child above; answers its exit code.
-    DWORD RunChild()
+    // Runs this test program again as the child above, saving in the
+    // environment named (the default one when empty); answers its exit code.
+    DWORD RunChild(const std::string& Environment = {})
     {
         wchar_t self[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -144,12 +158,14 @@ protected:
         const std::wstring wide = Folder();
         const std::string folder(wide.begin(), wide.end());
         SetEnvironmentVariableA(ChildVariable, folder.c_str());
+        SetEnvironmentVariableA(ChildEnvironmentVariable, Environment.empty() ? nullptr : Environment.c_str());
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                            &startup, &process);
         SetEnvironmentVariableA(ChildVariable, nullptr);
+        SetEnvironmentVariableA(ChildEnvironmentVariable, nullptr);
         if (!started)
             return 0;
         WaitForSingleObject(process.hProcess, 120000);
@@ -183,6 +199,42 @@ TEST_P(UnfinishedApplyTest, TheNextStartAsksAndYesPutsTheListsBack)
     // Asked once: the next start is quiet.
     EXPECT_FALSE(StartSafetyNet());
     EXPECT_EQ(boxes.Seen().size(), 1u);
+}
+
+// The record names its environment: a plain start finds it, names that
+// environment and restores its lists, and a command refuses to write over it.
+TEST_F(UnfinishedApplyTest, ACrashInAnotherEnvironmentIsOfferedAtAPlainStart)
+{
+    FillInstallation();
+    PutText(HKEY_CURRENT_USER, ClientKnown, L"C:\\Client\\c.bpl", L"Client's");
+    PutText(HKEY_CURRENT_USER, ClientKnown + L"\\Delphi", L"C:\\Client\\d.bpl", L"Client's Delphi");
+    TListKeys clientKeys;
+    clientKeys.Read(L"Client");
+    TBackup before;
+    ASSERT_TRUE(BackupOfListKeys(clientKeys, brBeforeOk, before));
+    const TRegistryImage defaultLists = ReadImage();
+    ASSERT_EQ(RunChild("Client"), KilledExitCode);
+    TApplyRecord record;
+    ASSERT_TRUE(ReadApplyRecord(record));
+    EXPECT_EQ(record.Environment, L"Client");
+
+    testsupport::TBoxAnswerer boxes(IDYES);
+    EXPECT_FALSE(StartSafetyNet()); // the lists shown are not the ones restored
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].Text, L"The last apply to the RAD Studio environment \"Client\" did not finish. "
+                                    L"Restore its plugin lists as they were before it?");
+    TBackup after;
+    clientKeys.Read(L"Client");
+    ASSERT_TRUE(BackupOfListKeys(clientKeys, brBeforeOk, after));
+    EXPECT_TRUE(SameListContents(after, before));
+    EXPECT_FALSE(ReadApplyRecord(record));
+    // The default environment kept its lists; the restore left its own backup.
+    const std::vector<TBackupEntry> entries = ListBackups();
+    EXPECT_TRUE(std::ranges::any_of(entries, [](const TBackupEntry& Entry) {
+        return Entry.Backup.Reason == brBeforeRestore && Entry.Environment == L"Client";
+    }));
+    EXPECT_TRUE(HasAsFoundBackup(L"Client"));
+    EXPECT_EQ(ReadImage(), defaultLists);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnfinishedApplyTest,

@@ -11,6 +11,7 @@
 #include "settings/unitOptions.h"
 #include "support/boxAnswer.h"
 #include "support/modalDriver.h"
+#include "support/registryAccess.h"
 #include "support/toolkitSupport.h"
 
 using standin::Hive;
@@ -120,6 +121,90 @@ TEST_F(SafetyNetTest, RestoreBackupPausesTheMonitorAndShowsTheListsAnew)
     EXPECT_EQ(calls[0], "stop");
     EXPECT_EQ(calls[1].substr(0, 5), "start");
     EXPECT_TRUE(Form().lstPlugins.Checked(IndexOfCaption(L"On")));
+}
+
+// The monitor stops before the review; a change made outside while the
+// review is open is found when it closes: the stale plan is not carried
+// out, and the user may load the lists again.
+TEST_F(SafetyNetTest, AChangeOutsideWhileTheReviewIsOpenAppliesNothingAndOffersToReload)
+{
+    CreateWithEntries();
+    Options->SetReviewBeforeApply(true);
+    bool stoppedBeforeReview = false;
+    bool stopped = false;
+    MainFormHooks.StopRegistryMonitor = [&] { stopped = true; };
+    ToggleByUser(IndexOfCaption(L"On"));
+    testsupport::TModalDriver driver(L"TReviewForm", [&](TForm& Form) {
+        stoppedBeforeReview = stopped;
+        ASSERT_TRUE(standin::AddEntry(Hive::User, PluginList::KnownPackages, L"", L"D:\\Lib\\new.bpl", L"New"));
+        static_cast<TReviewForm&>(Form).btnApply.Click();
+    });
+    testsupport::TBoxAnswerer boxes(IDYES);
+    Form().btnOk.Click();
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_TRUE(stoppedBeforeReview);
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_TRUE(boxes.Seen()[0].Text.starts_with(L"The IDE's plugin lists were changed outside this program while "
+                                                 L"the review was open, so nothing was applied."));
+    EXPECT_TRUE(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"));
+    EXPECT_FALSE(InUserList(PluginList::DisabledPackages, L"D:\\Lib\\on.bpl"));
+    EXPECT_FALSE(Plugins->Changed());
+    EXPECT_GE(IndexOfCaption(L"New"), 0);
+    EXPECT_TRUE(Form().lstPlugins.Checked(IndexOfCaption(L"On")));
+}
+
+// A standard user cannot park the machine's lists: OK names the machine
+// entries the IDE would go on loading before it writes anything; No keeps
+// every change pending, Yes applies the rest.
+TEST_F(SafetyNetTest, WithoutRightsToTheMachineListsOkNamesThemFirst)
+{
+    ASSERT_TRUE(standin::AddEntry(Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Machine\\m.bpl", L"Machine"));
+    CreateWithEntries();
+    const testsupport::TWritesDenied denied(HKEY_LOCAL_MACHINE, standin::PluginListPath(PluginList::KnownPackages));
+    ToggleByUser(IndexOfCaption(L"On"));
+    const std::wstring question = L"Machine-wide entries can only be changed with administrator rights: m.bpl"
+                                  L"\r\n\r\nApply the other changes?";
+    {
+        testsupport::TBoxAnswerer boxes(IDNO);
+        Form().btnOk.Click();
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_EQ(boxes.Seen()[0].Text, question);
+        EXPECT_TRUE(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"));
+        EXPECT_TRUE(Plugins->Changed());
+    }
+    testsupport::TBoxAnswerer boxes(IDYES);
+    Form().btnOk.Click();
+    ASSERT_EQ(boxes.Seen().size(), 1u); // nothing else to say: what was left had been named
+    EXPECT_TRUE(InUserList(PluginList::DisabledPackages, L"D:\\Lib\\on.bpl"));
+    std::wstring data;
+    EXPECT_TRUE(standin::ReadEntry(Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Machine\\m.bpl", data));
+    EXPECT_FALSE(Plugins->Changed());
+}
+
+// A restore drops what was not applied only when the user agrees, as a
+// switch of environments does.
+TEST_F(SafetyNetTest, RestoreAsksBeforeItDropsChangesNotApplied)
+{
+    CreateWithEntries();
+    ToggleByUser(IndexOfCaption(L"On"));
+    Form().btnOk.Click();
+    ToggleByUser(IndexOfCaption(L"Other"));
+    for (const UINT drop : {IDNO, IDYES}) {
+        testsupport::TBoxAnswerer boxes(std::vector<UINT>{IDYES, drop});
+        testsupport::TModalDriver driver(L"TRestoreForm", [&](TForm& Form) {
+            auto& form = static_cast<TRestoreForm&>(Form);
+            form.btnRestoreClick();
+            form.btnClose.Click();
+        });
+        Form().mniFileRestore->Click();
+        ASSERT_TRUE(driver.Ran());
+        ASSERT_EQ(boxes.Seen().size(), 2u);
+        EXPECT_EQ(boxes.Seen()[1].Text, L"The changes you have not applied will be lost. Continue?");
+        EXPECT_EQ(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"), drop == IDYES);
+        EXPECT_EQ(Plugins->Changed(), drop == IDNO);
+    }
+    TApplyRecord record;
+    EXPECT_FALSE(ReadApplyRecord(record));
 }
 
 } // namespace

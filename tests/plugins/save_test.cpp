@@ -256,10 +256,44 @@ TEST_F(SaveTest, AKeyThatCannotBeOpenedForWritingKeepsItsValues)
 
     EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\a.bpl", L"A"}, {L"D:\\C\\b.bpl", L"B"}}));
     EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\a.bpl", L"A"}}));
+    // The save says so: the IDE goes on loading it from the key it stays in.
+    EXPECT_FALSE(Model().LastSaveComplete());
+    EXPECT_EQ(Model().LastSaveReport().Entries(eoStillLoaded), std::vector<std::wstring>{L"a.bpl"});
+    EXPECT_NE(Model().LastSaveReport().Text().find(L"The IDE will still load: a.bpl"), std::wstring::npos);
     // Named in both of the user's keys, the entry still loads switched off.
     Model().RevertToRegistry();
     EXPECT_FALSE(Find(pgtDesign, L"D:\\C\\a.bpl")->Enabled);
     EXPECT_TRUE(Find(pgtDesign, L"D:\\C\\b.bpl")->Enabled);
+}
+
+// Without rights below HKEY_LOCAL_MACHINE the IDE's machine key cannot be
+// parked: the plan knows before anything is written which entries that
+// leaves as the IDE sees them, the review marks the step, and the save
+// carries out the rest and leaves the machine key alone.
+TEST_F(SaveTest, MachineStepsWithoutRightsAreKnownBeforeWriting)
+{
+    Put(HKEY_LOCAL_MACHINE, Known, L"D:\\C\\m.bpl", L"M");
+    Put(HKEY_LOCAL_MACHINE, Known, L"D:\\C\\n.bpl", L"N");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Load();
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\n.bpl"), true);
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\a.bpl"), false);
+    const TWritesDenied denied(HKEY_LOCAL_MACHINE, Known);
+    const TRegistryPlan plan = Model().PlanSave();
+    // m.bpl is shown switched off, but the IDE reads the machine's key;
+    // n.bpl, switched on, loads either way.
+    EXPECT_EQ(plan.DeniedEntries(), std::vector<std::wstring>{L"m.bpl"});
+    std::vector<std::wstring> moves;
+    for (const TChangeLine& line : DescribePlan(plan))
+        if (line.Change.starts_with(ChangeMove))
+            moves.push_back(line.Change + L"|" + line.Value);
+    EXPECT_EQ(moves, (std::vector<std::wstring>{L"Move (needs administrator rights)|D:\\C\\m.bpl",
+                                                L"Move (needs administrator rights)|D:\\C\\n.bpl"}));
+    ASSERT_TRUE(Model().SaveToRegistry(plan));
+    EXPECT_TRUE(Model().LastSaveComplete()); // what was left had been named
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, Known), (TValues{{L"D:\\C\\m.bpl", L"M"}, {L"D:\\C\\n.bpl", L"N"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\n.bpl", L"N"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\a.bpl", L"A"}, {L"D:\\C\\m.bpl", L"M"}}));
 }
 
 // Below a volatile key only volatile keys can be created: the user's keys
@@ -412,6 +446,9 @@ TEST_P(FailedMoveTest, TheEntryKeepsItsValueUnderItsStoredName)
     Model().SaveToRegistry();
 
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, EntryKey(!param.From)));
+    // Named by its file, as the IDE will go on treating it.
+    EXPECT_EQ(Model().LastSaveReport().Entries(param.From ? eoStillLoaded : eoStillMissing),
+              std::vector<std::wstring>{L"moving.bpl"});
     EXPECT_EQ(Values(HKEY_CURRENT_USER, EntryKey(param.From)),
               (TValues{{moving, L"Moving"}, {param.Spelling.Folded(L"staying.bpl"), L"Staying"}}));
     // The IDE still finds both where they were.

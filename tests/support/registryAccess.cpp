@@ -33,4 +33,15 @@ TWritesDenied::~TWritesDenied()
     SetAccess(FRoot, FPath, L"D:(A;;GA;;;WD)");
 }
 
+TReadsDenied::TReadsDenied(HKEY Root, std::wstring Path) : FRoot(Root), FPath(std::move(Path))
+{
+    // Querying values and listing sub-keys.
+    SetAccess(FRoot, FPath, L"D:(D;;0x9;;;WD)(A;;GA;;;WD)");
+}
+
+TReadsDenied::~TReadsDenied()
+{
+    SetAccess(FRoot, FPath, L"D:(A;;GA;;;WD)");
+}
+
 } // namespace testsupport

@@ -1,5 +1,5 @@
 #pragma once
-// A registry key that refuses writes, as one a user has no rights to.
+// Registry keys that refuse writes or reads, as keys a user has no rights to.
 #include <windows.h>
 
 #include <string>
@@ -14,6 +14,20 @@ public:
     ~TWritesDenied();
     TWritesDenied(const TWritesDenied&) = delete;
     TWritesDenied& operator=(const TWritesDenied&) = delete;
+
+private:
+    HKEY FRoot;
+    std::wstring FPath;
+};
+
+// Denies reading a key (its values and sub-keys), as a damaged or foreign
+// key would, while it lives.
+class TReadsDenied {
+public:
+    TReadsDenied(HKEY Root, std::wstring Path);
+    ~TReadsDenied();
+    TReadsDenied(const TReadsDenied&) = delete;
+    TReadsDenied& operator=(const TReadsDenied&) = delete;
 
 private:
     HKEY FRoot;
