@@ -1,15 +1,16 @@
 // Vorlane.com, the console companion: cmd.exe and PowerShell pick it before
 // Vorlane.exe when one types "Vorlane /list", and, unlike the GUI program,
 // wait for it. It starts the Vorlane.exe beside it with the same arguments
-// and its own standard handles, waits, and ends with its exit code.
+// and its own standard handles, waits, and ends with its exit code. Plain
+// Win32 only: it stays small and starts wherever the program does.
 #include <windows.h>
-
-#include <string>
 
 namespace {
 
 // Exit code when the program cannot be started at all.
 constexpr DWORD NotStarted = 1;
+// The longest command line Windows passes on.
+constexpr DWORD MaxCommandLine = 32768;
 
 // The command line after the program's own name, as typed: the program
 // splits its arguments by the same rules, so nothing is re-quoted here.
@@ -31,41 +32,54 @@ const wchar_t* ArgumentsTail(const wchar_t* CommandLine)
 
 // Vorlane.exe in this program's own folder, by its full path: never one
 // found in the current folder or on PATH.
-std::wstring ProgramBeside()
+bool ProgramBeside(wchar_t* Path, DWORD Size)
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t dot = path.find_last_of(L".\\");
-    if (dot != std::wstring::npos && path[dot] == L'.')
-        path.erase(dot);
-    return path + L".exe";
+    const DWORD length = GetModuleFileNameW(nullptr, Path, Size);
+    if (length == 0 || length >= Size - 4)
+        return false;
+    wchar_t* dot = nullptr;
+    for (wchar_t* p = Path; *p; ++p)
+        if (*p == L'.')
+            dot = p;
+        else if (*p == L'\\')
+            dot = nullptr;
+    lstrcpyW(dot ? dot : Path + length, L".exe");
+    return true;
 }
 
-void WriteError(const std::wstring& Text)
+void WriteError(const wchar_t* Program)
 {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD written = 0;
-    if (!WriteConsoleW(error, Text.c_str(), static_cast<DWORD>(Text.size()), &written, nullptr)) {
-        const std::string bytes(Text.begin(), Text.end());
-        WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    }
+    const wchar_t* parts[] = {L"Cannot start ", Program, L".\r\n"};
+    for (const wchar_t* part : parts)
+        if (!WriteConsoleW(error, part, lstrlenW(part), &written, nullptr))
+            for (const wchar_t* c = part; *c; ++c) {
+                // A redirected stream gets the text as bytes; a path is rarely beyond ASCII.
+                const char byte = *c < 128 ? static_cast<char>(*c) : '?';
+                WriteFile(error, &byte, 1, &written, nullptr);
+            }
 }
 
 } // namespace
 
 int wmain()
 {
-    const std::wstring program = ProgramBeside();
-    std::wstring commandLine = L"\"" + program + L"\"" + ArgumentsTail(GetCommandLineW());
+    static wchar_t program[MAX_PATH + 8];
+    static wchar_t commandLine[MaxCommandLine + MAX_PATH + 8];
+    if (!ProgramBeside(program, MAX_PATH + 4)) {
+        WriteError(L"Vorlane.exe");
+        return NotStarted;
+    }
+    const wchar_t* tail = ArgumentsTail(GetCommandLineW());
+    if (lstrlenW(tail) >= static_cast<int>(MaxCommandLine)) {
+        WriteError(program);
+        return NotStarted;
+    }
+    lstrcpyW(commandLine, L"\"");
+    lstrcatW(commandLine, program);
+    lstrcatW(commandLine, L"\"");
+    lstrcatW(commandLine, tail);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -73,9 +87,8 @@ int wmain()
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    if (program.empty() || !CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                           nullptr, &startup, &process)) {
-        WriteError(L"Cannot start " + program + L" (error " + std::to_wstring(GetLastError()) + L").\r\n");
+    if (!CreateProcessW(program, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WriteError(program);
         return NotStarted;
     }
     CloseHandle(process.hThread);
