@@ -2,7 +2,7 @@
 // version, reason, root, a count or length past the remaining bytes, keys
 // too deep, bytes after the last key) leaves the backup it was read into as
 // it was; an accepted one is exactly what writing it back gives, byte for
-// byte.
+// byte, and its head (read without the checksum) agrees with it.
 #include "backups/unitBackupFormat.h"
 #include "fuzzSupport.h"
 
@@ -24,6 +24,11 @@ TBackup Sentinel()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
+    // The head reader meets any bytes too (the folder may hold anything).
+    TBackup anyHead = Sentinel();
+    if (!ReadBackupHead(Data, Size, anyHead))
+        FUZZ_CHECK(anyHead == Sentinel());
+
     TBackup raw = Sentinel();
     if (!ReadBackup(Data, Size, raw))
         FUZZ_CHECK(raw == Sentinel());
@@ -38,5 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     FUZZ_CHECK(WriteBackup(backup) == value);
     FUZZ_CHECK(backup.EntryCount() >= 0);
+    TBackup head = Sentinel();
+    if (ReadBackupHead(value.data(), value.size(), head)) {
+        FUZZ_CHECK(head.Time == backup.Time && head.Reason == backup.Reason && !backup.Trees.empty());
+        FUZZ_CHECK(head.Trees.size() == 1 && head.Trees[0].Path == backup.Trees[0].Path);
+    } else {
+        FUZZ_CHECK(backup.Trees.empty() && head == Sentinel());
+    }
     return 0;
 }
