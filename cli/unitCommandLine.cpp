@@ -245,6 +245,12 @@ private:
                 TPlugin& plugin = *group.Items(i);
                 if (plugin.Deleted || !SameFileName(BareFileName(plugin.FileName), FLine.Argument))
                     continue;
+                // A machine entry of the IDE's switched-on key is shown off,
+                // yet the IDE loads it until that key is parked: switching it
+                // off is a change that must be saved.
+                if (!Enable && plugin.RegistryRoot != HKEY_CURRENT_USER && plugin.RegistrySource == rsStudio &&
+                    plugin.RegistryEnabled)
+                    plugin.EnabledInitial = true;
                 group.Enable(&plugin, Enable);
                 ++matched;
             }

@@ -101,7 +101,19 @@ void CliTest::TearDown()
     testsupport::RemoveTree(FScratch);
 }
 
-TRun CliTest::Run(const std::wstring& Arguments)
+std::wstring CliTest::ProductPath()
+{
+    return testsupport::ProductExePath();
+}
+
+std::wstring CliTest::ConsolePath()
+{
+    std::wstring path = testsupport::ProductExePath();
+    path.replace(path.size() - 4, 4, L".com");
+    return path;
+}
+
+TRun CliTest::RunProgram(const std::wstring& Program, const std::wstring& Arguments)
 {
     TRun run;
     const std::wstring outPath = FScratch + L"\\out.txt";
@@ -112,15 +124,14 @@ TRun CliTest::Run(const std::wstring& Arguments)
         EXPECT_TRUE(out && err);
         if (!out || !err)
             return run;
-        const std::wstring program = testsupport::ProductExePath();
-        std::wstring commandLine = L"\"" + program + L"\" " + Arguments;
+        std::wstring commandLine = L"\"" + Program + L"\" " + Arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = out.Get();
         startup.hStdError = err.Get();
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+        if (!CreateProcessW(Program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                             FScratch.c_str(), &startup, &info)) {
             ADD_FAILURE() << "cannot start the program";
             return run;
@@ -158,8 +169,13 @@ void CliTest::AddClient(standin::PluginList List, const std::wstring& Personalit
 
 TKeyDump CliTest::UserLists(const std::wstring& EnvironmentKey)
 {
+    return ListsBelow(HKEY_CURRENT_USER, EnvironmentKey);
+}
+
+TKeyDump CliTest::ListsBelow(HKEY Root, const std::wstring& Path)
+{
     TKeyDump dump;
     for (const wchar_t* list : ListNames)
-        DumpKey(HKEY_CURRENT_USER, EnvironmentKey + L"\\" + list, list, dump);
+        DumpKey(Root, Path + L"\\" + list, list, dump);
     return dump;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/unitIdentity.h"
 #include "standin/layout.h"
 
 inline const std::wstring ClientEnvironment = L"Client";
@@ -33,7 +34,9 @@ protected:
     void TearDown() override;
 
     // Runs build\Vorlane.exe with the arguments (after its own name).
-    TRun Run(const std::wstring& Arguments);
+    TRun Run(const std::wstring& Arguments) { return RunProgram(ProductPath(), Arguments); }
+    // The same through the console companion beside it, build\Vorlane.com.
+    TRun RunConsole(const std::wstring& Arguments) { return RunProgram(ConsolePath(), Arguments); }
 
     // An entry of the default environment's user list, the machine's list,
     // or the Client environment's user list.
@@ -48,11 +51,20 @@ protected:
     static TKeyDump UserLists(const std::wstring& EnvironmentKey);
     static TKeyDump DefaultLists() { return UserLists(L"Software\\Embarcadero\\BDS\\20.0"); }
     static TKeyDump ClientLists() { return UserLists(standin::EnvironmentKeyPath(ClientEnvironment)); }
+    // The machine's six lists where the IDE reads them, and where this
+    // program parks them (key path below HKLM).
+    static TKeyDump MachineLists() { return ListsBelow(HKEY_LOCAL_MACHINE, standin::StudioKeyPath); }
+    static TKeyDump ParkedLists() { return ListsBelow(HKEY_LOCAL_MACHINE, VorlaneKey); }
 
     const std::wstring& Scratch() const { return FScratch; }
     const standin::Installation& Installation() const { return *FInstallation; }
 
 private:
+    static std::wstring ProductPath();
+    static std::wstring ConsolePath();
+    static TKeyDump ListsBelow(HKEY Root, const std::wstring& Path);
+    TRun RunProgram(const std::wstring& Program, const std::wstring& Arguments);
+
     std::wstring FScratch;
     std::unique_ptr<standin::Installation> FInstallation;
 };

@@ -1,7 +1,9 @@
 // The commands for scripts on the default environment: /list line by line,
 // /export and /apply round trips, refused files, /enable and /disable by
 // file name with the backup a save makes first, the missing IDE, a
-// registry that refuses a write, and the arguments that are not a command.
+// registry that refuses a write (and one that refuses the taking back too),
+// an apply that did not finish, the arguments that are not a command, and
+// the console companion.
 #include "cliFixture.h"
 
 #include "backups/unitBackups.h"
@@ -247,6 +249,66 @@ TEST_F(SwitchTest, AKeyThatCannotBeWrittenEndsWithOneAndLeavesNothingHalfDone)
     EXPECT_EQ(DefaultLists(), before);
 }
 
+// Taking back fails too when the save removed a key that cannot be made
+// again: a volatile key cannot get a lasting sub-key, so "Delphi" below a
+// volatile "Disabled Packages" is gone for good once the save deleted it.
+// The IDE packages' save fails the same way ("CBuilder" below a volatile
+// "Known IDE Packages"), after the design packages' save has landed.
+TEST_F(SwitchTest, ATakeBackThatFailsTooNamesTheKeysAndDoesNotSayNothingChanged)
+{
+    const std::wstring studio = L"Software\\Embarcadero\\BDS\\20.0\\";
+    for (const wchar_t* key : {L"Disabled Packages", L"Disabled Packages\\Delphi", L"Known IDE Packages"}) {
+        HKEY volatileKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (studio + key).c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, &volatileKey, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(volatileKey);
+    }
+    AddUser(PluginList::DisabledPackages, L"Delphi", L"D:\\Lib\\plain.bpl", L"Plain for Delphi");
+    AddUser(PluginList::DisabledIDEPackages, L"CBuilder", L"D:\\Lib\\plain.bpl", L"Plain for C++");
+    AddUser(PluginList::KnownPackages, L"", L"D:\\Lib\\keep.bpl", L"Kept");
+    TKeyDump lost = DefaultLists();
+    ASSERT_EQ(lost.erase(L"Disabled Packages\\Delphi|D:\\Lib\\plain.bpl"), 1u);
+
+    const TRun run = Run(L"/enable plain.bpl");
+
+    EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_EQ(run.Out, L"");
+    EXPECT_EQ(run.Err, L"Not every change could be written to the registry.\r\n\r\nThe IDE will still not load: "
+                       L"plain.bpl\r\n\r\nTaking the changes back failed as well; these keys may differ from "
+                       L"before:\r\nHKEY_CURRENT_USER\\" + studio + L"Disabled Packages\\Delphi\r\n");
+    // Everything else is back as it was.
+    EXPECT_EQ(DefaultLists(), lost);
+}
+
+// Only the window puts the lists back after an apply that did not finish;
+// until then a command writes nothing and leaves the record to it.
+TEST_F(SwitchTest, AnUnfinishedApplyRefusesEveryWritingCommandAndStays)
+{
+    AddUser(PluginList::KnownPackages, L"", L"D:\\Lib\\keep.bpl", L"Kept");
+    ASSERT_EQ(Run(L"/export lists.vorpl").ExitCode, 0u);
+    AddUser(PluginList::KnownPackages, L"", L"D:\\Lib\\new.bpl", L"New");
+    const TKeyDump before = DefaultLists();
+    ASSERT_TRUE(WriteApplyRecord({Scratch() + L"\\before.vorbak", ClientEnvironment}));
+    const TScopeGuard cleared([] { ClearApplyRecord(); });
+    TApplyRecord record;
+    ASSERT_TRUE(ReadApplyRecord(record));
+
+    for (const wchar_t* arguments : {L"/disable keep.bpl", L"/apply lists.vorpl"}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const TRun run = Run(arguments);
+
+        EXPECT_EQ(run.ExitCode, 1u);
+        EXPECT_EQ(run.Out, L"");
+        EXPECT_EQ(run.Err, UnfinishedApplyText(record) + L"\r\n");
+        EXPECT_EQ(DefaultLists(), before);
+        TApplyRecord kept;
+        ASSERT_TRUE(ReadApplyRecord(kept));
+        EXPECT_EQ(kept.BackupFile, record.BackupFile);
+        EXPECT_EQ(kept.Environment, ClientEnvironment);
+    }
+}
+
 struct TBadArguments {
     const char* Name;
     const wchar_t* Arguments;
@@ -277,6 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadArguments{"TwoCommands", L"/list /disable keep.bpl", L"/disable"},
                     TBadArguments{"StrayArgument", L"/list keep.bpl", L"keep.bpl"},
                     TBadArguments{"UnknownSwitch", L"/list /quiet", L"/quiet"},
+                    // Alone, a switch it does not know opens no window either.
+                    TBadArguments{"UnknownSwitchAlone", L"/quiet", L"/quiet"},
+                    TBadArguments{"UnknownDashSwitchAlone", L"-x", L"-x"},
+                    TBadArguments{"UnknownSwitchWithEnvironment", L"-rClient /quiet", L"/quiet"},
                     TBadArguments{"EmptyEnvironment", L"-r /list", L"-r"},
                     TBadArguments{"TwoEnvironments", L"-rClient -rOther /list", L"-rOther"}),
     [](const testing::TestParamInfo<TBadArguments>& Info) { return std::string(Info.param.Name); });
@@ -291,6 +357,26 @@ TEST_F(CliTest, QuestionMarkPrintsTheUsageToStandardOutput)
     for (const wchar_t* command : {L"/list", L"/export FILE", L"/apply FILE", L"/enable NAME", L"/disable NAME",
                                    L"-r<Name>"})
         EXPECT_NE(run.Out.find(command), std::wstring::npos) << testing::PrintToString(command);
+}
+
+// The console companion is what a command prompt waits for: it passes the
+// arguments as typed and its handles on and ends as the program ended.
+TEST_F(CliTest, TheConsoleCompanionGivesWhatTheProgramGives)
+{
+    AddUser(PluginList::KnownPackages, L"", L"D:\\Lib\\keep.bpl", L"Kept");
+
+    for (const auto& [arguments, exitCode] : {std::pair{L"/list", 0u}, std::pair{L"/disable missing.bpl", 2u},
+                                              std::pair{L"-rClient /enable \"no such.bpl\"", 2u}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const TRun program = Run(arguments);
+        const TRun console = RunConsole(arguments);
+
+        EXPECT_EQ(program.ExitCode, exitCode);
+        EXPECT_NE(program.Out + program.Err, L"");
+        EXPECT_EQ(console.ExitCode, program.ExitCode);
+        EXPECT_EQ(console.Out, program.Out);
+        EXPECT_EQ(console.Err, program.Err);
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // and leave the default environment's lists alone.
 #include "cliFixture.h"
 
+#include "plugins/unitRegistryPlan.h"
+
 using standin::PluginList;
 
 namespace {
@@ -77,6 +79,30 @@ TEST_F(EnvironmentTest, AnEnvironmentTheIdeNeverMadeEndsWithOneAndItsMessage)
     EXPECT_EQ(run.Out, L"");
     EXPECT_EQ(run.Err, L"You must run your RAD Studio 10.3 installation with -rNowhere at least once before "
                        L"using this environment.\r\n");
+}
+
+// Parking the machine's key takes the machine's entries away from every
+// environment: the command says so and goes on.
+TEST_F(EnvironmentTest, ParkingTheMachinesListsFromAnotherEnvironmentSaysTheyAreShared)
+{
+    AddEntries();
+    const TKeyDump defaultBefore = DefaultLists();
+
+    const TRun run = Run(L"-rClient /disable machine.bpl");
+
+    EXPECT_EQ(run.ExitCode, 0u) << testing::PrintToString(run.Err);
+    EXPECT_EQ(run.Out, L"");
+    EXPECT_TRUE(run.Err.starts_with(L"The machine's plugin lists are shared by all RAD Studio environments."))
+        << testing::PrintToString(run.Err);
+    EXPECT_EQ(run.Err, SharedMachineListsNote(ClientEnvironment) + L"\r\n");
+    EXPECT_EQ(ParkedLists(), (TKeyDump{{L"Known IDE Packages|D:\\Lib\\machine.bpl", L"Machine"}}));
+    EXPECT_EQ(MachineLists(), TKeyDump{});
+    EXPECT_EQ(ClientLists(), (TKeyDump{
+                                 {L"Disabled IDE Packages|D:\\Lib\\machine.bpl", L"Machine"},
+                                 {L"Known Packages|D:\\Lib\\both.bpl", L"Both"},
+                                 {L"Disabled Packages\\Delphi|D:\\Lib\\client.bpl", L"Client only"},
+                             }));
+    EXPECT_EQ(DefaultLists(), defaultBefore);
 }
 
 } // namespace
