@@ -74,6 +74,6 @@ bool ReadBackup(const std::uint8_t* Data, std::size_t Size, TBackup& Backup);
 // contents.
 bool ReadBackupHead(const std::uint8_t* Data, std::size_t Size, TBackup& Head);
 // Enough bytes for ReadBackupHead.
-inline constexpr std::size_t BackupHeadSize = 4096;
+inline constexpr std::size_t BackupHeadSize = 1024;
 // A bigger file is not a backup of the IDE's lists.
 inline constexpr std::size_t MaxBackupFileSize = 16 * 1024 * 1024;

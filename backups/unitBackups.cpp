@@ -1,5 +1,6 @@
 #include "backups/unitBackups.h"
 
+#include "backups/unitBackupIndex.h"
 #include "common/unitHandles.h"
 #include "common/unitIdentity.h"
 #include "common/unitPaths.h"
@@ -195,39 +196,52 @@ bool WriteFileBytes(const std::wstring& FileName, const TBytes& Bytes)
            written == Bytes.size() && FlushFileBuffers(file);
 }
 
-// The file's bytes, at most Limit of them; false when it is bigger and
-// Whole is asked for.
-bool ReadFileBytes(const std::wstring& FileName, TBytes& Bytes, std::size_t Limit = MaxBackupFileSize,
-                   bool Whole = true)
+bool ReadFileBytes(const std::wstring& FileName, TBytes& Bytes)
 {
     TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     // More than the IDE's lists ever take, with room: a file this big is not ours.
-    if (!file || !GetFileSizeEx(file, &size) || (Whole && size.QuadPart > static_cast<LONGLONG>(Limit)))
+    if (!file || !GetFileSizeEx(file, &size) || size.QuadPart > static_cast<LONGLONG>(MaxBackupFileSize))
         return false;
-    Bytes.resize(static_cast<std::size_t>(std::min<LONGLONG>(size.QuadPart, static_cast<LONGLONG>(Limit))));
+    Bytes.resize(static_cast<std::size_t>(size.QuadPart));
     DWORD read = 0;
     return Bytes.empty() || (ReadFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &read, nullptr) &&
                              read == Bytes.size());
 }
 
-// A backup file's time, reason and environment from its first bytes.
-struct TBackupHead {
-    std::wstring Name;
-    std::uint64_t Time = 0;
-    std::wstring Environment;
-};
-
+// One open and one read: what pruning needs of a file the index has not met.
 bool ReadHeadOf(const std::wstring& Name, TBackupHead& Head)
 {
-    TBytes bytes;
+    TOwnedFile file(CreateFileW((BackupsFolder() + L"\\" + Name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::uint8_t bytes[BackupHeadSize];
+    DWORD read = 0;
     TBackup head;
-    if (!ReadFileBytes(BackupsFolder() + L"\\" + Name, bytes, BackupHeadSize, false) ||
-        !ReadBackupHead(bytes.data(), bytes.size(), head))
+    if (!file || !ReadFile(file, bytes, sizeof bytes, &read, nullptr) || !ReadBackupHead(bytes, read, head))
         return false;
     Head = {Name, head.Time, BackupEnvironment(head)};
     return !Head.Environment.empty();
+}
+
+// The heads of these files, from the index where it knows them; the index
+// learns the others.
+std::vector<TBackupHead> HeadsOf(const std::vector<WIN32_FIND_DATAW>& Files, TBackupIndex& Index)
+{
+    std::vector<TBackupHead> heads;
+    for (const WIN32_FIND_DATAW& file : Files) {
+        if (const TBackupHead* known = Index.Use(file)) {
+            heads.push_back(*known);
+            continue;
+        }
+        TBackupHead head;
+        // A file that does not say whose it is stays: it is not ours to judge.
+        if (ReadHeadOf(file.cFileName, head)) {
+            Index.Put(file, head);
+            heads.push_back(std::move(head));
+        }
+    }
+    return heads;
 }
 
 // A partial file this old belongs to no backup being written.
@@ -257,9 +271,13 @@ std::wstring BackupsFolder()
     if (!BackupsFolderOverride.empty())
         return BackupsFolderOverride;
     // No local application data folder: no backups rather than a folder
-    // at the root of a drive.
-    const std::wstring local = GetSpecialFolder(CSIDL_LOCAL_APPDATA);
-    return local.empty() ? std::wstring() : local + BackupsSubFolder;
+    // at the root of a drive. Asked once: the shell's answer is slow and
+    // pruning needs it for every file.
+    static const std::wstring folder = [] {
+        const std::wstring local = GetSpecialFolder(CSIDL_LOCAL_APPDATA);
+        return local.empty() ? std::wstring() : local + BackupsSubFolder;
+    }();
+    return folder;
 }
 
 std::vector<TBackupPlace> BackupPlaces()
@@ -407,26 +425,26 @@ std::vector<TBackupEntry> ListBackups()
 void PruneBackups(const std::wstring& Keep)
 {
     RemoveLeftoverPartials();
-    std::vector<std::wstring> names = BackupFileNames();
-    std::erase_if(names, IsAsFoundName);
+    std::vector<WIN32_FIND_DATAW> files = FolderFiles(std::wstring(L"*") + BackupExtension);
+    std::erase_if(files, [](const WIN32_FIND_DATAW& File) { return IsAsFoundName(File.cFileName); });
     // No environment can have more than it keeps: nothing to read.
-    if (names.size() <= static_cast<std::size_t>(KeptBackups))
+    if (files.size() <= static_cast<std::size_t>(KeptBackups))
         return;
+    const std::wstring folder = BackupsFolder();
+    TBackupIndex index;
+    index.Load(folder);
     std::unordered_map<std::wstring, std::vector<TBackupHead>> byEnvironment;
-    for (const std::wstring& name : names) {
-        TBackupHead head;
-        // A file that does not say whose it is stays: it is not ours to judge.
-        if (ReadHeadOf(name, head))
-            byEnvironment[LowerText(head.Environment)].push_back(std::move(head));
-    }
+    for (TBackupHead& head : HeadsOf(files, index))
+        byEnvironment[LowerText(head.Environment)].push_back(std::move(head));
     const std::wstring keep = BareFileName(Keep);
     for (auto& [environment, heads] : byEnvironment) {
         std::stable_sort(heads.begin(), heads.end(),
                          [](const TBackupHead& Left, const TBackupHead& Right) { return Left.Time > Right.Time; });
-        for (std::size_t index = KeptBackups; index < heads.size(); ++index)
-            if (!SameFileName(heads[index].Name, keep))
-                DeleteFileW((BackupsFolder() + L"\\" + heads[index].Name).c_str());
+        for (std::size_t at = KeptBackups; at < heads.size(); ++at)
+            if (!SameFileName(heads[at].Name, keep) && DeleteFileW((folder + L"\\" + heads[at].Name).c_str()))
+                index.Forget(heads[at].Name);
     }
+    index.Save(folder);
 }
 
 bool HasAsFoundBackup(const std::wstring& Environment)

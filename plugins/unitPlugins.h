@@ -117,6 +117,9 @@ public:
     // Appends what saving this group would do (nothing when it has not
     // changed), from the list keys as they are now.
     void PlanSave(const TListKeys& Keys, TRegistryPlan& Plan) const;
+    // The entries whose state the IDE goes on reading from a machine key
+    // that a move step could not park.
+    std::vector<TStepEntry> MachineKeyEntries(const TPlanStep& Step) const;
     // The records take their saved state: removed ones go.
     void CommitChanges();
     // Whether a save now would park machine lists (changed, and the IDE's
@@ -173,6 +176,9 @@ private:
     void AddReadValues(const std::vector<TReadValue>& Values);
     // Saving.
     void PlanMachineKeyMove(bool State, const TListKeys& Keys, const TPlanIndex& Index, TRegistryPlan& Plan) const;
+    std::vector<TStepEntry> MachineKeyEntries(bool State,
+                                              const std::vector<std::pair<std::wstring, std::wstring>>& Contents,
+                                              const TPlanIndex& Index) const;
     TPlanIndex MakePlanIndex() const;
     void PlanUserKeyWrites(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
                            TRegistryPlan& Plan) const;

@@ -192,7 +192,7 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
         switch (step.Action) {
         case paMoveKey:
             if (!MoveMachineKey(step))
-                report.Add(step.Affected);
+                report.Add(Groups(step.Group).MachineKeyEntries(step));
             break;
         case paCreateKey:
             // A key that cannot be opened fails each write into it.

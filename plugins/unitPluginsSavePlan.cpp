@@ -91,9 +91,9 @@ bool MayWriteMachineKey(std::wstring Path)
 {
     for (;;) {
         TRegKey key;
-        const TRegOpenResult result = RegOpenKeyReadResult(HKEY_LOCAL_MACHINE, Path, key);
+        const TRegOpenResult result = RegOpenKeyWriteResult(HKEY_LOCAL_MACHINE, Path, key);
         if (result != rorNotFound)
-            return result == rorOpened && RegOpenKeyWrite(HKEY_LOCAL_MACHINE, Path, key);
+            return result == rorOpened;
         const std::size_t slash = Path.rfind(L'\\');
         if (slash == std::wstring::npos)
             return false;
@@ -234,11 +234,35 @@ void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, const T
         step.Source = key->Tree;
     ListContents(*key->Tree, L"", step.Contents);
     step.Denied = !MayWriteMachineKey(path) || !MayWriteMachineKey(step.TargetPath);
-    // While the IDE's key stays, the IDE reads it as it is: an entry of it
-    // that no entry of this state names any more keeps what the key says.
+    // Worked out now only when the user must hear of them before the save;
+    // a move that fails later works them out then.
+    if (step.Denied)
+        step.Affected = MachineKeyEntries(State, step.Contents, Index);
+}
+
+std::vector<TStepEntry> TPluginGroup::MachineKeyEntries(const TPlanStep& Step) const
+{
+    const bool state = Step.Path == GetKeyPath(rsStudio, true, false);
+    return MachineKeyEntries(state, Step.Contents, MakePlanIndex());
+}
+
+// While the IDE's machine key of a state stays, the IDE reads it as it is:
+// an entry of it that no entry of this state names any more keeps what the
+// key says.
+std::vector<TStepEntry> TPluginGroup::MachineKeyEntries(
+    bool State, const std::vector<std::pair<std::wstring, std::wstring>>& Contents, const TPlanIndex& Index) const
+{
+    std::vector<TStepEntry> entries;
     std::wstring buffer;
-    for (const auto& [sub, name] : step.Contents) {
-        const auto named = Index.ByExact.find(PersonalName(NormalizePersonality(sub), name, buffer));
+    std::wstring lastSub = L"\\"; // no key's name
+    std::wstring personality;
+    for (const auto& [sub, name] : Contents) {
+        // The values come key by key: each key's personality is worked out once.
+        if (sub != lastSub) {
+            lastSub = sub;
+            personality = NormalizePersonality(sub);
+        }
+        const auto named = Index.ByExact.find(PersonalName(personality, name, buffer));
         const bool kept = named != Index.ByExact.end() &&
                           std::any_of(named->second.begin(), named->second.end(),
                                       [&](std::size_t record) { return FList[record]->Enabled == State; });
@@ -247,8 +271,9 @@ void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, const T
         const TEntryOutcome outcome = State ? eoStillLoaded
                                       : named != Index.ByExact.end() ? eoStillMissing
                                                                      : eoStillListed;
-        step.Affected.push_back({EntryName(FGroupType, name), outcome});
+        entries.push_back({EntryName(FGroupType, name), outcome});
     }
+    return entries;
 }
 
 void TPluginGroup::PlanUserKeyWrites(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,

@@ -70,8 +70,8 @@ struct TPlanStep {
     // A step below HKEY_LOCAL_MACHINE that this program may not write (no
     // administrator rights): never attempted.
     bool Denied = false;
-    // paMoveKey and the parked values' deletions: the entries whose change
-    // needs this step.
+    // The parked values' deletions, and a move this program may not write:
+    // the entries whose change needs this step.
     std::vector<TStepEntry> Affected;
 };
 

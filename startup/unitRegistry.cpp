@@ -324,14 +324,28 @@ std::wstring RegValueText(const TRegRawValue& value)
     return RegistryDataText(text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
 }
 
-TRegOpenResult RegOpenKeyReadResult(HKEY root, const std::wstring& subKey, TRegKey& key)
+namespace {
+
+TRegOpenResult OpenKeyResult(HKEY root, const std::wstring& subKey, REGSAM access, TRegKey& key)
 {
-    const LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, KeyReadAccess, key.Put());
+    const LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, access, key.Put());
     if (rc == ERROR_SUCCESS)
         return rorOpened;
     key.Release();
     // A missing key, or a missing key on the way to it.
     return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? rorNotFound : rorFailed;
+}
+
+} // namespace
+
+TRegOpenResult RegOpenKeyReadResult(HKEY root, const std::wstring& subKey, TRegKey& key)
+{
+    return OpenKeyResult(root, subKey, KeyReadAccess, key);
+}
+
+TRegOpenResult RegOpenKeyWriteResult(HKEY root, const std::wstring& subKey, TRegKey& key)
+{
+    return OpenKeyResult(root, subKey, KeyWriteAccess, key);
 }
 
 bool RegReadTree(TRegKey key, TRegTree& tree, int maxDepth)

@@ -74,6 +74,8 @@ std::wstring RegValueText(const TRegRawValue& value);
 // cannot be opened (no rights, a damaged hive).
 enum TRegOpenResult { rorOpened, rorNotFound, rorFailed };
 TRegOpenResult RegOpenKeyReadResult(HKEY root, const std::wstring& subKey, TRegKey& key);
+// The same for writing (never creating the key).
+TRegOpenResult RegOpenKeyWriteResult(HKEY root, const std::wstring& subKey, TRegKey& key);
 
 // A key and everything below it as read at one moment: its values exactly
 // as stored, its sub-keys, and what tells later whether it has been written

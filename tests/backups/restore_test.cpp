@@ -2,6 +2,7 @@
 // whatever happened to them in between; a damaged file is never restored.
 #include "backupsFixture.h"
 
+#include "backups/unitBackupIndex.h"
 #include "settings/unitCRC32.h"
 #include "support/boxAnswer.h"
 #include "support/registryAccess.h"
@@ -276,7 +277,7 @@ TEST_F(BackupFileTest, PruningKeepsTheNewestThirtyAndEveryAsFound)
     std::sort(sortedExpected.begin(), sortedExpected.end());
     EXPECT_EQ(sortedListed, sortedExpected);
     EXPECT_EQ(listed.front(), made.back());
-    EXPECT_EQ(FolderFiles().size(), static_cast<std::size_t>(KeptBackups + 2));
+    EXPECT_EQ(FolderFiles().size(), static_cast<std::size_t>(KeptBackups + 2 + 1)); // and the index of their heads
 }
 
 } // namespace
@@ -329,7 +330,8 @@ TEST_F(BackupFileTest, PruningKeepsTheNewestThirtyOfEachEnvironmentByTheirOwnTim
 
     std::vector<std::wstring> left;
     for (const std::wstring& name : FolderFiles())
-        left.push_back(Folder() + L"\\" + name);
+        if (name != BackupIndexName)
+            left.push_back(Folder() + L"\\" + name);
     const auto has = [&left](const std::wstring& File) { return std::ranges::find(left, File) != left.end(); };
     EXPECT_TRUE(has(clientAsFound) && has(clientOld) && has(asFound));
     EXPECT_TRUE(std::ranges::all_of(future, has));
@@ -338,6 +340,22 @@ TEST_F(BackupFileTest, PruningKeepsTheNewestThirtyOfEachEnvironmentByTheirOwnTim
     EXPECT_EQ(left.size(), static_cast<std::size_t>(KeptBackups + 4)); // and the newest made
     EXPECT_TRUE(HasAsFoundBackup(L"client") && HasAsFoundBackup(L"BDS"));
     EXPECT_FALSE(HasAsFoundBackup(L"Other"));
+
+    // The index of the files' heads is only a cache: damaged, it is built again.
+    handle = CreateFileW((Folder() + L"\\" + BackupIndexName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                         nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(handle, "damaged!", 8, &written, nullptr);
+    CloseHandle(handle);
+    ASSERT_TRUE(MakeBackup(brBeforeOk));
+    std::size_t defaults = 0;
+    for (const TBackupEntry& entry : ListBackups())
+        defaults += !entry.OtherEnvironment && entry.Backup.Reason != brAsFound;
+    EXPECT_EQ(defaults, static_cast<std::size_t>(KeptBackups + 1)); // the thirty from the future, and the newest
+    EXPECT_TRUE(std::ranges::all_of(future, [](const std::wstring& File) {
+        return GetFileAttributesW(File.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }));
 }
 
 TEST_F(BackupFileTest, OtherEnvironmentsBackupsAreReadableAndMarkedAsTheirs)
