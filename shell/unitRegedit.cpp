@@ -7,8 +7,10 @@
 #include "startup/unitRegistry.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <optional>
 
 TRegeditHooks RegeditHooks;
 
@@ -126,8 +128,44 @@ std::wstring LastKeyPrefix(const std::wstring& Previous)
 
 } // namespace
 
+std::wstring RegeditPath()
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return std::wstring(folder, length) + L"\\regedit.exe";
+}
+
+namespace {
+
+// Vista's code for a program whose manifest asks for administrator rights.
+constexpr DWORD ElevationRequired = 740; // ERROR_ELEVATION_REQUIRED
+
+// An administrator's editor under UAC asks for elevation, which only the
+// shell's start can request. The elevated editor cannot be steered, but it
+// opens at the key stored for it.
+bool StartElevatedRegedit(const std::wstring& Application)
+{
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = Application.c_str();
+    info.lpParameters = L"/m";
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info) != FALSE;
+}
+
+} // namespace
+
 bool StartRegeditInstance(TRegeditWindows& Windows)
 {
+    Windows = {};
+    // By its full path: a regedit.exe beside this program or in the current
+    // folder (a download folder, a double-clicked file's folder) never runs.
+    const std::wstring application = RegeditPath();
+    if (application.empty())
+        return false;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -135,11 +173,15 @@ bool StartRegeditInstance(TRegeditWindows& Windows)
     PROCESS_INFORMATION process{};
     std::wstring commandLine = L"regedit.exe /m"; // a new instance even when one runs
     BOOL created = FALSE;
+    DWORD error = ERROR_SUCCESS;
     {
         // The editor lives in the system folder that a 32-bit process sees redirected.
         TFsRedirectionOff redirectionOff;
-        created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                                 nullptr, nullptr, &startup, &process);
+        created = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                 NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process);
+        error = GetLastError();
+        if (!created && error == ElevationRequired)
+            return StartElevatedRegedit(application);
     }
     if (!created)
         return false;
@@ -148,9 +190,8 @@ bool StartRegeditInstance(TRegeditWindows& Windows)
         const TOwnedKernelHandle threadHandle(process.hThread);
         WaitForInputIdle(processHandle, INFINITE);
     }
-    Windows = {};
     EnumThreadWindows(process.dwThreadId, FindEditorWindows, reinterpret_cast<LPARAM>(&Windows));
-    return Windows.Main && Windows.Tree && Windows.List;
+    return true;
 }
 
 bool ParseKey(const std::wstring& Key, HKEY& RootKey, std::wstring& ChildKey)
@@ -208,14 +249,26 @@ bool TRegeditWindow::ActivateShowingWindow() const
 
 // Where the keystrokes cannot reach the editor's tree, the editor still
 // opens at the key it reads from here.
-void TRegeditWindow::StoreLastKey() const
+std::optional<std::wstring> TRegeditWindow::StoreLastKey() const
 {
     TRegKey settings;
     if (!RegCreateKeyWrite(HKEY_CURRENT_USER, RegeditSettingsKey, settings))
-        return;
+        return std::nullopt;
     std::wstring previous;
-    RegReadString(settings, RegeditLastKeyValue, previous);
+    const bool had = RegReadString(settings, RegeditLastKeyValue, previous);
     RegWriteString(settings, RegeditLastKeyValue, LastKeyPrefix(previous) + RootName(FRootKey) + L"\\" + FChildKey);
+    return had ? std::optional<std::wstring>(previous) : std::nullopt;
+}
+
+void TRegeditWindow::RestoreLastKey(const std::optional<std::wstring>& Previous)
+{
+    TRegKey settings;
+    if (!RegOpenKeyWrite(HKEY_CURRENT_USER, RegeditSettingsKey, settings))
+        return;
+    if (Previous)
+        RegWriteString(settings, RegeditLastKeyValue, *Previous);
+    else
+        RegRemoveValue(settings, RegeditLastKeyValue);
 }
 
 // The tree's own incremental search follows the typed names, and the right
@@ -255,11 +308,17 @@ void TRegeditWindow::Open()
 {
     if (ActivateShowingWindow())
         return;
-    StoreLastKey();
+    const std::optional<std::wstring> previous = StoreLastKey();
     TRegeditWindows windows;
-    if (!RegeditHooks.StartRegedit || !RegeditHooks.StartRegedit(windows))
+    if (!RegeditHooks.StartRegedit || !RegeditHooks.StartRegedit(windows)) {
+        // The key was stored for an editor that never came: the user's own stays.
+        RestoreLastKey(previous);
+        ShowDetailedMessage(RegeditPath(), L"The registry editor cannot be started", MB_ICONERROR);
         return;
-    Navigate(windows);
+    }
+    // An editor that cannot be steered (elevated) opens at the stored key.
+    if (windows.Main && windows.Tree && windows.List)
+        Navigate(windows);
 }
 
 // ---- TRegedit ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,12 @@ struct TRegeditWindows {
     HWND List = nullptr;
 };
 
-// Starts a new registry editor ("regedit.exe /m") and finds its main window,
-// key tree and value list; false when it cannot be started or found.
+// The system's registry editor: regedit.exe in the Windows folder.
+std::wstring RegeditPath();
+// Starts a new registry editor ("regedit.exe /m", the one of RegeditPath)
+// and finds its main window, key tree and value list (left empty when they
+// cannot be found, or when the editor had to be started elevated through
+// the shell); false when it cannot be started.
 bool StartRegeditInstance(TRegeditWindows& Windows);
 
 // What the navigation asks of the system; tests put an editor window of their
@@ -51,7 +56,9 @@ public:
 
 private:
     bool ActivateShowingWindow() const;
-    void StoreLastKey() const;
+    // The editor's stored key set to this one; answers the user's own.
+    std::optional<std::wstring> StoreLastKey() const;
+    static void RestoreLastKey(const std::optional<std::wstring>& Previous);
     void Navigate(const TRegeditWindows& Windows) const;
 
     HKEY FRootKey;

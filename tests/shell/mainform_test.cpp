@@ -32,7 +32,7 @@ protected:
             if (RegOpenKeyRead(HKEY_CURRENT_USER, RegeditSettingsKey, key))
                 RegReadString(key, RegeditLastKeyValue, lastKey);
             FStarted.push_back(lastKey);
-            return false;
+            return true; // an editor that opens at the stored key
         };
     }
     void TearDown() override

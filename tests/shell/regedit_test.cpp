@@ -6,6 +6,7 @@
 #include "shell/unitRegedit.h"
 
 #include "common/unitText.h"
+#include "standin/layout.h"
 #include "startup/unitRegistry.h"
 #include "support/boxAnswer.h"
 #include "support/toolkitSupport.h"
@@ -52,10 +53,11 @@ protected:
         FSavedLastKey = ReadLastKey();
         FSavedHooks = RegeditHooks;
         // No system editor in these tests: each start is logged with the
-        // key the editor would read, and fails.
+        // key the editor would read, and starts an editor that cannot be
+        // steered (as an elevated one), which opens at that key.
         RegeditHooks.StartRegedit = [this](TRegeditWindows&) {
             FEvents.push_back(L"start " + ReadLastKey());
-            return false;
+            return true;
         };
         FAnswerer.OnShow = [this](HWND box) { FEvents.push_back(L"box " + testsupport::DialogItemText(box, 0xFFFF)); };
     }
@@ -419,6 +421,67 @@ TEST_F(RegeditTest, ANewEditorIsSteeredToTheKeyByTyping)
             << testing::PrintToString(c.Child);
         EXPECT_EQ(GetForegroundWindow(), editor.Windows().Main);
     }
+}
+
+// An editor that cannot be started at all is named in a message, and the
+// key stored for it gives way to the user's own again.
+TEST_F(RegeditTest, AnEditorThatCannotStartIsNamedAndTheUsersKeyStays)
+{
+    WriteLastKey(L"HKEY_CURRENT_USER\\Users own");
+    RegeditHooks.StartRegedit = [this](TRegeditWindows&) {
+        FEvents.push_back(L"start " + ReadLastKey());
+        return false;
+    };
+    TRegeditWindow(HKEY_CURRENT_USER, ScratchKey + L"\\Plugins").Open();
+    EXPECT_EQ(FEvents, (std::vector<std::wstring>{L"start HKEY_CURRENT_USER\\" + ScratchKey + L"\\Plugins",
+                                                  L"box " + RegeditPath() +
+                                                      L"\r\n\r\nThe registry editor cannot be started."}));
+    EXPECT_EQ(ReadLastKey(), L"HKEY_CURRENT_USER\\Users own");
+}
+
+// A regedit.exe beside the program or in the current folder (a download
+// folder, the folder of a double-clicked file) never runs: the editor is
+// the Windows folder's, started by its full path.
+TEST_F(RegeditTest, APlantedEditorNeverRuns)
+{
+    EXPECT_TRUE(SameFileName(RegeditPath().substr(RegeditPath().size() - 12), L"\\regedit.exe"));
+    wchar_t windowsFolder[MAX_PATH] = {};
+    GetWindowsDirectoryW(windowsFolder, MAX_PATH);
+    EXPECT_TRUE(SameFileName(RegeditPath(), std::wstring(windowsFolder) + L"\\regedit.exe"));
+
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring ownFolder(self);
+    ownFolder.erase(ownFolder.find_last_of(L'\\'));
+    // The stand-in IDE records every start of it in a file beside itself.
+    const std::wstring standin = standin::BuildDir() + L"\\bds.exe";
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring current = std::wstring(temp) + L"vorlane-planted";
+    CreateDirectoryW(current.c_str(), nullptr);
+    const std::wstring planted[] = {ownFolder + L"\\regedit.exe", current + L"\\regedit.exe"};
+    for (const std::wstring& file : planted)
+        ASSERT_TRUE(CopyFileW(standin.c_str(), file.c_str(), FALSE));
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(current.c_str());
+
+    // Wine's editor takes "/m" for an import without a file and ends at
+    // once; that it started at all is what is asked here.
+    TRegeditWindows windows;
+    const bool started = StartRegeditInstance(windows);
+    if (windows.Main)
+        PostMessageW(windows.Main, WM_CLOSE, 0, 0);
+    SetCurrentDirectoryW(previous);
+    for (const std::wstring& file : planted) {
+        const std::wstring folder = file.substr(0, file.find_last_of(L'\\'));
+        EXPECT_EQ(GetFileAttributesW((folder + L"\\bds-starts.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+            << testing::PrintToString(file);
+        DeleteFileW(file.c_str());
+        DeleteFileW((folder + L"\\bds-starts.txt").c_str());
+    }
+    RemoveDirectoryW(current.c_str());
+    EXPECT_TRUE(started);
 }
 
 } // namespace
