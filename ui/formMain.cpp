@@ -117,7 +117,7 @@ void TMainForm::DestroyWindowHandle()
 
 void TMainForm::FormCreate()
 {
-    AllowDroppedFiles();
+    AllowMessagesFromLowerPrograms();
     SetSystemFont(Font);
     if (!Options) {
         FOptions = std::make_unique<TOptions>();
@@ -158,16 +158,22 @@ void TMainForm::FormCreate()
     PostMessageW(Handle(), WM_AFTERCREATE, 0, 0);
 }
 
-void TMainForm::AllowDroppedFiles()
+void TMainForm::AllowMessagesFromLowerPrograms()
 {
     if (!IsWinVistaOrLater())
         return;
     auto changeFilter = SystemFunction<TChangeWindowMessageFilter>(L"user32.dll", "ChangeWindowMessageFilter");
     if (!changeFilter)
         return;
-    // Files dropped from a less privileged process.
+    // Run as administrator (which parking the machine's lists needs), the
+    // window still takes what programs at the normal level send: files
+    // dropped from Explorer, a second start's hand-over of its file, and
+    // Explorer's word that the taskbar came back (for the tray icon).
     changeFilter(WM_COPYGLOBALDATA, MSGFLT_ADD);
     changeFilter(WM_DROPFILES, MSGFLT_ADD);
+    changeFilter(WM_COPYDATA, MSGFLT_ADD);
+    if (const UINT taskbarCreated = TaskbarCreatedMessage())
+        changeFilter(taskbarCreated, MSGFLT_ADD);
 }
 
 void TMainForm::ApplyStoredPosition()

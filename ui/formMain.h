@@ -246,7 +246,7 @@ protected:
 private:
     // Creation (formMain.cpp).
     void FormCreate();
-    void AllowDroppedFiles();
+    void AllowMessagesFromLowerPrograms();
     void ApplyStoredPosition();
     void ConnectPlugins();
     void AfterCreate();
