@@ -6,24 +6,33 @@
 #include "common/unitUtils.h"
 #include "startup/unitMessages.h"
 
-namespace {
-
-// The error code behind a shell result, for when the shell left none.
-DWORD ShellResultError(INT_PTR result)
+std::wstring ShellFailureText(DWORD LastError, INT_PTR Result)
 {
-    switch (result) {
-    case SE_ERR_NOASSOC:
-        return ERROR_NO_ASSOCIATION;
+    if (LastError != ERROR_SUCCESS)
+        return SystemErrorText(LastError);
+    switch (Result) {
     case 0:
-        return ERROR_OUTOFMEMORY;
+        return SystemErrorText(ERROR_OUTOFMEMORY);
+    case SE_ERR_SHARE:
+        return SystemErrorText(ERROR_SHARING_VIOLATION);
+    case SE_ERR_ASSOCINCOMPLETE:
+        return L"The file name association is incomplete or invalid";
+    case SE_ERR_DDETIMEOUT:
+        return L"The request to the program timed out";
+    case SE_ERR_DDEFAIL:
+        return L"The program did not accept the request";
+    case SE_ERR_DDEBUSY:
+        return L"The program is busy with other requests";
+    case SE_ERR_NOASSOC:
+        return SystemErrorText(ERROR_NO_ASSOCIATION);
+    case SE_ERR_DLLNOTFOUND:
+        return SystemErrorText(ERROR_MOD_NOT_FOUND);
     default:
         // The low results (file or path not found, access denied, ...) are
         // the system's error codes themselves.
-        return static_cast<DWORD>(result);
+        return SystemErrorText(static_cast<DWORD>(Result));
     }
 }
-
-} // namespace
 
 bool RunProgram(const std::wstring& FileName, const std::wstring& Parameters,
                 bool NoAssociationOnly)
@@ -42,7 +51,7 @@ bool RunProgram(const std::wstring& FileName, const std::wstring& Parameters,
         return true;
     if (result != SE_ERR_NOASSOC && NoAssociationOnly)
         return false;
-    SetLastError(error ? error : ShellResultError(result));
-    ShowLastError(FileName, result == SE_ERR_NOASSOC ? MB_ICONINFORMATION : MB_ICONERROR);
+    ShowDetailedMessage(FileName, ShellFailureText(error, result),
+                        result == SE_ERR_NOASSOC ? MB_ICONINFORMATION : MB_ICONERROR);
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "common/unitPaths.h"
 #include "common/unitUtils.h"
+#include "startup/unitLaunch.h"
 #include "startup/unitMessages.h"
 #include "startup/unitStudio.h"
 
@@ -20,22 +21,6 @@ const wchar_t* TextOrNull(const std::wstring& Text)
 
 // The reason for a failed open: the error the shell set, else the one its
 // result stands for, so the box never reports success.
-DWORD ShellOpenError(DWORD LastError, INT_PTR Result)
-{
-    if (LastError != ERROR_SUCCESS)
-        return LastError;
-    switch (Result) {
-    case SE_ERR_NOASSOC:
-        return ERROR_NO_ASSOCIATION;
-    case 0:
-        return ERROR_OUTOFMEMORY;
-    default:
-        // The low results (file or path not found, access denied, ...)
-        // are the system's error codes themselves.
-        return static_cast<DWORD>(Result);
-    }
-}
-
 TToolData Tool(const std::wstring& Caption, const std::wstring& Command, const std::wstring& Parameters,
                bool Enabled)
 {
@@ -93,6 +78,5 @@ void TExternalTools::Execute(const TToolData& Data)
     }
     if (started)
         return;
-    error = ShellOpenError(error, reinterpret_cast<INT_PTR>(info.hInstApp));
-    ShowDetailedMessage(Data.Command, SystemErrorText(error), MB_ICONERROR);
+    ShowDetailedMessage(Data.Command, ShellFailureText(error, reinterpret_cast<INT_PTR>(info.hInstApp)), MB_ICONERROR);
 }

@@ -5,11 +5,16 @@
 
 #include "common/unitText.h"
 #include "common/unitUtils.h"
+#include "startup/unitLaunch.h"
 #include "startup/unitMessages.h"
 #include "support/standinProcesses.h"
 #include "support/boxAnswer.h"
 
 #include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <vector>
 
 class ToolsExecuteTest : public ToolsTest {};
 
@@ -54,4 +59,23 @@ TEST_F(ToolsExecuteTest, ACommandThatCannotStartShowsTheCommandAndTheSystemsReas
     EXPECT_EQ(box.Text, FormatDetailedMessage(missing, SystemErrorText(ERROR_FILE_NOT_FOUND)));
     EXPECT_EQ(box.Text.find(SystemErrorText(ERROR_SUCCESS)), std::wstring::npos);
     EXPECT_TRUE(cursorBackWhileShown);
+}
+
+// The shell's own results that are no system error code each get a text
+// of their own, never the unrelated system text of the same number.
+TEST(ShellFailureTextTest, EveryShellResultHasItsOwnText)
+{
+    std::vector<std::wstring> texts;
+    for (const INT_PTR result : {SE_ERR_SHARE, SE_ERR_ASSOCINCOMPLETE, SE_ERR_DDETIMEOUT, SE_ERR_DDEFAIL,
+                                 SE_ERR_DDEBUSY, SE_ERR_NOASSOC, SE_ERR_DLLNOTFOUND}) {
+        const std::wstring text = ShellFailureText(ERROR_SUCCESS, result);
+        EXPECT_FALSE(text.empty()) << result;
+        EXPECT_NE(text, SystemErrorText(static_cast<DWORD>(result))) << result;
+        texts.push_back(text);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+    // The low results are the system's codes, and an error the shell left wins.
+    EXPECT_EQ(ShellFailureText(ERROR_SUCCESS, ERROR_FILE_NOT_FOUND), SystemErrorText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ShellFailureText(ERROR_ACCESS_DENIED, SE_ERR_DDEFAIL), SystemErrorText(ERROR_ACCESS_DENIED));
 }
