@@ -58,6 +58,11 @@ void Register(const std::wstring& ExePath)
             TRegKey openWith;
             if (RegCreateKeyWrite(extension, OpenWithProgidsKey, openWith))
                 RegWriteString(openWith, OpenWithProgidsValue, L"");
+            // Another program's default is kept, to be put back.
+            std::wstring previous;
+            if (RegReadString(extension, L"", previous) && !previous.empty() && previous != PluginListProgId &&
+                !RegValueExists(extension, PreviousDefaultValue))
+                RegWriteString(extension, PreviousDefaultValue, previous);
             RegWriteString(extension, L"", PluginListProgId);
         }
     }
@@ -93,9 +98,17 @@ void Unregister()
     {
         TRegKey extension;
         std::wstring progId;
-        if (RegOpenKeyWrite(HKEY_CURRENT_USER, extensionKey, extension) &&
-            RegReadString(extension, L"", progId) && progId == PluginListProgId)
-            RegRemoveValue(extension, L"");
+        std::wstring previous;
+        if (RegOpenKeyWrite(HKEY_CURRENT_USER, extensionKey, extension)) {
+            const bool kept = RegReadString(extension, PreviousDefaultValue, previous) && !previous.empty();
+            if (RegReadString(extension, L"", progId) && progId == PluginListProgId) {
+                if (kept)
+                    RegWriteString(extension, L"", previous);
+                else
+                    RegRemoveValue(extension, L"");
+            }
+            RegRemoveValue(extension, PreviousDefaultValue);
+        }
     }
     DeleteUserClassKeyIfEmpty(std::wstring(PluginListExtensionKey) + L"\\" + OpenWithProgidsKey);
     DeleteUserClassKeyIfEmpty(PluginListExtensionKey);
@@ -132,11 +145,12 @@ bool AssociationExists(const std::wstring& ExePath)
     return SameFileName(GetCommandLineArg(command, 0), ExePath);
 }
 
-void WriteAssociation(bool Value, const std::wstring& ExePath)
+bool WriteAssociation(bool Value, const std::wstring& ExePath)
 {
     if (Value)
         Register(ExePath);
     else
         Unregister();
     NotifyShell();
+    return AssociationExists(ExePath) == Value;
 }

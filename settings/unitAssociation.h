@@ -3,7 +3,9 @@
 // the program from the shell. It is registered for the current user only
 // (HKEY_CURRENT_USER "Software\Classes"), which needs no administrator
 // rights, and read back through the merged class view the shell itself uses.
-// Nothing of it is stored in the program's own settings; failures are silent.
+// Nothing of it is stored in the program's own settings. Another program's
+// default for ".vorpl" is kept aside while this one holds it and put back
+// when it is switched off.
 #include <string>
 
 inline constexpr const wchar_t* PluginListExtensionKey = L".vorpl";
@@ -11,6 +13,8 @@ inline constexpr const wchar_t* PluginListProgId = L"Vorlane.PluginList";
 inline constexpr const wchar_t* PluginListTypeName = L"RAD Studio Plugin List";
 inline constexpr const wchar_t* OpenWithProgidsKey = L"OpenWithProgids";
 inline constexpr const wchar_t* OpenWithProgidsValue = L"D101Vorlane";
+// Below ".vorpl": the default it had before this program took it.
+inline constexpr const wchar_t* PreviousDefaultValue = L"D101Vorlane.PreviousDefault";
 // Where the current user's class registrations live.
 inline constexpr const wchar_t* UserClassesKey = L"Software\\Classes";
 
@@ -24,5 +28,7 @@ std::wstring GetCommandLineArg(const std::wstring& CommandLine, int Index);
 bool AssociationExists(const std::wstring& ExePath);
 // Registers the class and the extension for ExePath, or removes what the
 // program registered, leaving other programs' entries under ".vorpl" alone.
-// The shell is told of the change either way.
-void WriteAssociation(bool Value, const std::wstring& ExePath);
+// The shell is told of the change either way. False when the association
+// does not read as asked afterwards (a machine-wide one that only an
+// administrator can remove).
+bool WriteAssociation(bool Value, const std::wstring& ExePath);

@@ -175,7 +175,8 @@ public:
     // The ".vorpl" association of this program file (settings/unitAssociation.h):
     // read from the shell's class registration, written there at once.
     bool Associated() const;
-    void SetAssociated(bool Value);
+    // False when the association does not read as asked afterwards.
+    bool SetAssociated(bool Value);
 
     // The start-up switches: read and set the program-wide record only.
     bool ShowSplashScreen() const;

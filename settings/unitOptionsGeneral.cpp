@@ -45,9 +45,9 @@ bool TOptions::Associated() const
     return AssociationExists(OwnFileName());
 }
 
-void TOptions::SetAssociated(bool Value)
+bool TOptions::SetAssociated(bool Value)
 {
-    WriteAssociation(Value, OwnFileName());
+    return WriteAssociation(Value, OwnFileName());
 }
 
 // Start-up switches.

@@ -1,6 +1,7 @@
 #include "ui/formOptions.h"
 
 #include "settings/unitOptions.h"
+#include "startup/unitMessages.h"
 #include "startup/unitStartup.h"
 #include "toolkit/tkApplication.h"
 
@@ -89,8 +90,13 @@ void TOptionsForm::Apply()
         StartupSettings.MultipleInstances = chkMultipleInstances.Checked() ? 1 : 0;
         WriteStartupSettings();
     }
-    if (chkAssociate.Checked() != FAssociated)
-        Options->SetAssociated(chkAssociate.Checked());
+    // A machine-wide registration of this program reads as on, but only an
+    // administrator can remove it: said, rather than ticked again next time.
+    if (chkAssociate.Checked() != FAssociated && !Options->SetAssociated(chkAssociate.Checked()) &&
+        !chkAssociate.Checked())
+        ShowMessageBox(L"Plugin list files stay associated with this program: they are registered for all users "
+                       L"of this computer, which only an administrator can change.",
+                       MB_ICONWARNING);
     Options->Save(false);
 }
 

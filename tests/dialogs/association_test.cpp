@@ -131,6 +131,30 @@ TEST_F(AssociationTest, SwitchingOffKeepsAnotherProgramsClaimAndLeavesNoEmptyKey
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, ClassKey));
 }
 
+// Another program's default for ".vorpl" comes back when the program lets
+// the extension go; kept once, however often it is switched on.
+TEST_F(AssociationTest, AnotherProgramsDefaultIsKeptAndPutBack)
+{
+    WriteString(HKEY_CURRENT_USER, ExtensionKey, L"", L"Other.PluginList");
+    EXPECT_TRUE(WriteAssociation(true, Tool));
+    EXPECT_TRUE(WriteAssociation(true, Tool));
+    EXPECT_EQ(ReadRawValue(HKEY_CURRENT_USER, ExtensionKey, L""), StringValue(L"Vorlane.PluginList"));
+    EXPECT_TRUE(WriteAssociation(false, Tool));
+    EXPECT_EQ(ReadRawValue(HKEY_CURRENT_USER, ExtensionKey, L""), StringValue(L"Other.PluginList"));
+    EXPECT_FALSE(ReadRawValue(HKEY_CURRENT_USER, ExtensionKey, PreviousDefaultValue));
+}
+
+// Registered for every user, the association cannot be removed from here:
+// switching off says so instead of pretending.
+TEST_F(AssociationTest, AMachineWideRegistrationCannotBeSwitchedOffHere)
+{
+    WriteString(HKEY_CLASSES_ROOT, L".vorpl", L"", L"Vorlane.PluginList");
+    WriteString(HKEY_CLASSES_ROOT, L"Vorlane.PluginList\\Shell\\Open\\Command", L"", L"\"C:\\Tools\\app.exe\" \"%1\"");
+    ASSERT_TRUE(AssociationExists(Tool));
+    EXPECT_FALSE(WriteAssociation(false, Tool));
+    EXPECT_TRUE(AssociationExists(Tool));
+}
+
 struct TArgCase {
     std::wstring CommandLine;
     int Index;
