@@ -292,6 +292,11 @@ private:
     [[noreturn]] void WMQuitInstance();
     void WMDropFiles(HDROP Drop);
     void WMRegistryChange();
+    // A report that came while the program was busy, asked about later.
+    static constexpr UINT_PTR RegistryChangeTimer = 1;
+    static constexpr UINT RegistryChangeRetry = 500; // ms
+    bool FApplying = false;
+    bool FRegistryChangePending = false;
 
     // Menus (formMainMenus.cpp).
     void CreateMenus();

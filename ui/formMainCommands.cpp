@@ -18,6 +18,7 @@
 #include "toolkit/tkDialogs.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -259,9 +260,18 @@ void TMainForm::btnOkClick(TComponent* Sender)
     // The program's own writes are no outside change; stopped before the
     // review, so that the plan reviewed is the one carried out.
     RunHook(MainFormHooks.StopRegistryMonitor);
+    FApplying = true;
     bool applied = false;
     const TScopeGuard restartMonitor([&] {
-        if (!applied && Options->MonitorRegistry())
+        FApplying = false;
+        // A change reported before the stop: asked about now, unless OK
+        // wrote the lists from the model anyway.
+        const bool pending = std::exchange(FRegistryChangePending, false);
+        if (applied)
+            return;
+        if (pending)
+            PostMessageW(Handle(), WM_REGISTRYCHANGE, 0, 0);
+        else if (Options->MonitorRegistry())
             RunHook(MainFormHooks.StartRegistryMonitor);
     });
     std::optional<TRegistryPlan> plan;

@@ -65,6 +65,12 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_REGISTRYCHANGE:
         WMRegistryChange();
         return 0;
+    case WM_TIMER:
+        if (wParam != RegistryChangeTimer)
+            break;
+        KillTimer(Handle(), RegistryChangeTimer);
+        WMRegistryChange();
+        return 0;
     case WM_AFTERCREATE:
         AfterCreate();
         return 0;
@@ -184,6 +190,17 @@ void TMainForm::WMDropFiles(HDROP Drop)
 
 void TMainForm::WMRegistryChange()
 {
+    // A report queued before OK stopped the monitor waits for the end of
+    // the OK, and one during a box or dialog for its end; the monitor stays
+    // stopped until the question has been asked.
+    if (FApplying) {
+        FRegistryChangePending = true;
+        return;
+    }
+    if (CheckBusy(false)) {
+        SetTimer(Handle(), RegistryChangeTimer, RegistryChangeRetry, nullptr);
+        return;
+    }
     // Shown from the tray if need be, so the question has its window.
     ActivateMainWindow(false);
     if (Confirm(L"Registry has been changed. Reload?")) {

@@ -13,6 +13,7 @@
 #include "support/modalDriver.h"
 #include "support/registryAccess.h"
 #include "support/toolkitSupport.h"
+#include "ui/unitMonitor.h"
 
 using standin::Hive;
 using standin::PluginList;
@@ -205,6 +206,44 @@ TEST_F(SafetyNetTest, RestoreAsksBeforeItDropsChangesNotApplied)
     }
     TApplyRecord record;
     EXPECT_FALSE(ReadApplyRecord(record));
+}
+
+// A change report already queued when OK stopped the monitor is not asked
+// about in the middle of the OK (inside its review), and the monitor is
+// not started again before the writes: only once the OK is over.
+TEST_F(SafetyNetTest, AReportQueuedBeforeOkWaitsForItsEnd)
+{
+    CreateWithEntries();
+    Options->SetReviewBeforeApply(true);
+    Options->SetMonitorRegistry(true);
+    std::vector<std::string> calls;
+    MainFormHooks.StopRegistryMonitor = [&] { calls.push_back("stop"); };
+    MainFormHooks.StartRegistryMonitor = [&] { calls.push_back("start"); };
+    ToggleByUser(IndexOfCaption(L"On"));
+    std::vector<std::string> duringReview;
+    for (const bool apply : {false, true}) {
+        calls.clear();
+        testsupport::TModalDriver driver(L"TReviewForm", [&](TForm& Form) {
+            SendMessageW(this->Form().Handle(), WM_REGISTRYCHANGE, 0, 0);
+            testsupport::Pump();
+            duringReview = calls;
+            auto& review = static_cast<TReviewForm&>(Form);
+            (apply ? review.btnApply : review.btnCancel).Click();
+        });
+        testsupport::TBoxAnswerer boxes(IDNO);
+        Form().btnOk.Click();
+        ASSERT_TRUE(driver.Ran());
+        testsupport::Pump();
+        EXPECT_EQ(duringReview, std::vector<std::string>{"stop"}) << apply;
+        // Cancelled: the question comes after the OK; applied: the lists
+        // were just written from what is shown, and the monitor runs again.
+        EXPECT_EQ(boxes.Seen().size(), apply ? 0u : 1u) << apply;
+        if (!apply) {
+            ASSERT_FALSE(boxes.Seen().empty());
+            EXPECT_EQ(boxes.Seen()[0].Text, L"Registry has been changed. Reload?");
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{"stop", "start"})) << apply;
+    }
 }
 
 } // namespace
