@@ -4,8 +4,12 @@
 #include "trayFixture.h"
 
 #include <cwctype>
+#include <map>
+#include <vector>
 
 #include "settings/unitOptions.h"
+#include "settings/unitSettingsKey.h"
+#include "startup/unitRegistry.h"
 
 namespace traytest {
 namespace {
@@ -151,6 +155,20 @@ TEST_F(InstanceTest, AFirstInstanceThatDoesNotAnswerLetsTheSecondGoOn)
     CloseProgram(first);
 }
 
+// Every value of the program's settings key, by name.
+std::map<std::wstring, std::vector<BYTE>> StoredSettings()
+{
+    std::map<std::wstring, std::vector<BYTE>> values;
+    TRegKey key;
+    if (!OpenSettingsKey(key))
+        return values;
+    std::vector<TRegRawValue> raw;
+    RegRawValues(key, raw);
+    for (const TRegRawValue& value : raw)
+        values[value.Name] = value.Data;
+    return values;
+}
+
 TEST_F(InstanceTest, QuitInstanceEndsTheProgramAtOnceWithZero)
 {
     Options->SetShowTrayIcon(true);
@@ -160,10 +178,17 @@ TEST_F(InstanceTest, QuitInstanceEndsTheProgramAtOnceWithZero)
     WaitForInputIdle(first.Process(), Patience);
     const HWND window = first.WaitForMainWindow(true);
     ASSERT_NE(window, nullptr);
+    // A size a normal close would store: ended at once, nothing is saved.
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    SetWindowPos(window, nullptr, 0, 0, bounds.right - bounds.left + 37, bounds.bottom - bounds.top + 23,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const std::map<std::wstring, std::vector<BYTE>> before = StoredSettings();
     PostMessageW(window, WM_QUITINSTANCE, 0, 0);
     DWORD exitCode = 1;
     ASSERT_TRUE(first.WaitForExit(exitCode, 5000));
     EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(StoredSettings(), before);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // only with the start-up switch on, its status lines in order, gone once
 // the main window runs.
 #include "trayFixture.h"
+#include "version.h"
+
+#include <string>
 
 namespace traytest {
 namespace {
@@ -67,7 +70,11 @@ TEST_F(SplashTest, WithTheSwitchOnTheSplashShowsEachGroupInOrderAndGoesOnceTheWi
                                                 L"Loading Design Time Packages...", L"Loading Experts..."}));
     ASSERT_GE(labels.size(), 3u);
     EXPECT_EQ(labels[0], L"D10.1 Vorlane");
-    EXPECT_TRUE(labels[1].starts_with(L"Version ")) << labels[1];
+    // The program's own version resource, not a placeholder.
+    const std::wstring version = L"Version " + std::to_wstring(VORLANE_VERSION_MAJOR) + L"." +
+                                 std::to_wstring(VORLANE_VERSION_MINOR) + L" (Build " +
+                                 std::to_wstring(VORLANE_VERSION_BUILD) + L")";
+    EXPECT_EQ(labels[1], version);
     WaitForInputIdle(program.Process(), Patience);
     EXPECT_TRUE(PumpUntil([&] { return program.Window(L"TSplashForm") == nullptr; }, 5000)) << "gone";
     EXPECT_NE(program.MainWindow(), nullptr);
