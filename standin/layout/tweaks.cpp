@@ -42,6 +42,10 @@ bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName, Tw
             return false;
         std::vector<char> bytes = *source;
         bytes.resize(info.Size + (variant == TweakFileVariant::OtherSize ? 1 : 0), 0);
+        // The padding holds a pattern, not zeros: a stray zero written into
+        // it, or a run written at the wrong place, shows in a whole-file compare.
+        for (std::size_t at = source->size(); at < bytes.size(); ++at)
+            bytes[at] = static_cast<char>(0x40 + (at * 7) % 61);
         bool first = true;
         for (const TweakSpot& spot : TweakSpots) {
             if (fileName != spot.FileName)
