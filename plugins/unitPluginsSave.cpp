@@ -151,23 +151,18 @@ bool TPlugins::ParksMachineLists() const
 
 namespace {
 
-std::wstring EntryOf(TPluginGroupType Group, const std::wstring& ValueName)
-{
-    return Group == pgtExpert ? ValueName : BareFileName(ValueName);
-}
-
 // A value left in a user key: one of the switched-on key the IDE goes on
 // loading, one of the switched-off key this program goes on listing.
 TStepEntry LeftInUserKey(const TPlanStep& Step, const std::wstring& ValueName)
 {
-    return {EntryOf(Step.Group, ValueName), Step.UserState == 1 ? eoStillLoaded : eoStillListed};
+    return {EntryName(Step.Group, ValueName), Step.UserState == 1 ? eoStillLoaded : eoStillListed};
 }
 
 // A value that did not reach its new key: the entry stays as it was, which
 // for one to be switched on means the IDE goes on missing it.
 TStepEntry NotWritten(const TPlanStep& Step)
 {
-    return {EntryOf(Step.Group, Step.Name), Step.UserState == 1 ? eoStillMissing : eoStillLoaded};
+    return {EntryName(Step.Group, Step.Name), Step.UserState == 1 ? eoStillMissing : eoStillLoaded};
 }
 
 } // namespace

@@ -79,12 +79,6 @@ bool HoldsString(const std::vector<BYTE>& Data, const std::wstring& Text)
     return Data.size() == size && std::memcmp(Data.data(), Text.c_str(), size) == 0;
 }
 
-// An entry as the user knows it: a package by its file, an expert by name.
-std::wstring EntryName(TPluginGroupType Group, const std::wstring& ValueName)
-{
-    return Group == pgtExpert ? ValueName : BareFileName(ValueName);
-}
-
 // Whether this program may write a machine key: an existing key is opened
 // for writing, an absent one needs its nearest existing parent writable.
 bool MayWriteMachineKey(std::wstring Path)

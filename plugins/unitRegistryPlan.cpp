@@ -1,6 +1,7 @@
 // The review's lines of a save plan.
 #include "plugins/unitRegistryPlan.h"
 
+#include "common/unitPaths.h"
 #include "common/unitText.h"
 #include "startup/unitMessages.h"
 
@@ -78,6 +79,11 @@ std::wstring TSaveReport::Text() const
             text += std::wstring(L"\r\n\r\n") + OutcomeText(static_cast<TEntryOutcome>(outcome)) +
                     JoinEntryNames(FEntries[outcome]);
     return text;
+}
+
+std::wstring EntryName(TPluginGroupType Group, const std::wstring& ValueName)
+{
+    return Group == pgtExpert ? ValueName : BareFileName(ValueName);
 }
 
 std::wstring JoinEntryNames(const std::vector<std::wstring>& Names)

@@ -101,6 +101,9 @@ private:
     std::unordered_set<std::wstring> FSeen[EntryOutcomeCount]; // lower-cased
 };
 
+// An entry as the user knows it: a package by its file (no folder), an
+// expert by its name (the value's name).
+std::wstring EntryName(TPluginGroupType Group, const std::wstring& ValueName);
 // Names for a message: the first few joined by commas, then how many more.
 std::wstring JoinEntryNames(const std::vector<std::wstring>& Names);
 inline constexpr const wchar_t* NeedsRightsText =
