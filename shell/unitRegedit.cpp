@@ -137,26 +137,36 @@ std::wstring RegeditPath()
     return std::wstring(folder, length) + L"\\regedit.exe";
 }
 
-namespace {
-
 // Vista's code for a program whose manifest asks for administrator rights.
 constexpr DWORD ElevationRequired = 740; // ERROR_ELEVATION_REQUIRED
+
+DWORD CreateEditorProcess(const std::wstring& Application, std::wstring CommandLine, PROCESS_INFORMATION& Process)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    // The editor lives in the system folder that a 32-bit process sees redirected.
+    TFsRedirectionOff redirectionOff;
+    if (!CreateProcessW(Application.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                        nullptr, nullptr, &startup, &Process))
+        return GetLastError();
+    return ERROR_SUCCESS;
+}
 
 // An administrator's editor under UAC asks for elevation, which only the
 // shell's start can request. The elevated editor cannot be steered, but it
 // opens at the key stored for it.
-bool StartElevatedRegedit(const std::wstring& Application)
+bool ShellStartEditor(const std::wstring& Application, const std::wstring& Parameters)
 {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpFile = Application.c_str();
-    info.lpParameters = L"/m";
+    info.lpParameters = Parameters.c_str();
     info.nShow = SW_SHOWNORMAL;
     return ShellExecuteExW(&info) != FALSE;
 }
-
-} // namespace
 
 bool StartRegeditInstance(TRegeditWindows& Windows)
 {
@@ -166,24 +176,12 @@ bool StartRegeditInstance(TRegeditWindows& Windows)
     const std::wstring application = RegeditPath();
     if (application.empty())
         return false;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"regedit.exe /m"; // a new instance even when one runs
-    BOOL created = FALSE;
-    DWORD error = ERROR_SUCCESS;
-    {
-        // The editor lives in the system folder that a 32-bit process sees redirected.
-        TFsRedirectionOff redirectionOff;
-        created = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                                 NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process);
-        error = GetLastError();
-        if (!created && error == ElevationRequired)
-            return StartElevatedRegedit(application);
-    }
-    if (!created)
+    // "/m": a new instance even when one runs.
+    const DWORD error = RegeditHooks.CreateProcess(application, L"regedit.exe /m", process);
+    if (error == ElevationRequired)
+        return RegeditHooks.ShellStart(application, L"/m");
+    if (error != ERROR_SUCCESS)
         return false;
     {
         const TOwnedKernelHandle processHandle(process.hProcess);

@@ -26,10 +26,20 @@ std::wstring RegeditPath();
 // the shell); false when it cannot be started.
 bool StartRegeditInstance(TRegeditWindows& Windows);
 
+// The process start of the editor: ERROR_SUCCESS with the process filled in,
+// or the system's error code.
+DWORD CreateEditorProcess(const std::wstring& Application, std::wstring CommandLine, PROCESS_INFORMATION& Process);
+// The shell's start of the editor, which asks for elevation where needed.
+bool ShellStartEditor(const std::wstring& Application, const std::wstring& Parameters);
+
 // What the navigation asks of the system; tests put an editor window of their
-// own here instead of the system's editor.
+// own here instead of the system's editor, or watch which program is asked for.
 struct TRegeditHooks {
     std::function<bool(TRegeditWindows& Windows)> StartRegedit = StartRegeditInstance;
+    std::function<DWORD(const std::wstring& Application, std::wstring CommandLine, PROCESS_INFORMATION& Process)>
+        CreateProcess = CreateEditorProcess;
+    std::function<bool(const std::wstring& Application, const std::wstring& Parameters)> ShellStart =
+        ShellStartEditor;
 };
 extern TRegeditHooks RegeditHooks;
 

@@ -17,12 +17,12 @@
 
 TMainForm* MainForm = nullptr;
 TMainFormHooks MainFormHooks;
+TChangeMessageFilter ChangeMessageFilter =
+    IsWinVistaOrLater() ? SystemFunction<TChangeMessageFilter>(L"user32.dll", "ChangeWindowMessageFilter") : nullptr;
 
 namespace {
 
-// The user interface privilege filter (Vista and later), looked up at run time.
 constexpr UINT WM_COPYGLOBALDATA = 0x0049;
-using TChangeWindowMessageFilter = BOOL(WINAPI*)(UINT, DWORD);
 
 HWND MainWindowHandle()
 {
@@ -160,9 +160,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::AllowMessagesFromLowerPrograms()
 {
-    if (!IsWinVistaOrLater())
-        return;
-    auto changeFilter = SystemFunction<TChangeWindowMessageFilter>(L"user32.dll", "ChangeWindowMessageFilter");
+    const TChangeMessageFilter changeFilter = ChangeMessageFilter;
     if (!changeFilter)
         return;
     // Run as administrator (which parking the machine's lists needs), the

@@ -56,6 +56,12 @@ extern TMessageBeep RefuseBeep;
 using TTrayNotifyIcon = BOOL(WINAPI*)(DWORD Message, PNOTIFYICONDATAW Data);
 extern TTrayNotifyIcon TrayNotifyIcon;
 
+// The user interface privilege filter of an elevated window (Vista and
+// later, found at run time: null where the system has none); a test may
+// record the calls here, Wine having no such filter.
+using TChangeMessageFilter = BOOL(WINAPI*)(UINT Message, DWORD Flag);
+extern TChangeMessageFilter ChangeMessageFilter;
+
 // The address Help, Check for Updates opens; the value "UpdateUrl" (REG_SZ)
 // under HKEY_CURRENT_USER "Software\D101Vorlane" overrides it.
 inline constexpr const wchar_t* DefaultUpdateUrl = L"https://vorlane.example.org/forum/updates";

@@ -4,8 +4,10 @@
 #include "../mainform/mainformFixture.h"
 #include "shellCalls.h"
 
+#include "common/unitText.h"
 #include "plugins/unitPlugins.h"
 #include "shell/unitRegedit.h"
+#include "standin/layout.h"
 #include "startup/unitRegistry.h"
 #include "support/boxAnswer.h"
 #include "support/toolkitSupport.h"
@@ -96,6 +98,62 @@ TEST_F(ShellCommandsTest, TheSelectionsFileAndKeyReachTheShell)
     ASSERT_EQ(FStarted.size(), 1u);
     EXPECT_TRUE(FStarted[0].starts_with(L"HKEY_CURRENT_USER\\")) << testing::PrintToString(FStarted[0]);
     EXPECT_TRUE(FStarted[0].ends_with(L"\\Known Packages")) << testing::PrintToString(FStarted[0]);
+}
+
+// Find > Registry Key asks for the Windows folder's editor by its full
+// path: a regedit.exe beside the program (a download folder) or in the
+// current folder (the folder of a double-clicked file) never runs.
+TEST_F(ShellCommandsTest, FindRegistryKeyStartsTheWindowsFoldersEditorNeverAPlantedOne)
+{
+    wchar_t windowsFolder[MAX_PATH] = {};
+    GetWindowsDirectoryW(windowsFolder, MAX_PATH);
+    ASSERT_TRUE(SameFileName(RegeditPath(), std::wstring(windowsFolder) + L"\\regedit.exe"));
+
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::filesystem::path ownFolder = std::filesystem::path(self).parent_path();
+    const std::filesystem::path current = std::filesystem::path(Scratch()) / L"planted";
+    std::filesystem::create_directories(current);
+    // The stand-in IDE records each of its starts in a file beside itself.
+    const std::filesystem::path standin = std::filesystem::path(standin::BuildDir()) / L"bds.exe";
+    const std::filesystem::path planted[] = {ownFolder / L"regedit.exe", current / L"regedit.exe"};
+    for (const auto& file : planted)
+        ASSERT_TRUE(CopyFileW(standin.c_str(), file.c_str(), FALSE));
+    const std::filesystem::path previousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(current);
+
+    TRegKey settings;
+    std::wstring usersKey;
+    const bool hadKey = RegOpenKeyRead(HKEY_CURRENT_USER, RegeditSettingsKey, settings)
+                        && RegReadString(settings, RegeditLastKeyValue, usersKey);
+    settings = TRegKey();
+    std::vector<std::wstring> asked;
+    RegeditHooks.StartRegedit = StartRegeditInstance;
+    RegeditHooks.CreateProcess = [&](const std::wstring& Application, std::wstring CommandLine,
+                                     PROCESS_INFORMATION& Process) {
+        asked.push_back(Application + L" | " + CommandLine);
+        return CreateEditorProcess(Application, CommandLine, Process);
+    };
+    Add(PluginList::KnownPackages, L"", Scratch() + L"\\on.bpl", L"On");
+    CreateMainForm();
+    Select(Row(L"On"));
+    testsupport::TBoxAnswerer answerer; // Wine's editor may complain about "/m"
+    Form().mniPluginsItems.FindRegistry->Click();
+
+    std::filesystem::current_path(previousFolder);
+    for (const auto& file : planted) {
+        const std::filesystem::path record = file.parent_path() / L"bds-starts.txt";
+        EXPECT_FALSE(std::filesystem::exists(record)) << file;
+        std::filesystem::remove(record);
+        std::filesystem::remove(file);
+    }
+    EXPECT_EQ(asked, std::vector<std::wstring>{RegeditPath() + L" | regedit.exe /m"});
+    if (RegCreateKeyWrite(HKEY_CURRENT_USER, RegeditSettingsKey, settings)) {
+        if (hadKey)
+            RegWriteString(settings, RegeditLastKeyValue, usersKey);
+        else
+            RegRemoveValue(settings, RegeditLastKeyValue);
+    }
 }
 
 } // namespace

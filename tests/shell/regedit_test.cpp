@@ -439,49 +439,34 @@ TEST_F(RegeditTest, AnEditorThatCannotStartIsNamedAndTheUsersKeyStays)
     EXPECT_EQ(ReadLastKey(), L"HKEY_CURRENT_USER\\Users own");
 }
 
-// A regedit.exe beside the program or in the current folder (a download
-// folder, the folder of a double-clicked file) never runs: the editor is
-// the Windows folder's, started by its full path.
-TEST_F(RegeditTest, APlantedEditorNeverRuns)
+// An administrator's editor under UAC needs elevation, which the process
+// start cannot give: the shell's start asks for it, with the same
+// editor and switch; when that fails too the user is told and keeps the key.
+TEST_F(RegeditTest, AnEditorThatNeedsElevationIsStartedThroughTheShell)
 {
-    EXPECT_TRUE(SameFileName(RegeditPath().substr(RegeditPath().size() - 12), L"\\regedit.exe"));
-    wchar_t windowsFolder[MAX_PATH] = {};
-    GetWindowsDirectoryW(windowsFolder, MAX_PATH);
-    EXPECT_TRUE(SameFileName(RegeditPath(), std::wstring(windowsFolder) + L"\\regedit.exe"));
-
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring ownFolder(self);
-    ownFolder.erase(ownFolder.find_last_of(L'\\'));
-    // The stand-in IDE records every start of it in a file beside itself.
-    const std::wstring standin = standin::BuildDir() + L"\\bds.exe";
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring current = std::wstring(temp) + L"vorlane-planted";
-    CreateDirectoryW(current.c_str(), nullptr);
-    const std::wstring planted[] = {ownFolder + L"\\regedit.exe", current + L"\\regedit.exe"};
-    for (const std::wstring& file : planted)
-        ASSERT_TRUE(CopyFileW(standin.c_str(), file.c_str(), FALSE));
-    wchar_t previous[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    SetCurrentDirectoryW(current.c_str());
-
-    // Wine's editor takes "/m" for an import without a file and ends at
-    // once; that it started at all is what is asked here.
-    TRegeditWindows windows;
-    const bool started = StartRegeditInstance(windows);
-    if (windows.Main)
-        PostMessageW(windows.Main, WM_CLOSE, 0, 0);
-    SetCurrentDirectoryW(previous);
-    for (const std::wstring& file : planted) {
-        const std::wstring folder = file.substr(0, file.find_last_of(L'\\'));
-        EXPECT_EQ(GetFileAttributesW((folder + L"\\bds-starts.txt").c_str()), INVALID_FILE_ATTRIBUTES)
-            << testing::PrintToString(file);
-        DeleteFileW(file.c_str());
-        DeleteFileW((folder + L"\\bds-starts.txt").c_str());
+    RegeditHooks.StartRegedit = StartRegeditInstance;
+    RegeditHooks.CreateProcess = [this](const std::wstring& Application, std::wstring CommandLine,
+                                        PROCESS_INFORMATION&) {
+        FEvents.push_back(L"create " + Application + L" | " + CommandLine);
+        return DWORD{740}; // ERROR_ELEVATION_REQUIRED
+    };
+    for (const bool shellStarts : {true, false}) {
+        FEvents.clear();
+        WriteLastKey(L"HKEY_CURRENT_USER\\Users own");
+        RegeditHooks.ShellStart = [&](const std::wstring& Application, const std::wstring& Parameters) {
+            FEvents.push_back(L"shell " + Application + L" | " + Parameters + L" at " + ReadLastKey());
+            return shellStarts;
+        };
+        TRegeditWindow(HKEY_CURRENT_USER, ScratchKey + L"\\Plugins").Open();
+        std::vector<std::wstring> expected{
+            L"create " + RegeditPath() + L" | regedit.exe /m",
+            L"shell " + RegeditPath() + L" | /m at HKEY_CURRENT_USER\\" + ScratchKey + L"\\Plugins"};
+        if (!shellStarts)
+            expected.push_back(L"box " + RegeditPath() + L"\r\n\r\nThe registry editor cannot be started.");
+        EXPECT_EQ(FEvents, expected) << shellStarts;
+        EXPECT_EQ(ReadLastKey(), shellStarts ? L"HKEY_CURRENT_USER\\" + ScratchKey + L"\\Plugins"
+                                             : L"HKEY_CURRENT_USER\\Users own");
     }
-    RemoveDirectoryW(current.c_str());
-    EXPECT_TRUE(started);
 }
 
 } // namespace

@@ -19,7 +19,9 @@ namespace {
 // Records the shell calls and answers them as told.
 struct TTrayRecorder {
     std::vector<DWORD> Messages;
+    std::vector<UINT> Flags;
     std::wstring LastTip;
+    HICON LastIcon = nullptr;
     BOOL Answer = TRUE;
 };
 TTrayRecorder Recorder;
@@ -27,8 +29,11 @@ TTrayRecorder Recorder;
 BOOL WINAPI RecordTrayCall(DWORD Message, PNOTIFYICONDATAW Data)
 {
     Recorder.Messages.push_back(Message);
+    Recorder.Flags.push_back(Data->uFlags);
     if (Data->uFlags & NIF_TIP)
         Recorder.LastTip = Data->szTip;
+    if (Data->uFlags & NIF_ICON)
+        Recorder.LastIcon = Data->hIcon;
     return Message == NIM_DELETE ? TRUE : Recorder.Answer;
 }
 
@@ -264,6 +269,57 @@ TEST_F(TrayTest, ARecreatedNotificationAreaGetsTheIconAgain)
     SendMessageW(Form().Handle(), TaskbarCreatedMessage(), 0, 0);
     EXPECT_FALSE(Form().TrayIconVisible());
     EXPECT_TRUE(IsWindowVisible(Form().Handle()));
+}
+
+// A new screen size or DPI, theme or colours may change the icon the shell
+// should draw: each hands the icon to the shell again; nothing is sent
+// while the icon is not shown.
+TEST_F(TrayTest, DisplayThemeSettingAndColourChangesRefreshTheIcon)
+{
+    TrayNotifyIcon = RecordTrayCall;
+    Options->SetShowTrayIcon(true);
+    CreateMainForm();
+    ASSERT_TRUE(Form().TrayIconVisible());
+    const UINT messages[] = {WM_DISPLAYCHANGE, WM_THEMECHANGED, WM_SETTINGCHANGE, WM_SYSCOLORCHANGE};
+    for (const UINT message : messages) {
+        Recorder.Messages.clear();
+        Recorder.Flags.clear();
+        Recorder.LastIcon = nullptr;
+        SendMessageW(Form().Handle(), message, 0, 0);
+        EXPECT_EQ(Recorder.Messages, std::vector<DWORD>{NIM_MODIFY}) << message;
+        EXPECT_EQ(Recorder.Flags, std::vector<UINT>{NIF_ICON}) << message;
+        EXPECT_NE(Recorder.LastIcon, nullptr) << message;
+    }
+    Options->SetShowTrayIcon(false);
+    for (const UINT message : messages) {
+        Recorder.Messages.clear();
+        SendMessageW(Form().Handle(), message, 0, 0);
+        EXPECT_TRUE(Recorder.Messages.empty()) << message;
+    }
+}
+
+// The filter calls of an elevated window: drops, a second start's file and
+// the taskbar's return come from programs at the normal level.
+std::vector<std::pair<UINT, DWORD>> FilterCalls;
+BOOL WINAPI RecordFilterCall(UINT Message, DWORD Flag)
+{
+    FilterCalls.emplace_back(Message, Flag);
+    return TRUE;
+}
+
+TEST_F(TrayTest, TheWindowLetsThroughWhatProgramsAtTheNormalLevelSend)
+{
+    const TChangeMessageFilter saved = ChangeMessageFilter;
+    ChangeMessageFilter = RecordFilterCall;
+    FilterCalls.clear();
+    CreateMainForm();
+    ChangeMessageFilter = saved;
+    using TCalls = std::vector<std::pair<UINT, DWORD>>;
+    const TCalls expected{{0x0049 /* WM_COPYGLOBALDATA */, MSGFLT_ADD},
+                          {WM_DROPFILES, MSGFLT_ADD},
+                          {WM_COPYDATA, MSGFLT_ADD},
+                          {TaskbarCreatedMessage(), MSGFLT_ADD}};
+    EXPECT_EQ(FilterCalls, expected);
 }
 
 TEST_F(TrayTest, SwitchingTheIconOffWhileHiddenShowsTheWindow)
