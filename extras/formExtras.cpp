@@ -5,6 +5,8 @@
 #include "extras/unitExtras.h"
 #include "startup/unitMessages.h"
 
+#include <cstdio>
+
 TExtrasForm::TExtrasForm(TForm* Owner)
     : TForm(Owner, {.Caption = L"Extras",
                     .WindowClassName = L"TExtrasForm",
@@ -91,11 +93,88 @@ bool FilePending(const TExtrasFile& File)
     return false;
 }
 
-// How writing one file went; Details says why it failed.
+std::wstring Quoted(const std::vector<std::wstring>& Captions)
+{
+    std::wstring text;
+    for (const std::wstring& caption : Captions)
+        text += (text.empty() ? L"\"" : L", \"") + caption + L"\"";
+    return text;
+}
+
+std::wstring OffsetText(uint32_t Offset)
+{
+    wchar_t text[16] = {};
+    swprintf(text, std::size(text), L"0x%06X", Offset);
+    return text;
+}
+
+// How writing one file went, tweak by tweak.
 struct TFileOutcome {
-    bool Written = false;
-    std::wstring Details;
+    std::vector<std::wstring> Written;
+    std::vector<std::wstring> NotWritten;
+    // Set when a short write could not be undone.
+    std::wstring Damage;
+    // Why the file was not written at all; empty when it was opened.
+    std::wstring Refusal;
+    DWORD Error = ERROR_SUCCESS;
+
+    bool Complete() const { return NotWritten.empty() && Damage.empty() && Refusal.empty(); }
+    bool Untouched() const { return Written.empty() && Damage.empty(); }
+    // What was and was not written, one line each.
+    std::wstring Summary(const std::wstring& Indent) const
+    {
+        std::wstring lines;
+        const auto add = [&](const std::wstring& Line) { lines += (lines.empty() ? L"" : L"\r\n") + Indent + Line; };
+        if (!Damage.empty())
+            add(Damage);
+        if (!NotWritten.empty())
+            add(L"Not changed: " + Quoted(NotWritten) + L".");
+        if (!Written.empty())
+            add(L"Written: " + Quoted(Written) + L".");
+        return lines;
+    }
+    // The box of a window that stays open.
+    std::wstring Details() const
+    {
+        if (!Refusal.empty())
+            return Refusal;
+        return Summary(L"") + L"\r\n" + SystemErrorText(Error);
+    }
 };
+
+std::vector<std::wstring> PendingCaptions(const TExtrasFile& File)
+{
+    std::vector<std::wstring> captions;
+    for (int i = File.FirstOption; i < File.FirstOption + File.OptionCount; ++i)
+        if (NeedsWrite(ExtraOptions[i]))
+            captions.emplace_back(ExtraOptions[i].Caption);
+    return captions;
+}
+
+void WriteOptions(const TExtrasFile& File, HANDLE Handle, TFileOutcome& Outcome)
+{
+    for (int i = File.FirstOption; i < File.FirstOption + File.OptionCount; ++i) {
+        TExtraOption& option = ExtraOptions[i];
+        if (!NeedsWrite(option))
+            continue;
+        const std::wstring caption = option.Caption;
+        const uint32_t offset = option.Offsets[option.Build];
+        switch (WriteOption(Handle, option)) {
+        case owWritten:
+            Outcome.Written.push_back(caption);
+            break;
+        case owFailed:
+            Outcome.Error = GetLastError();
+            Outcome.NotWritten.push_back(caption);
+            break;
+        case owDamaged:
+            Outcome.Error = GetLastError();
+            Outcome.Damage = L"The file is damaged at offset " + OffsetText(offset) + L": \"" + caption +
+                             L"\" was written only in part and could not be put back.";
+            break;
+        }
+    }
+}
 
 TFileOutcome WriteExtrasFile(const TExtrasFile& File)
 {
@@ -103,35 +182,50 @@ TFileOutcome WriteExtrasFile(const TExtrasFile& File)
     // The version is read through the path, which the file opened without
     // sharing would refuse; size and bytes are checked through the handle.
     const std::wstring version = FileVersionText(File.FileName);
-    TOwnedFile handle;
-    if (!OpenExtrasFile(File.FileName, efmWrite, handle)) {
-        outcome.Details = SystemErrorText(GetLastError());
-        return outcome;
+    bool changed = false;
+    {
+        TOwnedFile handle;
+        if (!OpenExtrasFile(File.FileName, efmWrite, handle)) {
+            outcome.Error = GetLastError();
+            outcome.Refusal = SystemErrorText(outcome.Error);
+            outcome.NotWritten = PendingCaptions(File);
+            return outcome;
+        }
+        changed = !ExtrasFileUnchanged(File, handle, version);
+        if (!changed)
+            WriteOptions(File, handle, outcome);
     }
-    if (!ExtrasFileUnchanged(File, handle, version)) {
-        outcome.Details = L"The file has changed since it was read; none of its tweaks was written";
-        return outcome;
+    if (changed) {
+        // What was read no longer describes the file (an IDE update, another
+        // tool): the choices made for it are dropped, and the dialog and the
+        // OK buttons follow the file as it is now.
+        outcome.Refusal = L"The file has changed since it was read; none of its tweaks was written.\r\n"
+                          L"It has been read again: Extras shows it as it is now.";
+        outcome.NotWritten = PendingCaptions(File);
+        ReadExtrasFile(File);
     }
-    std::wstring notWritten;
-    DWORD error = ERROR_SUCCESS;
-    for (int i = File.FirstOption; i < File.FirstOption + File.OptionCount; ++i) {
-        if (WriteOption(handle, ExtraOptions[i]))
-            continue;
-        error = GetLastError();
-        notWritten += (notWritten.empty() ? L"\"" : L", \"") + std::wstring(ExtraOptions[i].Caption) + L"\"";
-    }
-    outcome.Written = notWritten.empty();
-    if (!outcome.Written)
-        outcome.Details = L"Not changed: " + notWritten + L".\r\n" + SystemErrorText(error);
     return outcome;
 }
 
-void ShowFilesNotChanged(const std::vector<std::wstring>& Paths)
+// The box shown before the window closes: each file that is not fully
+// written, and for one written in part what was and was not.
+void ShowFilesNotWritten(const std::vector<std::pair<std::wstring, TFileOutcome>>& Files)
 {
-    ShowDetailedMessage(JoinLines(Paths),
-                        Paths.size() == 1 ? L"The IDE tweaks of this file were not changed"
-                                          : L"The IDE tweaks of these files were not changed",
-                        MB_ICONERROR);
+    std::vector<std::wstring> lines;
+    bool untouched = true;
+    for (const auto& [path, outcome] : Files) {
+        lines.push_back(path);
+        if (outcome.Untouched())
+            continue;
+        untouched = false;
+        lines.push_back(outcome.Summary(L"    "));
+    }
+    const bool one = Files.size() == 1;
+    const std::wstring heading = untouched ? (one ? L"The IDE tweaks of this file were not changed"
+                                                  : L"The IDE tweaks of these files were not changed")
+                                           : (one ? L"Not every IDE tweak of this file was written"
+                                                  : L"Not every IDE tweak of these files was written");
+    ShowDetailedMessage(JoinLines(lines), heading, MB_ICONERROR);
 }
 
 } // namespace
@@ -141,21 +235,23 @@ TExtrasApplyResult ApplyExtras(bool WindowStaysOpen)
     TExtrasApplyResult result;
     if (!ExtrasLoaded)
         return result;
+    std::vector<std::pair<std::wstring, TFileOutcome>> notWritten;
     for (const TExtrasFile& file : ExtrasFiles) {
         if (!FilePending(file))
             continue;
-        const TFileOutcome outcome = WriteExtrasFile(file);
-        if (outcome.Written)
+        TFileOutcome outcome = WriteExtrasFile(file);
+        if (outcome.Complete())
             continue;
         const std::wstring path = ExtrasFilePath(file.FileName);
         result.FilesNotChanged.push_back(path);
         if (WindowStaysOpen) {
             // One problem at a time; what is left stays pending for the next OK.
-            ShowDetailedMessage(path, outcome.Details, MB_ICONERROR);
+            ShowDetailedMessage(path, outcome.Details(), MB_ICONERROR);
             return result;
         }
+        notWritten.emplace_back(path, std::move(outcome));
     }
-    if (!WindowStaysOpen && !result.FilesNotChanged.empty())
-        ShowFilesNotChanged(result.FilesNotChanged);
+    if (!notWritten.empty())
+        ShowFilesNotWritten(notWritten);
     return result;
 }

@@ -59,12 +59,13 @@ bool ExtrasPending();
 
 // What one apply left unwritten.
 struct TExtrasApplyResult {
-    // Full paths of the files with tweaks still pending, in catalogue order.
+    // Full paths of the files not fully written, in catalogue order.
     std::vector<std::wstring> FilesNotChanged;
 };
 
 // Writes every pending tweak. WindowStaysOpen: the main window stays open
 // after applying, so each problem is shown as it happens and the first one
 // ends the apply; otherwise every file is tried and one box names the
-// files that were not changed before the window closes.
+// files that were not fully written before the window closes. A file found
+// changed since it was read is read again.
 TExtrasApplyResult ApplyExtras(bool WindowStaysOpen);

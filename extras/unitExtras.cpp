@@ -117,26 +117,37 @@ bool NeedsWrite(const TExtraOption& Option)
     return Option.Build != 0 && Option.Current != Option.Wanted;
 }
 
-bool WriteOption(HANDLE File, TExtraOption& Option)
+TOptionWrite WriteOption(HANDLE File, TExtraOption& Option)
 {
     if (!NeedsWrite(Option))
-        return true;
-    if (!SeekTo(File, Option.Offsets[Option.Build]))
-        return false;
+        return owWritten;
+    const uint32_t offset = Option.Offsets[Option.Build];
+    if (!SeekTo(File, offset))
+        return owFailed;
     const std::array<uint8_t, 4>& bytes = Option.Wanted ? Option.NewBytes : Option.OldBytes;
     DWORD written = 0;
     if (!ExtrasFileHooks.WriteFile(File, bytes.data(), 4, &written, nullptr))
-        return false;
-    if (written != 4) {
-        // Half a change is neither value: put back what was there.
-        const std::array<uint8_t, 4>& before = Option.Current ? Option.NewBytes : Option.OldBytes;
-        if (written > 0 && SeekTo(File, Option.Offsets[Option.Build]))
-            ExtrasFileHooks.WriteFile(File, before.data(), written, &written, nullptr);
-        SetLastError(ERROR_WRITE_FAULT);
-        return false;
+        return owFailed;
+    if (written == 4) {
+        Option.Current = Option.Wanted;
+        return owWritten;
     }
-    Option.Current = Option.Wanted;
-    return true;
+    // Half a change is neither value: put back what was there.
+    const std::array<uint8_t, 4>& before = Option.Current ? Option.NewBytes : Option.OldBytes;
+    const DWORD partial = written;
+    DWORD undone = 0;
+    const bool putBack =
+        partial == 0
+        || (SeekTo(File, offset) && ExtrasFileHooks.WriteFile(File, before.data(), partial, &undone, nullptr)
+            && undone == partial);
+    SetLastError(ERROR_WRITE_FAULT);
+    if (putBack)
+        return owFailed;
+    // The file no longer holds a known value there; as a new read would.
+    Option.Build = 0;
+    Option.Current = false;
+    Option.Wanted = false;
+    return owDamaged;
 }
 
 int ExtrasFileBuild(const TExtrasFile& File)
@@ -167,6 +178,23 @@ bool ExtrasFileUnchanged(const TExtrasFile& File, HANDLE Handle, const std::wstr
     return true;
 }
 
+void ReadExtrasFile(const TExtrasFile& File)
+{
+    for (int i = File.FirstOption; i < File.FirstOption + File.OptionCount; ++i)
+        ExtraOptions[i] = CatalogueOptions[i];
+    const int build = MatchBuild(FileVersionText(File.FileName), File.Versions[0], File.Versions[1]);
+    if (build == 0)
+        return;
+    TOwnedFile handle;
+    if (!OpenExtrasFile(File.FileName, efmRead, handle))
+        return;
+    std::wstring size;
+    if (!FileSizeText(handle, size) || MatchBuild(size, File.Sizes[0], File.Sizes[1]) != build)
+        return;
+    for (int i = File.FirstOption; i < File.FirstOption + File.OptionCount; ++i)
+        ReadOption(handle, ExtraOptions[i], build);
+}
+
 void LoadExtras()
 {
     if (ExtrasLoaded)
@@ -174,19 +202,8 @@ void LoadExtras()
     // Set first: the files are read at most once in a run, whatever happens.
     ExtrasLoaded = true;
     THourglass hourglass;
-    for (const TExtrasFile& file : ExtrasFiles) {
-        const int build = MatchBuild(FileVersionText(file.FileName), file.Versions[0], file.Versions[1]);
-        if (build == 0)
-            continue;
-        TOwnedFile handle;
-        if (!OpenExtrasFile(file.FileName, efmRead, handle))
-            continue;
-        std::wstring size;
-        if (!FileSizeText(handle, size) || MatchBuild(size, file.Sizes[0], file.Sizes[1]) != build)
-            continue;
-        for (int i = file.FirstOption; i < file.FirstOption + file.OptionCount; ++i)
-            ReadOption(handle, ExtraOptions[i], build);
-    }
+    for (const TExtrasFile& file : ExtrasFiles)
+        ReadExtrasFile(file);
 }
 
 void ResetExtras()

@@ -59,10 +59,17 @@ bool FileSizeText(HANDLE File, std::wstring& Text);
 
 void ReadOption(HANDLE File, TExtraOption& Option, int Build);
 bool NeedsWrite(const TExtraOption& Option);
-// Writes one tweak when it needs writing; false when that failed (the
-// tweak stays pending; the last error tells why, ERROR_WRITE_FAULT for a
-// short write, whose bytes are put back).
-bool WriteOption(HANDLE File, TExtraOption& Option);
+
+// How the write of one tweak went.
+enum TOptionWrite {
+    owWritten, // written, or nothing to write
+    owFailed,  // nothing changed in the file; the tweak stays pending and
+               // the last error tells why (ERROR_WRITE_FAULT for a short
+               // write whose bytes were put back)
+    owDamaged, // a short write that could not be undone: the four bytes
+               // hold neither value, so the tweak is unavailable from now on
+};
+TOptionWrite WriteOption(HANDLE File, TExtraOption& Option);
 
 // The build a file's tweaks were read from (0: none of them is available).
 int ExtrasFileBuild(const TExtrasFile& File);
@@ -72,6 +79,9 @@ int ExtrasFileBuild(const TExtrasFile& File);
 // file may have changed since (an IDE update, another tool).
 bool ExtrasFileUnchanged(const TExtrasFile& File, HANDLE Handle, const std::wstring& VersionText);
 
+// Reads one file's tweaks from scratch: its records back to their
+// catalogue values, then what the file holds now.
+void ReadExtrasFile(const TExtrasFile& File);
 // Reads all files, once per run, under the hourglass.
 void LoadExtras();
 // Forgets what was read: every record back to its catalogue values and

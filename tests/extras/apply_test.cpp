@@ -179,9 +179,11 @@ TEST_F(ApplyTest, ClosingAfterApplyingNamesEveryFileNotChangedInOneBox)
 
 // A file that changed between reading and writing gets nothing written:
 // another build now, or other bytes at a tweak's offset, even the new ones.
+// It is read again, so that the dialog and the OK buttons show it as it is
+// now and the next OK neither writes nor reports it.
 class ChangedFileTest : public ApplyTest, public testing::WithParamInterface<TweakFileVariant> {};
 
-TEST_P(ChangedFileTest, IsLeftAloneReportedAndStaysPending)
+TEST_P(ChangedFileTest, IsLeftAloneReportedAndReadAgain)
 {
     ASSERT_TRUE(WithExtrasDialog(Toggle({1, 2, 5})));
     WriteTweakFile(0, GetParam());
@@ -191,9 +193,28 @@ TEST_P(ChangedFileTest, IsLeftAloneReportedAndStaysPending)
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].Text,
               FormatDetailedMessage(TweakFilePath(0),
-                                    L"The file has changed since it was read; none of its tweaks was written"));
+                                    L"The file has changed since it was read; none of its tweaks was written.\r\n"
+                                    L"It has been read again: Extras shows it as it is now."));
     EXPECT_EQ(Snapshot(), before) << "nothing written to it, and the apply stopped there";
-    EXPECT_EQ(Pending(), PendingOnly({1, 2, 5}));
+    EXPECT_EQ(Pending(), PendingOnly({5})) << "the choices for the changed file are dropped";
+
+    // The file's three tweaks as it now holds them: (enabled, checked).
+    const bool known = GetParam() == TweakFileVariant::OtherBytes || GetParam() == TweakFileVariant::Patched;
+    const bool patched = GetParam() == TweakFileVariant::Patched;
+    const std::vector<std::pair<bool, bool>> expected{
+        {patched, patched}, {known, patched}, {known, patched}};
+    ASSERT_TRUE(WithExtrasDialog([&](TExtrasForm& dialog) {
+        std::vector<std::pair<bool, bool>> shown;
+        for (int tweak = 0; tweak < 3; ++tweak)
+            shown.emplace_back(dialog.CheckBoxes()[tweak]->Enabled(), dialog.CheckBoxes()[tweak]->Checked());
+        EXPECT_EQ(shown, expected);
+        Click(dialog.btnCancel);
+    }));
+
+    Form().btnOk.Click();
+    EXPECT_EQ(answerer.Seen().size(), 1u) << "the next OK writes the rest without a word about the changed file";
+    EXPECT_EQ(Snapshot(), WithNewBytes(before, {5}));
+    EXPECT_FALSE(ExtrasPending());
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedFileTest,
@@ -240,6 +261,75 @@ TEST_P(FailedWriteTest, NamesTheFileAndTheTweakAndKeepsItPending)
 INSTANTIATE_TEST_SUITE_P(Writes, FailedWriteTest,
                          testing::Values(TWriteCase{ShortWrite, ERROR_WRITE_FAULT},
                                          TWriteCase{FailedWrite, ERROR_DISK_FULL}));
+
+// A short write whose undo fails too leaves neither value in the file: the
+// box says the file is damaged and where, and the tweak is no longer offered.
+int WriteCalls = 0;
+BOOL WINAPI ShortWriteThenFailure(HANDLE File, LPCVOID Data, DWORD, LPDWORD Written, LPOVERLAPPED Overlapped)
+{
+    if (++WriteCalls == 1)
+        return WriteFile(File, Data, 2, Written, Overlapped);
+    *Written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+TEST_F(ApplyTest, AShortWriteThatCannotBeUndoneNamesTheDamageAndItsOffset)
+{
+    const TFileSnapshot original = Snapshot();
+    ASSERT_TRUE(WithExtrasDialog(Toggle({6})));
+    WriteCalls = 0;
+    ExtrasFileHooks.WriteFile = ShortWriteThenFailure;
+    testsupport::TBoxAnswerer answerer(IDOK);
+    Form().btnOk.Click();
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].Text,
+              FormatDetailedMessage(TweakFilePath(3),
+                                    L"The file is damaged at offset 0x020F1F: \"Don't link DVCLAL resource in "
+                                    L"command-line mode\" was written only in part and could not be put back.\r\n" +
+                                        SystemErrorText(ERROR_WRITE_FAULT)));
+    EXPECT_NE(Snapshot(), original) << "the half-written run is there";
+    EXPECT_FALSE(ExtrasPending());
+    ASSERT_TRUE(WithExtrasDialog([](TExtrasForm& dialog) {
+        EXPECT_FALSE(dialog.chkOption6.Enabled());
+        Click(dialog.btnCancel);
+    }));
+}
+
+// Before the window closes, a file of which only some tweaks were written
+// is named with what was and what was not.
+BOOL WINAPI SecondWriteFails(HANDLE File, LPCVOID Data, DWORD Size, LPDWORD Written, LPOVERLAPPED Overlapped)
+{
+    if (++WriteCalls == 2) {
+        *Written = 0;
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return WriteFile(File, Data, Size, Written, Overlapped);
+}
+
+TEST_F(ApplyTest, ClosingAfterApplyingNamesWhatWasAndWasNotWrittenInAFile)
+{
+    Options->SetCloseOnApply(true);
+    Options->SetShowTrayIcon(false);
+    Application.MainForm = &Form();
+    const TFileSnapshot original = Snapshot();
+    ASSERT_TRUE(WithExtrasDialog(Toggle({0, 1, 2, 6})));
+    TOwnedFile lock = LockFile(TweakFilePath(3));
+    WriteCalls = 0;
+    ExtrasFileHooks.WriteFile = SecondWriteFails;
+    testsupport::TBoxAnswerer answerer(IDOK);
+    Form().btnOk.Click();
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].Text,
+              FormatDetailedMessage(TweakFilePath(0) + L"\r\n    Not changed: \"Don't create .local files\".\r\n"
+                                                       L"    Written: \"Don't show splash screen\", \"Don't create "
+                                                       L".stat files\".\r\n" + TweakFilePath(3),
+                                    L"Not every IDE tweak of these files was written"));
+    lock.Close();
+    EXPECT_EQ(Snapshot(), WithNewBytes(original, {0, 2}));
+    EXPECT_EQ(Pending(), PendingOnly({1, 6}));
+}
 
 TEST_F(ExtrasTest, WithTweaksPendingOkAsksToCloseTheIdeAndCancelChangesNothing)
 {
