@@ -7,6 +7,7 @@
 
 #include "common/unitArguments.h"
 #include "common/unitHandles.h"
+#include "common/unitPaths.h"
 #include "common/unitText.h"
 #include "common/unitUtils.h"
 #include "startup/unitLaunch.h"
@@ -49,6 +50,10 @@ bool LoadStudioRootDir()
         return false;
     std::wstring rootDir;
     if (!RegReadString(key, RootDirValue, rootDir))
+        return false;
+    // A relative folder would be looked up from the current folder (a
+    // download folder, a double-clicked file's), and the IDE started there.
+    if (!IsFullPath(rootDir))
         return false;
     if (!FileExists(IncludeTrailingDelimiter(rootDir) + L"Bin\\" + StudioExeName))
         return false;

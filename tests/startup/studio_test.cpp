@@ -107,9 +107,11 @@ TEST(StudioEnvironment, DriveRootKeepsItsDelimiter)
 // Every way of missing the installation refuses the start with one message.
 TEST(StudioEnvironment, MissingInstallationRefusesTheStart)
 {
-    enum class TMissing { Key, RootDir, BdsExe, BdsExeIsFolder };
-    for (TMissing missing : {TMissing::Key, TMissing::RootDir, TMissing::BdsExe,
-                             TMissing::BdsExeIsFolder}) {
+    // A relative RootDir counts as missing even where the current folder
+    // holds an installation under it: the IDE is never started from there.
+    enum class TMissing { Key, RootDir, BdsExe, BdsExeIsFolder, RelativeRootDir, DriveRelativeRootDir };
+    for (TMissing missing : {TMissing::Key, TMissing::RootDir, TMissing::BdsExe, TMissing::BdsExeIsFolder,
+                             TMissing::RelativeRootDir, TMissing::DriveRelativeRootDir}) {
         TStudioValues values;
         TStudioSetup setup;
         const std::wstring root = setup.Root() + L"\\Studio";
@@ -120,9 +122,19 @@ TEST(StudioEnvironment, MissingInstallationRefusesTheStart)
             setup.SetRootDir(root);
         if (missing == TMissing::BdsExeIsFolder)
             MakeFolder(root + L"\\Bin\\bds.exe");
+        const bool relative = missing == TMissing::RelativeRootDir || missing == TMissing::DriveRelativeRootDir;
+        wchar_t previousFolder[MAX_PATH] = {};
+        GetCurrentDirectoryW(MAX_PATH, previousFolder);
+        if (relative) {
+            setup.CreateBdsExe(root);
+            SetCurrentDirectoryW(setup.Root().c_str());
+            setup.SetRootDir(missing == TMissing::RelativeRootDir ? L"Studio" : setup.Root().substr(0, 2) + L"Studio");
+            ASSERT_TRUE(FileExists(L"Studio\\Bin\\bds.exe"));
+        }
         setup.SetPersonalities({L"Delphi.Win32", L"BCB"});
 
         InitStudio();
+        SetCurrentDirectoryW(previousFolder);
         EXPECT_EQ(StudioRootDir, L"");
         EXPECT_EQ(StudioBinDir, L"");
         EXPECT_EQ(StudioBinPath, L"");
