@@ -179,37 +179,6 @@ bool IsAsFoundName(const std::wstring& Name)
     return Name.find(std::wstring(AsFoundTag) + BackupExtension) != std::wstring::npos;
 }
 
-bool CreateFolders(const std::wstring& Folder)
-{
-    return SHCreateDirectoryExW(nullptr, Folder.c_str(), nullptr) == ERROR_SUCCESS ||
-           GetFileAttributesW(Folder.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool WriteFileBytes(const std::wstring& FileName, const TBytes& Bytes)
-{
-    TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
-    if (!file)
-        return false;
-    DWORD written = 0;
-    return WriteFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr) &&
-           written == Bytes.size() && FlushFileBuffers(file);
-}
-
-bool ReadFileBytes(const std::wstring& FileName, TBytes& Bytes)
-{
-    TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    // More than the IDE's lists ever take, with room: a file this big is not ours.
-    if (!file || !GetFileSizeEx(file, &size) || size.QuadPart > static_cast<LONGLONG>(MaxBackupFileSize))
-        return false;
-    Bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    DWORD read = 0;
-    return Bytes.empty() || (ReadFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &read, nullptr) &&
-                             read == Bytes.size());
-}
-
 // One open and one read: what pruning needs of a file the index has not met.
 bool ReadHeadOf(const std::wstring& Name, TBackupHead& Head)
 {
@@ -265,6 +234,38 @@ std::wstring TwoDigits(int Value, int Digits = 2)
 }
 
 } // namespace
+
+bool CreateFolders(const std::wstring& Folder)
+{
+    return SHCreateDirectoryExW(nullptr, Folder.c_str(), nullptr) == ERROR_SUCCESS ||
+           GetFileAttributesW(Folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool WriteFileBytes(const std::wstring& FileName, const TBytes& Bytes)
+{
+    TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    if (!file)
+        return false;
+    DWORD written = 0;
+    return WriteFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr) &&
+           written == Bytes.size() && FlushFileBuffers(file);
+}
+
+bool ReadFileBytes(const std::wstring& FileName, TBytes& Bytes)
+{
+    TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    // More than the IDE's lists ever take, with room: a file this big is not ours.
+    if (!file || !GetFileSizeEx(file, &size) || size.QuadPart > static_cast<LONGLONG>(MaxBackupFileSize))
+        return false;
+    Bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    return Bytes.empty() || (ReadFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &read, nullptr) &&
+                             read == Bytes.size());
+}
+
 
 std::wstring BackupsFolder()
 {
@@ -324,6 +325,43 @@ bool BackupOfListKeys(const TListKeys& Keys, TBackupReason Reason, TBackup& Back
             CopyTree(*key.Tree, tree.Contents);
     }
     Backup = std::move(backup);
+    return true;
+}
+
+namespace {
+
+bool AddMachineTree(const TListKey& Key, std::vector<TBackupTree>& Trees)
+{
+    if (!Key.Readable)
+        return false;
+    TBackupTree& tree = Trees.emplace_back();
+    tree.Root = brtLocalMachine;
+    tree.Path = Key.Place.Path;
+    tree.Exists = Key.Exists;
+    if (Key.Exists)
+        CopyTree(*Key.Tree, tree.Contents);
+    return true;
+}
+
+} // namespace
+
+bool MachineTreesOf(const TListKeys& Keys, std::vector<TBackupTree>& Trees)
+{
+    std::vector<TBackupTree> trees;
+    for (const TListKey& key : Keys.Keys())
+        if (key.Place.Root == HKEY_LOCAL_MACHINE && !AddMachineTree(key, trees))
+            return false;
+    Trees = std::move(trees);
+    return true;
+}
+
+bool ReadMachineTrees(std::vector<TBackupTree>& Trees)
+{
+    std::vector<TBackupTree> trees;
+    for (const TListKeyPlace& place : ListKeyPlaces())
+        if (place.Root == HKEY_LOCAL_MACHINE && !AddMachineTree(ReadListKey(place), trees))
+            return false;
+    Trees = std::move(trees);
     return true;
 }
 

@@ -17,6 +17,13 @@
 inline constexpr int KeptBackups = 30;
 inline constexpr const wchar_t* BackupExtension = L".vorbak";
 
+// The folder and its parents, made where missing; true when it is there.
+bool CreateFolders(const std::wstring& Folder);
+// A new file with exactly these bytes, flushed; false when it exists.
+bool WriteFileBytes(const std::wstring& FileName, const TBytes& Bytes);
+// A whole file of at most MaxBackupFileSize bytes.
+bool ReadFileBytes(const std::wstring& FileName, TBytes& Bytes);
+
 // "<local application data>\D101Vorlane\Backups", or this folder when set.
 extern std::wstring BackupsFolderOverride;
 std::wstring BackupsFolder();
@@ -38,6 +45,11 @@ std::wstring BackupEnvironment(const TBackup& Backup);
 // A backup of the list keys as read; false when one exists but could not
 // be read whole.
 bool BackupOfListKeys(const TListKeys& Keys, TBackupReason Reason, TBackup& Backup);
+// The machine's keys of a snapshot (the IDE's and the parking ones), as a
+// backup holds them; false when one could not be read whole.
+bool MachineTreesOf(const TListKeys& Keys, std::vector<TBackupTree>& Trees);
+// The same keys read now, and nothing below HKEY_CURRENT_USER.
+bool ReadMachineTrees(std::vector<TBackupTree>& Trees);
 // Reads every backed-up key of the shown environment now; false when one
 // exists but cannot be read whole.
 bool CaptureBackup(TBackupReason Reason, TBackup& Backup);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backups/unitBackups.h"
+#include "backups/unitElevation.h"
 #include "cli/unitConsole.h"
 #include "common/unitArguments.h"
 #include "common/unitHandles.h"
@@ -54,10 +55,28 @@ bool IsEnvironmentSwitch(const std::wstring& Argument)
     return Argument.starts_with(StudioEnvironmentSwitch);
 }
 
+constexpr const wchar_t* ElevateSwitch = L"/elevate";
+
+bool IsElevateSwitch(const std::wstring& Argument)
+{
+    return SameFileName(Argument, ElevateSwitch);
+}
+
+// The copy started as administrator by another run of the program: its
+// switch, the plan file and the result file, nothing else.
+bool IsMachinePlanRun(const std::vector<std::wstring>& Arguments)
+{
+    return Arguments.size() == 3 && Arguments[0] == MachinePlanSwitch;
+}
+
 // Only one environment, one command and the command's argument.
 std::wstring CheckArgument(TCommandLine& Line, const std::vector<std::wstring>& Arguments, std::size_t& Index)
 {
     const std::wstring& argument = Arguments[Index];
+    if (IsElevateSwitch(argument)) {
+        Line.Elevate = true;
+        return {};
+    }
     if (IsEnvironmentSwitch(argument)) {
         const std::wstring name = argument.substr(std::wcslen(StudioEnvironmentSwitch));
         if (!IsValidStudioEnvironmentName(name))
@@ -274,7 +293,7 @@ private:
         }
         if (!FModel->Changed())
             return ExitDone;
-        const TRegistryPlan plan = FModel->PlanSave();
+        TRegistryPlan plan = FModel->PlanSave();
         TBackup before;
         if (!BackupOfListKeys(plan.Start, brBeforeOk, before)) {
             ShowDetailedMessage(L"HKEY_CURRENT_USER\\" + StudioUserKey(),
@@ -282,8 +301,13 @@ private:
             return ExitRefused;
         }
         if (const std::vector<std::wstring> denied = plan.DeniedEntries(); !denied.empty()) {
-            ShowMessageBox(NeedsRightsText + JoinEntryNames(denied) + L"\r\n\r\nNothing was changed.", MB_ICONERROR);
-            return ExitRefused;
+            if (!FLine.Elevate) {
+                ShowMessageBox(NeedsRightsText + JoinEntryNames(denied) + L"\r\n\r\nNothing was changed.",
+                               MB_ICONERROR);
+                return ExitRefused;
+            }
+            plan.ElevateDenied = true;
+            InstallElevation(FModel->Hooks);
         }
         if (!IsDefaultStudioEnvironment() && FModel->ParksMachineLists())
             FError.Write(SharedMachineListsNote(StudioEnvironment) + L"\r\n");
@@ -335,12 +359,15 @@ bool IsCommandLineCommand(const wchar_t* CommandLine)
 {
     bool unknownSwitch = false;
     bool file = false;
-    for (const std::wstring& argument : SplitArguments(CommandLine)) {
+    const std::vector<std::wstring> arguments = SplitArguments(CommandLine);
+    if (IsMachinePlanRun(arguments))
+        return true;
+    for (const std::wstring& argument : arguments) {
         if (FindCommandSwitch(argument))
             return true;
         if (!argument.starts_with(L"/") && !argument.starts_with(L"-"))
             file = true;
-        else if (!IsEnvironmentSwitch(argument))
+        else if (!IsEnvironmentSwitch(argument) && !IsElevateSwitch(argument))
             unknownSwitch = true;
     }
     // A window start skips switches it does not know beside a file to open;
@@ -357,6 +384,9 @@ TCommandLine ParseCommandLine(const wchar_t* CommandLine)
         line.Error = CheckArgument(line, arguments, index);
     if (line.Error.empty() && line.Command == TCommand::None)
         line.Error = L"No command was given.";
+    if (line.Error.empty() && line.Elevate && line.Command != TCommand::Apply && line.Command != TCommand::Enable &&
+        line.Command != TCommand::Disable)
+        line.Error = FormatDetailedMessage(ElevateSwitch, L"This switch goes with /apply, /enable or /disable.");
     if (!line.Error.empty() || line.Command == TCommand::Help)
         line.Argument.clear();
     return line;
@@ -365,7 +395,8 @@ TCommandLine ParseCommandLine(const wchar_t* CommandLine)
 std::wstring UsageText()
 {
     return L"Usage: Vorlane.exe [-r<Name>] [FILE]\r\n"
-           L"       Vorlane.exe [-r<Name>] /list | /export FILE | /apply FILE | /enable NAME | /disable NAME\r\n"
+           L"       Vorlane.exe [-r<Name>] /list | /export FILE\r\n"
+           L"       Vorlane.exe [-r<Name>] [/elevate] /apply FILE | /enable NAME | /disable NAME\r\n"
            L"\r\n"
            L"  FILE           a plugin list file (.vorpl); without a command the window opens it\r\n"
            L"  -r<Name>       the RAD Studio environment whose plugin lists are used, as bds.exe -r<Name>\r\n"
@@ -375,6 +406,7 @@ std::wstring UsageText()
            L"  /apply FILE    applies FILE to the registry, as opening it and pressing OK does\r\n"
            L"  /enable NAME   switches on every plugin whose file name without folder is NAME\r\n"
            L"  /disable NAME  switches off every plugin whose file name without folder is NAME\r\n"
+           L"  /elevate       changes machine-wide entries as administrator (Windows asks for the rights)\r\n"
            L"  /?             shows this text\r\n"
            L"\r\n"
            L"Exit codes: 0 done; 1 RAD Studio or the registry refused (nothing was changed);\r\n"
@@ -407,6 +439,8 @@ std::wstring PluginListLine(const TPlugin& Plugin)
 
 int RunCommandLine(const wchar_t* CommandLine)
 {
+    if (const std::vector<std::wstring> arguments = SplitArguments(CommandLine); IsMachinePlanRun(arguments))
+        return RunMachinePlanFile(arguments[1], arguments[2]);
     const TCommandLine line = ParseCommandLine(CommandLine);
     TCommandRun run(line);
     return run.Run();

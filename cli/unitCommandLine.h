@@ -22,6 +22,9 @@ struct TCommandLine {
     TCommand Command = TCommand::None;
     std::wstring Argument;    // the FILE or NAME of the command
     std::wstring Environment; // from "-r<Name>"; empty for the default one
+    // "/elevate": steps below HKEY_LOCAL_MACHINE that need administrator
+    // rights are carried out by a copy of the program started as administrator.
+    bool Elevate = false;
     // Why the arguments cannot be run, as a message text; empty when they can.
     std::wstring Error;
 };

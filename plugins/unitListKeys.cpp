@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
 TListKey ReadListKey(const TListKeyPlace& Place)
 {
     TListKey key;
@@ -23,6 +21,8 @@ TListKey ReadListKey(const TListKeyPlace& Place)
     key.Tree = std::move(tree);
     return key;
 }
+
+namespace {
 
 bool SameValues(const std::vector<TRegRawValue>& Left, const std::vector<TRegRawValue>& Right)
 {

@@ -37,6 +37,9 @@ struct TListKey {
     std::shared_ptr<const TRegTree> Tree; // null when the key does not exist
 };
 
+// One key read anew, with everything below it.
+TListKey ReadListKey(const TListKeyPlace& Place);
+
 class TListKeys {
 public:
     // Every key read anew: the shown environment's, or the named one's.

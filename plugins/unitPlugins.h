@@ -58,6 +58,10 @@ struct TPluginsHooks {
     // write is done. Whoever saves gets both.
     std::function<bool(const TListKeys& Keys)> BeforeRegistryWrite;
     std::function<void()> AfterRegistryWrite;
+    // Carries out the plan's steps that this program may not write, as
+    // administrator, when the plan asks for it; adds what did not land to
+    // the report. Called before AfterRegistryWrite.
+    std::function<void(const TRegistryPlan& Plan, TSaveReport& Report)> CarryOutDeniedSteps;
     // After each step of a save that wrote something; tests end the process
     // here to leave a save unfinished.
     std::function<void()> AfterWriteStep;
@@ -125,6 +129,9 @@ public:
     // Whether a save now would park machine lists (changed, and the IDE's
     // machine key of a state may be written).
     bool ParksMachineLists() const;
+    // Whether saving the changes needs a machine key that this program may
+    // not write (no administrator rights).
+    bool NeedsMachineRights() const;
 
     // Plugin list files (unitPluginsFile.cpp).
     // Appends the records not removed; answers how many were written.
@@ -251,6 +258,8 @@ public:
     bool LastSaveComplete() const { return FLastSaveReport.Complete(); }
     // Whether a save now would park machine lists, which every environment shares.
     bool ParksMachineLists() const;
+    // Whether a save now needs administrator rights for a machine key.
+    bool NeedsMachineRights() const;
 
     // Plugin list files; errors are shown to the user.
     void SaveToFile(const std::wstring& FileName);

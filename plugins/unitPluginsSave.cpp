@@ -29,6 +29,8 @@ bool TPlugins::SaveToRegistry(const TRegistryPlan& Plan)
         if (Hooks.BeforeRegistryWrite && !Hooks.BeforeRegistryWrite(Plan.Start))
             return false;
         ExecutePlan(Plan);
+        if (Plan.ElevateDenied && Hooks.CarryOutDeniedSteps)
+            Hooks.CarryOutDeniedSteps(Plan, FLastSaveReport);
         if (Hooks.AfterRegistryWrite)
             Hooks.AfterRegistryWrite();
     }
@@ -51,6 +53,22 @@ bool MoveMachineKey(const TPlanStep& Step)
     return copied && RegOpenKeyReadResult(Step.Root, Step.Path, left) == rorNotFound;
 }
 
+} // namespace
+
+bool CarryOutMachineStep(const TPlanStep& Step)
+{
+    if (Step.Root != HKEY_LOCAL_MACHINE)
+        return false;
+    if (Step.Action == paMoveKey)
+        return MoveMachineKey(Step);
+    if (Step.Action != paDeleteValue)
+        return false;
+    TRegKey key;
+    return RegOpenKeyWrite(HKEY_LOCAL_MACHINE, JoinKey(Step.Path, Step.SubKey), key) &&
+           RegRemoveValueIfPresent(key, Step.Name);
+}
+
+namespace {
 
 // The keys one save has open: each user key of a state as its create step
 // left it, the sub-keys below it by lower-cased name, and the parking keys
@@ -147,6 +165,26 @@ bool TPluginGroup::ParksMachineLists() const
 bool TPlugins::ParksMachineLists() const
 {
     return std::ranges::any_of(FGroups, [](const auto& group) { return group->ParksMachineLists(); });
+}
+
+bool TPluginGroup::NeedsMachineRights() const
+{
+    if (!Changed())
+        return false;
+    // A key that is there but cannot be opened for writing: its move or its
+    // pruning would need the rights.
+    for (const TRegistrySource source : {rsStudio, rsVorlane})
+        for (const bool state : {false, true}) {
+            TRegKey key;
+            if (RegOpenKeyWriteResult(HKEY_LOCAL_MACHINE, GetKeyPath(source, state, false), key) == rorFailed)
+                return true;
+        }
+    return false;
+}
+
+bool TPlugins::NeedsMachineRights() const
+{
+    return std::ranges::any_of(FGroups, [](const auto& group) { return group->NeedsMachineRights(); });
 }
 
 namespace {

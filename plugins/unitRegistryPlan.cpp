@@ -3,7 +3,6 @@
 
 #include "common/unitPaths.h"
 #include "common/unitText.h"
-#include "startup/unitMessages.h"
 
 #include <unordered_set>
 
@@ -65,6 +64,8 @@ void TSaveReport::Add(const std::vector<TStepEntry>& Entries)
 
 bool TSaveReport::Complete() const
 {
+    if (!FNote.empty())
+        return false;
     for (const std::vector<std::wstring>& names : FEntries)
         if (!names.empty())
             return false;
@@ -73,7 +74,8 @@ bool TSaveReport::Complete() const
 
 std::wstring TSaveReport::Text() const
 {
-    std::wstring text = L"Not every change could be written to the registry.";
+    std::wstring text = FNote.empty() ? std::wstring() : FNote + L"\r\n\r\n";
+    text += L"Not every change could be written to the registry.";
     for (int outcome = 0; outcome < EntryOutcomeCount; ++outcome)
         if (!FEntries[outcome].empty())
             text += std::wstring(L"\r\n\r\n") + OutcomeText(static_cast<TEntryOutcome>(outcome)) +
@@ -94,15 +96,6 @@ std::wstring JoinEntryNames(const std::vector<std::wstring>& Names)
     if (Names.size() > NamesShown)
         text += L" and " + std::to_wstring(Names.size() - NamesShown) + L" more";
     return text;
-}
-
-bool ConfirmDeniedSteps(const TRegistryPlan& Plan)
-{
-    const std::vector<std::wstring> names = Plan.DeniedEntries();
-    if (names.empty())
-        return true;
-    return ShowMessageBox(NeedsRightsText + JoinEntryNames(names) + L"\r\n\r\nApply the other changes?",
-                          MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 std::wstring SharedMachineListsNote(const std::wstring& Environment)

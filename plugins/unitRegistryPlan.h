@@ -83,7 +83,15 @@ struct TRegistryPlan {
     // The entries that the steps this program may not write would change,
     // each once: what "needs administrator rights" means for the user.
     std::vector<std::wstring> DeniedEntries() const;
+    // Set by the caller: the steps this program may not write are handed
+    // to a copy of it that runs as administrator (the save hook
+    // CarryOutDeniedSteps) once the others are done.
+    bool ElevateDenied = false;
 };
+
+// Carries out one step below HKEY_LOCAL_MACHINE (a key parked or a parked
+// value deleted) on its own; false when it did not land.
+bool CarryOutMachineStep(const TPlanStep& Step);
 
 // What a save could not do, by entry, each name once per outcome.
 class TSaveReport {
@@ -93,10 +101,15 @@ public:
     // Every step carried out.
     bool Complete() const;
     const std::vector<std::wstring>& Entries(TEntryOutcome Outcome) const { return FEntries[Outcome]; }
-    // The message naming them, a line per outcome.
+    // The message naming them, a line per outcome, after the note.
     std::wstring Text() const;
+    // Says first why some of them were not changed (a text of its own
+    // paragraph); a report with a note is not complete.
+    void SetNote(const std::wstring& Note) { FNote = Note; }
+    const std::wstring& Note() const { return FNote; }
 
 private:
+    std::wstring FNote;
     std::vector<std::wstring> FEntries[EntryOutcomeCount];
     std::unordered_set<std::wstring> FSeen[EntryOutcomeCount]; // lower-cased
 };
@@ -110,10 +123,6 @@ inline constexpr const wchar_t* NeedsRightsText =
     L"Machine-wide entries can only be changed with administrator rights: ";
 // What the review adds to the change of a step this program may not write.
 inline constexpr const wchar_t* ChangeNeedsRights = L" (needs administrator rights)";
-// Asked before a save that has such steps and would change entries by
-// them: true to carry out the rest (or when there are none), false to
-// write nothing. A command's answer is always false.
-bool ConfirmDeniedSteps(const TRegistryPlan& Plan);
 // What parking the machine's lists means while another environment than
 // the default one is written.
 std::wstring SharedMachineListsNote(const std::wstring& Environment);

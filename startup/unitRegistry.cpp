@@ -5,10 +5,45 @@
 #include <cstring>
 #include <utility>
 
+TRegistryHooks RegistryHooks;
+
 namespace {
 constexpr REGSAM KeyReadAccess = KEY_READ;                                      // 0x20019
 constexpr REGSAM KeyWriteAccess = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY; // 0x2001F
+
+// A user without administrator rights, as a test sets it up: the machine's
+// keys open for reading only.
+bool MachineWriteDenied(HKEY root, REGSAM access)
+{
+    return RegistryHooks.DenyMachineWrites && root == HKEY_LOCAL_MACHINE
+           && (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE | WRITE_DAC | WRITE_OWNER)) != 0;
 }
+
+LONG OpenKey(HKEY root, const std::wstring& subKey, REGSAM access, HKEY* key)
+{
+    const LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, MachineWriteDenied(root, access) ? KEY_READ : access, key);
+    if (rc != ERROR_SUCCESS || !MachineWriteDenied(root, access))
+        return rc;
+    RegCloseKey(*key);
+    *key = nullptr;
+    return ERROR_ACCESS_DENIED;
+}
+
+LONG CreateKey(HKEY root, const std::wstring& subKey, REGSAM access, HKEY* key)
+{
+    if (MachineWriteDenied(root, access))
+        return ERROR_ACCESS_DENIED;
+    return RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key, nullptr);
+}
+
+LSTATUS DeleteKeyTree(HKEY root, const std::wstring& subKey)
+{
+    if (MachineWriteDenied(root, DELETE))
+        return ERROR_ACCESS_DENIED;
+    return SHDeleteKeyW(root, subKey.c_str());
+}
+
+} // namespace
 
 void TRegKeyCloser::Close(HKEY key)
 {
@@ -27,8 +62,7 @@ bool RegOpenKeyRead(HKEY root, const std::wstring& subKey, HKEY& key)
 bool RegCreateKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key)
 {
     key = nullptr;
-    LONG rc = RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KeyWriteAccess, nullptr, &key, nullptr);
+    LONG rc = CreateKey(root, subKey, KeyWriteAccess, &key);
     if (rc != ERROR_SUCCESS)
         key = nullptr;
     return rc == ERROR_SUCCESS;
@@ -37,7 +71,7 @@ bool RegCreateKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key)
 bool RegOpenKeyWrite(HKEY root, const std::wstring& subKey, HKEY& key)
 {
     key = nullptr;
-    LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, KeyWriteAccess, &key);
+    LONG rc = OpenKey(root, subKey, KeyWriteAccess, &key);
     if (rc != ERROR_SUCCESS)
         key = nullptr;
     return rc == ERROR_SUCCESS;
@@ -51,8 +85,7 @@ bool RegOpenClassKeyRead(const std::wstring& subKey, HKEY& key)
 
 bool RegCreateKeyAccess(HKEY root, const std::wstring& subKey, REGSAM access, TRegKey& key)
 {
-    return RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                           key.Put(), nullptr) == ERROR_SUCCESS;
+    return CreateKey(root, subKey, access, key.Put()) == ERROR_SUCCESS;
 }
 
 bool RegOpenKeyNotify(HKEY root, const std::wstring& subKey, TRegKey& key)
@@ -68,12 +101,12 @@ bool RegNotifyChange(HKEY key, HANDLE event)
 
 bool RegDeleteKeyTree(HKEY root, const std::wstring& subKey)
 {
-    return SHDeleteKeyW(root, subKey.c_str()) == ERROR_SUCCESS;
+    return DeleteKeyTree(root, subKey) == ERROR_SUCCESS;
 }
 
 bool RegRemoveKeyTree(HKEY root, const std::wstring& subKey)
 {
-    const LSTATUS status = SHDeleteKeyW(root, subKey.c_str());
+    const LSTATUS status = DeleteKeyTree(root, subKey);
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
@@ -328,7 +361,7 @@ namespace {
 
 TRegOpenResult OpenKeyResult(HKEY root, const std::wstring& subKey, REGSAM access, TRegKey& key)
 {
-    const LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, access, key.Put());
+    const LONG rc = OpenKey(root, subKey, access, key.Put());
     if (rc == ERROR_SUCCESS)
         return rorOpened;
     key.Release();

@@ -10,6 +10,14 @@
 
 #include "common/unitHandles.h"
 
+// What a test may change in the layer: DenyMachineWrites makes every key
+// below HKEY_LOCAL_MACHINE open for reading only, as for a user without
+// administrator rights (Wine lets every process write there).
+struct TRegistryHooks {
+    bool DenyMachineWrites = false;
+};
+extern TRegistryHooks RegistryHooks;
+
 // Owns one open key and closes it when it goes out of scope. The closer
 // lives in the layer: no other file calls the registry API.
 struct TRegKeyCloser { static void Close(HKEY key); };

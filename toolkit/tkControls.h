@@ -204,6 +204,10 @@ public:
     void Click();
     // An image beside or instead of the caption (common controls 6).
     void SetImages(HIMAGELIST Images, UINT Align = BUTTON_IMAGELIST_ALIGN_CENTER);
+    // The shield that says a click asks for administrator rights (Vista's
+    // common controls; elsewhere only remembered).
+    void SetShield(bool Value);
+    bool Shield() const { return FShield; }
 
     bool HandleCommand(WORD Code) override;
 
@@ -213,6 +217,7 @@ protected:
 
 private:
     bool FDefault;
+    bool FShield = false;
     HIMAGELIST FImages = nullptr;
     UINT FImageAlign = BUTTON_IMAGELIST_ALIGN_CENTER;
 };

@@ -22,6 +22,17 @@ void TButton::HandleCreated()
 {
     if (FImages)
         SetImages(FImages, FImageAlign);
+    if (FShield)
+        SendMessageW(FHandle, BCM_SETSHIELD, 0, TRUE);
+}
+
+void TButton::SetShield(bool Value)
+{
+    if (FShield == Value)
+        return;
+    FShield = Value;
+    if (FHandle)
+        SendMessageW(FHandle, BCM_SETSHIELD, 0, Value ? TRUE : FALSE);
 }
 
 void TButton::SetDefault(bool Value)

@@ -6,6 +6,7 @@
 #include "common/unitUtils.h"
 #include "plugins/unitPlugins.h"
 #include "backups/unitBackups.h"
+#include "backups/unitElevation.h"
 #include "settings/unitOptions.h"
 #include "shell/unitExplorer.h"
 #include "shell/unitFileProperties.h"
@@ -196,6 +197,7 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.ShowInExplorer = ShowInExplorer;
     Plugins->Hooks.ShowInRegedit = ShowInRegedit;
     InstallSafetyNet(Plugins->Hooks);
+    InstallElevation(Plugins->Hooks);
 }
 
 void TMainForm::AfterCreate()

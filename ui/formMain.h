@@ -71,6 +71,11 @@ std::wstring UpdateUrl();
 // The question OK asks before it changes the machine's lists while another
 // environment than the default is shown.
 std::wstring SharedMachineListsText(const std::wstring& Environment);
+// Asked by OK before a save with steps below HKEY_LOCAL_MACHINE that this
+// program may not write; the entries' names and a question follow.
+inline constexpr const wchar_t* ElevationQuestion =
+    L"Some changes are to machine-wide entries and need administrator rights: ";
+
 // Asked before lists are loaded over changes not yet applied.
 bool ConfirmDiscardChanges();
 
@@ -357,6 +362,9 @@ private:
     // OK's part after the questions: the save of the plan, the tweaks, the
     // IDE; false when the safety net kept the changes pending.
     bool ApplyPlan(const TRegistryPlan* Plan, int Tag);
+    // Asks about the steps this program may not write: true to go on (Yes
+    // marks them for the copy running as administrator, No leaves them).
+    bool AskForDeniedSteps(TRegistryPlan& Plan);
     void mniFileOpenClick();
     void mniFileReopenItemClick(TComponent* Sender);
     void mniFileSaveAsClick();

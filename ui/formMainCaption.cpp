@@ -24,6 +24,10 @@ void TMainForm::UpdateButtons()
     btnDelphi.SetEnabled(changed && DelphiPersonality);
     btnBuilder.SetEnabled(changed && CBuilderPersonality);
     btnOk.SetEnabled(changed && (DelphiPersonality || CBuilderPersonality));
+    // OK will ask to apply machine-wide changes as administrator.
+    const bool shield = changed && Plugins && Plugins->NeedsMachineRights();
+    for (TButton* button : {&btnOk, &btnDelphi, &btnBuilder})
+        button->SetShield(shield);
     // A button that loses its enabled state drops the focus: give it to the list.
     HWND focus = GetFocus();
     if (HandleAllocated() && (!focus || (IsChild(Handle(), focus) && !IsWindowEnabled(focus)))

@@ -278,13 +278,31 @@ void TMainForm::btnOkClick(TComponent* Sender)
     if (Plugins && Plugins->Changed())
         plan = Plugins->PlanSave();
     const TRegistryPlan* planned = plan ? &*plan : nullptr;
-    if (!ReviewBeforeApply(planned) || (planned && !ConfirmDeniedSteps(*planned)))
+    if (!ReviewBeforeApply(planned) || (plan && !AskForDeniedSteps(*plan)))
         return;
     // Tweaks are written to IDE files, which a running IDE holds open.
     if (HasPendingExtras() && WaitForStudioClosed())
         return;
     applied = true;
     ApplyPlan(planned, tag);
+}
+
+bool TMainForm::AskForDeniedSteps(TRegistryPlan& Plan)
+{
+    const std::vector<std::wstring> names = Plan.DeniedEntries();
+    if (names.empty())
+        return true;
+    switch (ShowMessageBox(ElevationQuestion + JoinEntryNames(names) + L". Apply them as administrator?",
+                           MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES:
+        Plan.ElevateDenied = true;
+        return true;
+    case IDNO:
+        // The rest is applied; the save's report names what stays.
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TMainForm::ApplyPlan(const TRegistryPlan* Plan, int Tag)

@@ -155,25 +155,27 @@ TEST_F(SafetyNetTest, AChangeOutsideWhileTheReviewIsOpenAppliesNothingAndOffersT
 }
 
 // A standard user cannot park the machine's lists: OK names the machine
-// entries the IDE would go on loading before it writes anything; No keeps
-// every change pending, Yes applies the rest.
+// entries the IDE would go on loading before it writes anything; Cancel
+// keeps every change pending, No applies the rest (Yes, as administrator,
+// has tests of its own).
 TEST_F(SafetyNetTest, WithoutRightsToTheMachineListsOkNamesThemFirst)
 {
     ASSERT_TRUE(standin::AddEntry(Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Machine\\m.bpl", L"Machine"));
     CreateWithEntries();
     const testsupport::TWritesDenied denied(HKEY_LOCAL_MACHINE, standin::PluginListPath(PluginList::KnownPackages));
     ToggleByUser(IndexOfCaption(L"On"));
-    const std::wstring question = L"Machine-wide entries can only be changed with administrator rights: m.bpl"
-                                  L"\r\n\r\nApply the other changes?";
+    const std::wstring question = L"Some changes are to machine-wide entries and need administrator rights: m.bpl. "
+                                  L"Apply them as administrator?";
+    EXPECT_TRUE(Form().btnOk.Shield());
     {
-        testsupport::TBoxAnswerer boxes(IDNO);
+        testsupport::TBoxAnswerer boxes(IDCANCEL);
         Form().btnOk.Click();
         ASSERT_EQ(boxes.Seen().size(), 1u);
         EXPECT_EQ(boxes.Seen()[0].Text, question);
         EXPECT_TRUE(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"));
         EXPECT_TRUE(Plugins->Changed());
     }
-    testsupport::TBoxAnswerer boxes(IDYES);
+    testsupport::TBoxAnswerer boxes(IDNO);
     Form().btnOk.Click();
     ASSERT_EQ(boxes.Seen().size(), 1u); // nothing else to say: what was left had been named
     EXPECT_TRUE(InUserList(PluginList::DisabledPackages, L"D:\\Lib\\on.bpl"));
