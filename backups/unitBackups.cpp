@@ -1,6 +1,7 @@
 #include "backups/unitBackups.h"
 
 #include "backups/unitBackupIndex.h"
+#include "backups/unitElevation.h"
 #include "common/unitHandles.h"
 #include "common/unitIdentity.h"
 #include "common/unitPaths.h"
@@ -558,6 +559,42 @@ void ShowKeysNotRestored(const std::vector<std::wstring>& Keys)
                         MB_ICONWARNING);
 }
 
+namespace {
+
+// The machine's keys that could not be written are offered to a copy of the
+// program running as administrator; answers the keys still not restored.
+std::vector<std::wstring> OfferMachineRestore(const TBackup& Backup, const std::vector<std::wstring>& Failures)
+{
+    TBackup machine;
+    machine.Time = Backup.Time;
+    machine.Reason = Backup.Reason;
+    std::vector<std::wstring> left;
+    std::vector<std::wstring> machineKeys;
+    for (const std::wstring& failure : Failures) {
+        const auto tree = std::ranges::find_if(Backup.Trees, [&](const TBackupTree& Tree) {
+            return Tree.Root == brtLocalMachine && L"HKEY_LOCAL_MACHINE\\" + Tree.Path == failure;
+        });
+        if (tree == Backup.Trees.end()) {
+            left.push_back(failure);
+            continue;
+        }
+        machine.Trees.push_back(*tree);
+        machineKeys.push_back(failure);
+    }
+    if (machine.Trees.empty() ||
+        ShowMessageBox(MachineRestoreQuestion + JoinLines(machineKeys) + L"\r\n\r\nRestore them as administrator?",
+                       MB_YESNO | MB_ICONWARNING) != IDYES)
+        return Failures;
+    std::wstring note;
+    const std::vector<std::wstring> notRestored = RestoreMachineKeysElevated(machine, note);
+    if (!note.empty())
+        ShowMessageBox(note, MB_ICONWARNING);
+    left.insert(left.end(), notRestored.begin(), notRestored.end());
+    return left;
+}
+
+} // namespace
+
 bool RestoreWithBackup(const TBackup& Backup, bool KeepApplyRecord)
 {
     const std::wstring environment = BackupEnvironment(Backup);
@@ -570,7 +607,9 @@ bool RestoreWithBackup(const TBackup& Backup, bool KeepApplyRecord)
     // A crash in the middle is offered for recovery, as one during an OK.
     if (!KeepApplyRecord && !before.empty())
         WriteApplyRecord({before, environment});
-    const std::vector<std::wstring> failures = RestoreBackup(Backup);
+    std::vector<std::wstring> failures = RestoreBackup(Backup);
+    if (!failures.empty())
+        failures = OfferMachineRestore(Backup, failures);
     if (!KeepApplyRecord)
         ClearApplyRecord();
     if (!failures.empty())

@@ -33,6 +33,11 @@ inline constexpr const wchar_t* NoElevatedResultNote =
 inline constexpr const wchar_t* ElevationFailedNote =
     L"The program could not be started as administrator: ";
 
+// Asked when a restore could not write machine keys; their names, a line
+// each, and the question follow.
+inline constexpr const wchar_t* MachineRestoreQuestion =
+    L"These machine-wide keys can only be written with administrator rights:\r\n";
+
 // The start of the copy: the shell's "runas" by default; tests name the
 // program (the test process is not it) or let the start fail.
 struct TElevationHooks {

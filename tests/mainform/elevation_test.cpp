@@ -173,4 +173,45 @@ TEST_F(ElevationTest, MachineKeysChangedSinceThePlanAreLeftAlone)
     EXPECT_TRUE(FUserKeysKept);
 }
 
+// A restore that could not write machine keys offers them to the copy;
+// declined, the keys are named as not restored.
+TEST_F(ElevationTest, ARestoreOffersTheMachineKeysToTheCopy)
+{
+    RegistryHooks.DenyMachineWrites = false;
+    TBackup before;
+    ASSERT_TRUE(CaptureBackup(brBeforeOk, before));
+    const auto removeMachineEntry = [] {
+        RegistryHooks.DenyMachineWrites = false;
+        TRegKey key;
+        ASSERT_TRUE(RegOpenKeyWrite(HKEY_LOCAL_MACHINE, MachineKnown(), key));
+        ASSERT_TRUE(RegRemoveValue(key, L"D:\\Machine\\m.bpl"));
+        RegistryHooks.DenyMachineWrites = true;
+    };
+    const std::wstring question = std::wstring(MachineRestoreQuestion) + L"HKEY_LOCAL_MACHINE\\" + MachineKnown() +
+                                  L"\r\n\r\nRestore them as administrator?";
+
+    removeMachineEntry();
+    {
+        testsupport::TBoxAnswerer boxes(IDYES);
+        ASSERT_TRUE(RestoreWithBackup(before));
+        ASSERT_EQ(boxes.Seen().size(), 1u) << "the question alone: everything was restored";
+        EXPECT_EQ(boxes.Seen()[0].Text, question);
+        EXPECT_TRUE(MachineHolds(MachineKnown()));
+        EXPECT_TRUE(FUserKeysKept);
+    }
+
+    removeMachineEntry();
+    ElevationHooks.Start = [](const std::wstring&, const std::wstring&, DWORD& Error) -> HANDLE {
+        Error = ERROR_CANCELLED;
+        return nullptr;
+    };
+    testsupport::TBoxAnswerer boxes(IDYES);
+    ASSERT_TRUE(RestoreWithBackup(before));
+    ASSERT_EQ(boxes.Seen().size(), 3u);
+    EXPECT_EQ(boxes.Seen()[1].Text, ElevationDeclinedNote);
+    EXPECT_EQ(boxes.Seen()[2].Text, L"HKEY_LOCAL_MACHINE\\" + MachineKnown() +
+                                        L"\r\n\r\nThis key could not be written; everything else has been restored.");
+    EXPECT_FALSE(MachineHolds(MachineKnown()));
+}
+
 } // namespace
