@@ -3,6 +3,7 @@
 #include "backupsFixture.h"
 
 #include "backups/unitBackupIndex.h"
+#include "backups/unitElevation.h"
 #include "settings/unitCRC32.h"
 #include "support/boxAnswer.h"
 #include "support/registryAccess.h"
@@ -104,14 +105,17 @@ TEST_F(RightsTest, AKeyThatCannotBeWrittenIsNamedAndEverythingElseIsRestored)
     ASSERT_TRUE(LoadBackupFile(file, backup));
     {
         // Writes denied on the machine's key; the machine's experts key, not
-        // in the backup, may be deleted.
+        // in the backup, may be deleted. Offered to a copy running as
+        // administrator, declined here.
         const testsupport::TWritesDenied denied(HKEY_LOCAL_MACHINE, Known);
-        testsupport::TBoxAnswerer boxes(IDOK);
+        testsupport::TBoxAnswerer boxes(std::vector<UINT>{IDNO, IDOK});
         RestoreWithBackup(backup);
-        ASSERT_EQ(boxes.Seen().size(), 1u);
-        EXPECT_EQ(boxes.Seen()[0].Text, L"HKEY_LOCAL_MACHINE\\" + Known +
+        ASSERT_EQ(boxes.Seen().size(), 2u);
+        EXPECT_EQ(boxes.Seen()[0].Text, std::wstring(MachineRestoreQuestion) + L"HKEY_LOCAL_MACHINE\\" + Known +
+                                            L"\r\n\r\nRestore them as administrator?");
+        EXPECT_EQ(boxes.Seen()[1].Text, L"HKEY_LOCAL_MACHINE\\" + Known +
                                             L"\r\n\r\nThis key could not be written; everything else has been restored.");
-        EXPECT_EQ(boxes.Seen()[0].Icon, testsupport::TBoxIcon::Warning);
+        EXPECT_EQ(boxes.Seen()[1].Icon, testsupport::TBoxIcon::Warning);
     }
     EXPECT_EQ(ReadImage(), expected);
 }
