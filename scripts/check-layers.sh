@@ -18,10 +18,12 @@ declare -A allowed=(
   [extras]="common startup settings plugins toolkit"
   [shell]="common startup settings plugins toolkit"
   [backups]="common startup settings plugins toolkit"
-  [ui]="common startup settings plugins toolkit tools extras shell backups"
-  [cli]="common startup settings plugins toolkit backups"
+  # The add-in check: the modules' bytes read against the model's entries.
+  [checks]="common startup settings plugins toolkit"
+  [ui]="common startup settings plugins toolkit tools extras shell backups checks"
+  [cli]="common startup settings plugins toolkit backups checks"
   # The entry point starts everything: it sits above every layer.
-  [app]="common startup settings plugins toolkit tools extras shell backups ui cli"
+  [app]="common startup settings plugins toolkit tools extras shell backups checks ui cli"
 )
 
 failures=0
