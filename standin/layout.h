@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "standin/layout/peModule.h"
 #include <vector>
 
 namespace standin {
@@ -111,6 +113,30 @@ struct PackageFile {
 // their exact sizes; a longer Description goes in through the system's
 // resource updater (slower), a longer FileDescription fails.
 bool WritePackageFile(const std::wstring& path, const PackageFile& file = {});
+
+// --------------------------------------------------------- add-in check set
+
+// A module file written byte by byte (standin/layout/peModule.h).
+bool WriteModuleFile(const std::wstring& path, const PeModule& module);
+
+// One entry of the check set: where it goes, its value's name and data,
+// and the file it names.
+struct CheckAddin {
+    PluginList List;
+    std::wstring Name;
+    std::wstring Data;
+    std::wstring File;
+};
+// Real 32-bit packages and experts for the add-in check: in binDir the
+// IDE's own rtl260.bpl, vcl260.bpl and designide260.bpl (and acmecore260.bpl,
+// which needs a package that is nowhere), in folder a good package and one
+// of each kind of fault (built for rtl250, needing a missing package, a
+// chain whose second link is missing, two packages with the same unit, a
+// 64-bit module, a run-time-only package, the same package in two folders,
+// a package without package information, a missing file) and an expert
+// with and one without the IDE's entry point. Files only: the entries are
+// answered for the caller to add.
+std::vector<CheckAddin> LayOutCheckAddins(const std::wstring& binDir, const std::wstring& folder);
 
 // ------------------------------------------------------------------ bds.exe
 

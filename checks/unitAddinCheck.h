@@ -1,0 +1,93 @@
+#pragma once
+// Which entries the IDE will fail to load, and why, found before it starts:
+// files that are missing or no 32-bit Windows module, dependencies the IDE's
+// process cannot find (followed through every module found), packages built
+// for another IDE version, packages without package information or that
+// the IDE cannot install, units that two packages contain, one package file
+// switched on from two folders, and experts without the IDE's entry point.
+#include "checks/unitModuleImage.h"
+#include "checks/unitPackageInfo.h"
+#include "common/unitTypes.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TPlugins;
+
+// The problem column's texts.
+inline constexpr const wchar_t* ProblemFileMissing = L"File missing";
+inline constexpr const wchar_t* ProblemNotModule = L"Not a 32-bit Windows module";
+inline constexpr const wchar_t* ProblemUnreadable = L"Cannot be read";
+inline constexpr const wchar_t* ProblemDependency = L"Missing dependency";
+inline constexpr const wchar_t* ProblemOtherVersion = L"Built for another IDE version";
+inline constexpr const wchar_t* ProblemNotPackage = L"Not a package";
+inline constexpr const wchar_t* ProblemRunOnly = L"Run-time only package";
+inline constexpr const wchar_t* ProblemDuplicateUnit = L"Duplicate unit";
+inline constexpr const wchar_t* ProblemLoadedTwice = L"Same package twice";
+inline constexpr const wchar_t* ProblemNotExpert = L"Not an expert";
+
+// The IDE's entry point that an expert DLL exports.
+inline constexpr const char* WizardEntryPoint = "INITWIZARD0001";
+
+struct TAddinProblem {
+    const TPlugin* Plugin = nullptr;
+    std::wstring Problem;
+    std::wstring Details;
+    bool operator==(const TAddinProblem&) const = default;
+};
+
+// Where the IDE's process finds a module by name, in order: the IDE's Bin
+// folder, the 32-bit system folder, the Windows folder, the machine's and
+// the user's PATH, and the IDE's common package folder. Modules of the
+// system folders count as found and are not followed further.
+struct TModuleSearch {
+    std::vector<std::wstring> Folders;
+    std::vector<std::wstring> SystemFolders;
+    static TModuleSearch OfStudio();
+};
+
+// What one module file says of itself, read once.
+struct TModuleFacts {
+    bool Exists = false;
+    TModuleKind Kind = TModuleKind::NotModule;
+    std::vector<std::string> Imports;
+    bool ExportsWizard = false;
+    bool HasPackageInfo = false;
+    TPackageInfo Package;
+};
+// Reads a module file: its headers, imports, exports and package information.
+TModuleFacts ReadModuleFacts(const std::wstring& FileName);
+
+class TAddinCheck {
+public:
+    explicit TAddinCheck(TModuleSearch Search);
+
+    // The problems of the model's entries that are switched on (and of the
+    // switched-off ones too when asked), in list order.
+    std::vector<TAddinProblem> Check(const TPlugins& Plugins, bool SwitchedOffToo = false);
+    // How many module files were read (each at most once per check object).
+    int FilesRead() const { return FFilesRead; }
+
+private:
+    struct TFound {
+        std::wstring Path;
+        bool System = false;
+    };
+    const TModuleFacts& Facts(const std::wstring& Path);
+    std::optional<TFound> Find(const std::string& Name);
+    void CheckModule(const TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems);
+    void CheckDependencies(const TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems);
+    std::wstring OtherVersionInBin(const std::string& Name);
+    void CheckUnits(const std::vector<const TPlugin*>& Packages, std::vector<TAddinProblem>& Problems);
+    void CheckSameFileTwice(const std::vector<const TPlugin*>& Packages, std::vector<TAddinProblem>& Problems);
+
+    TModuleSearch FSearch;
+    std::map<std::wstring, TModuleFacts> FFacts;               // by lower-cased path
+    std::map<std::string, std::optional<TFound>> FFound;       // by lower-cased name
+    int FFilesRead = 0;
+};
+
+// The path the IDE loads an entry from (its macros expanded).
+std::wstring AddinPath(const TPlugin& Plugin);

@@ -1,0 +1,2 @@
+// The plugin model's fixture, shared with the plugins suite.
+#include "../plugins/pluginsFixture.cpp"
