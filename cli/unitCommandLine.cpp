@@ -9,6 +9,7 @@
 
 #include "backups/unitBackups.h"
 #include "backups/unitElevation.h"
+#include "checks/unitAddinCheck.h"
 #include "cli/unitConsole.h"
 #include "common/unitArguments.h"
 #include "common/unitHandles.h"
@@ -33,9 +34,10 @@ struct TCommandSwitch {
     const wchar_t* Argument;
 };
 
-constexpr std::array<TCommandSwitch, 6> CommandSwitches = {{
+constexpr std::array<TCommandSwitch, 7> CommandSwitches = {{
     {L"/?", TCommand::Help, nullptr},
     {L"/list", TCommand::List, nullptr},
+    {L"/check", TCommand::Check, nullptr},
     {L"/export", TCommand::Export, L"a plugin list file"},
     {L"/apply", TCommand::Apply, L"a plugin list file"},
     {L"/enable", TCommand::Enable, L"the file name of a plugin"},
@@ -187,6 +189,8 @@ public:
         switch (FLine.Command) {
         case TCommand::List:
             return List();
+        case TCommand::Check:
+            return Check();
         case TCommand::Export:
             return Export();
         case TCommand::Apply:
@@ -236,6 +240,22 @@ private:
                     text += PluginListLine(*group.Items(i)) + L"\r\n";
         }
         return FOutput.Write(text) ? ExitDone : ExitRefused;
+    }
+
+    // One line per problem: group, file name, problem, details.
+    int Check()
+    {
+        LoadRegistry();
+        TAddinCheck check(TModuleSearch::OfStudio());
+        std::wstring text;
+        const std::vector<TAddinProblem> problems = check.Check(*FModel);
+        for (const TAddinProblem& problem : problems)
+            text += std::wstring(GroupWords[problem.Plugin->GroupType]) + L"\t" +
+                    Field(GetShownFileName(problem.Plugin->FileName, false)) + L"\t" + Field(problem.Problem) + L"\t" +
+                    Field(problem.Details) + L"\r\n";
+        if (!FOutput.Write(text))
+            return ExitRefused;
+        return problems.empty() ? ExitDone : ExitProblems;
     }
 
     int Export()
@@ -395,13 +415,15 @@ TCommandLine ParseCommandLine(const wchar_t* CommandLine)
 std::wstring UsageText()
 {
     return L"Usage: Vorlane.exe [-r<Name>] [FILE]\r\n"
-           L"       Vorlane.exe [-r<Name>] /list | /export FILE\r\n"
+           L"       Vorlane.exe [-r<Name>] /list | /check | /export FILE\r\n"
            L"       Vorlane.exe [-r<Name>] [/elevate] /apply FILE | /enable NAME | /disable NAME\r\n"
            L"\r\n"
            L"  FILE           a plugin list file (.vorpl); without a command the window opens it\r\n"
            L"  -r<Name>       the RAD Studio environment whose plugin lists are used, as bds.exe -r<Name>\r\n"
            L"  /list          writes every plugin, one a line, fields separated by tabs: group, state,\r\n"
            L"                 user or machine, personality, description, file name\r\n"
+           L"  /check         writes every problem that will keep the IDE from loading a switched-on\r\n"
+           L"                 plugin, one a line, fields separated by tabs: group, file name, problem, details\r\n"
            L"  /export FILE   saves the plugin lists of the registry to FILE\r\n"
            L"  /apply FILE    applies FILE to the registry, as opening it and pressing OK does\r\n"
            L"  /enable NAME   switches on every plugin whose file name without folder is NAME\r\n"
@@ -410,7 +432,8 @@ std::wstring UsageText()
            L"  /?             shows this text\r\n"
            L"\r\n"
            L"Exit codes: 0 done; 1 RAD Studio or the registry refused (nothing was changed);\r\n"
-           L"2 bad arguments, an unreadable or corrupted file, or no plugin named NAME.\r\n";
+           L"2 bad arguments, an unreadable or corrupted file, or no plugin named NAME;\r\n"
+           L"3 /check found problems.\r\n";
 }
 
 std::wstring PluginListLine(const TPlugin& Plugin)

@@ -8,7 +8,7 @@
 
 #include "common/unitTypes.h"
 
-enum class TCommand { None, Help, List, Export, Apply, Enable, Disable };
+enum class TCommand { None, Help, List, Export, Apply, Enable, Disable, Check };
 
 // The exit codes of a command.
 inline constexpr int ExitDone = 0;
@@ -17,6 +17,8 @@ inline constexpr int ExitDone = 0;
 inline constexpr int ExitRefused = 1;
 // Bad arguments, an unreadable or corrupted file, or a name that matches no plugin.
 inline constexpr int ExitBadInput = 2;
+// "/check": switched-on entries that the IDE will fail to load.
+inline constexpr int ExitProblems = 3;
 
 struct TCommandLine {
     TCommand Command = TCommand::None;
