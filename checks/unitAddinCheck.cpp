@@ -130,6 +130,19 @@ std::wstring AddinPath(const TPlugin& Plugin)
     return ExpandMacros(Plugin.FileName);
 }
 
+void MarkAddinProblems(TPlugins& Plugins, const std::vector<TAddinProblem>& Problems)
+{
+    for (const TPluginGroupType type : AllPluginGroupTypes) {
+        const TPluginGroup& group = Plugins.Groups(type);
+        for (int index = 0; index < group.Count(); ++index)
+            group.Items(index)->CheckProblems.clear();
+    }
+    for (const TAddinProblem& problem : Problems) {
+        std::wstring& lines = problem.Plugin->CheckProblems;
+        lines += (lines.empty() ? L"" : L"\r\n") + problem.Problem + L": " + problem.Details;
+    }
+}
+
 TModuleSearch TModuleSearch::OfStudio()
 {
     TModuleSearch search;
@@ -226,7 +239,7 @@ std::wstring TAddinCheck::OtherVersionInBin(const std::string& Name)
     return other;
 }
 
-void TAddinCheck::CheckModule(const TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems)
+void TAddinCheck::CheckModule(TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems)
 {
     const auto add = [&](const wchar_t* Problem, const std::wstring& Details) {
         Problems.push_back({&Plugin, Problem, Details});
@@ -262,7 +275,7 @@ void TAddinCheck::CheckModule(const TPlugin& Plugin, const std::wstring& Path, s
 
 // Every module named in the import tables, followed through each module
 // found outside the system's folders; each missing name is said once.
-void TAddinCheck::CheckDependencies(const TPlugin& Plugin, const std::wstring& Path,
+void TAddinCheck::CheckDependencies(TPlugin& Plugin, const std::wstring& Path,
                                     std::vector<TAddinProblem>& Problems)
 {
     struct TStep {
@@ -301,7 +314,7 @@ void TAddinCheck::CheckDependencies(const TPlugin& Plugin, const std::wstring& P
 
 // The IDE loads the packages in list order, each after those it requires,
 // and refuses one that contains a unit an earlier one holds.
-void TAddinCheck::CheckUnits(const std::vector<const TPlugin*>& Packages, std::vector<TAddinProblem>& Problems)
+void TAddinCheck::CheckUnits(const std::vector<TPlugin*>& Packages, std::vector<TAddinProblem>& Problems)
 {
     std::unordered_map<std::string, std::wstring> owners; // unit -> package path
     std::set<std::wstring> loaded;
@@ -324,7 +337,7 @@ void TAddinCheck::CheckUnits(const std::vector<const TPlugin*>& Packages, std::v
             if ((unit.Flags & UnitWeak) == 0)
                 owners.try_emplace(LowerAscii(unit.Name), Path);
     };
-    for (const TPlugin* plugin : Packages) {
+    for (TPlugin* plugin : Packages) {
         const std::wstring path = AddinPath(*plugin);
         if (loaded.contains(LowerText(path)) || names.contains(LowerText(BareFileName(path))))
             continue;
@@ -352,11 +365,11 @@ void TAddinCheck::CheckUnits(const std::vector<const TPlugin*>& Packages, std::v
     }
 }
 
-void TAddinCheck::CheckSameFileTwice(const std::vector<const TPlugin*>& Packages,
+void TAddinCheck::CheckSameFileTwice(const std::vector<TPlugin*>& Packages,
                                      std::vector<TAddinProblem>& Problems)
 {
     std::unordered_map<std::wstring, std::wstring> folders; // file name -> first folder
-    for (const TPlugin* plugin : Packages) {
+    for (TPlugin* plugin : Packages) {
         const std::wstring path = AddinPath(*plugin);
         const std::wstring folder = ExcludeTrailingDelimiter(FolderWithDelimiter(path));
         const auto [first, added] = folders.try_emplace(LowerText(BareFileName(path)), folder);
@@ -368,12 +381,12 @@ void TAddinCheck::CheckSameFileTwice(const std::vector<const TPlugin*>& Packages
 std::vector<TAddinProblem> TAddinCheck::Check(const TPlugins& Plugins, bool SwitchedOffToo)
 {
     std::vector<TAddinProblem> problems;
-    std::vector<const TPlugin*> packages;
+    std::vector<TPlugin*> packages;
     std::unordered_map<const TPlugin*, std::size_t> order;
     for (const TPluginGroupType type : AllPluginGroupTypes) {
         const TPluginGroup& group = Plugins.Groups(type);
         for (int index = 0; index < group.Count(); ++index) {
-            const TPlugin* plugin = group.Items(index);
+            TPlugin* plugin = group.Items(index);
             if (plugin->Deleted || (!plugin->Enabled && !SwitchedOffToo))
                 continue;
             order.emplace(plugin, order.size());

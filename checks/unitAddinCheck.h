@@ -32,7 +32,7 @@ inline constexpr const wchar_t* ProblemNotExpert = L"Not an expert";
 inline constexpr const char* WizardEntryPoint = "INITWIZARD0001";
 
 struct TAddinProblem {
-    const TPlugin* Plugin = nullptr;
+    TPlugin* Plugin = nullptr;
     std::wstring Problem;
     std::wstring Details;
     bool operator==(const TAddinProblem&) const = default;
@@ -77,17 +77,21 @@ private:
     };
     const TModuleFacts& Facts(const std::wstring& Path);
     std::optional<TFound> Find(const std::string& Name);
-    void CheckModule(const TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems);
-    void CheckDependencies(const TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems);
+    void CheckModule(TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems);
+    void CheckDependencies(TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems);
     std::wstring OtherVersionInBin(const std::string& Name);
-    void CheckUnits(const std::vector<const TPlugin*>& Packages, std::vector<TAddinProblem>& Problems);
-    void CheckSameFileTwice(const std::vector<const TPlugin*>& Packages, std::vector<TAddinProblem>& Problems);
+    void CheckUnits(const std::vector<TPlugin*>& Packages, std::vector<TAddinProblem>& Problems);
+    void CheckSameFileTwice(const std::vector<TPlugin*>& Packages, std::vector<TAddinProblem>& Problems);
 
     TModuleSearch FSearch;
     std::map<std::wstring, TModuleFacts> FFacts;               // by lower-cased path
     std::map<std::string, std::optional<TFound>> FFound;       // by lower-cased name
     int FFilesRead = 0;
 };
+
+// Keeps the findings on the records, a "problem: details" line each (the
+// list's mark, hint and Properties show them); every other record's go.
+void MarkAddinProblems(TPlugins& Plugins, const std::vector<TAddinProblem>& Problems);
 
 // The path the IDE loads an entry from (its macros expanded).
 std::wstring AddinPath(const TPlugin& Plugin);

@@ -123,6 +123,9 @@ struct TPlugin {
     std::wstring Description;     // packages: description; experts: registry value name
     std::wstring FileName;        // path with the macros folded in
     std::wstring Caption;         // first column of the list
+    // What the last add-in check found, a "problem: details" line each;
+    // empty when it found nothing (or no check ran).
+    std::wstring CheckProblems;
     TListItem ListItem = NoListItem;
     std::int32_t ListIndex = 0;   // position among the shown records of its group
 };

@@ -187,6 +187,7 @@ public:
     TMenuItem* mniViewEnvironment = nullptr;
     TMenuItem* mniTools = nullptr;
     TMenuItem* mniToolsExtras = nullptr;
+    TMenuItem* mniToolsCheckAddins = nullptr;
     TMenuItem* mniToolsSeparator1 = nullptr;
     TMenuItem* mniToolsConfigure = nullptr;
     TMenuItem* mniSettings = nullptr;
@@ -328,6 +329,8 @@ private:
     void mniViewClick();
     void mniViewHighlightClick();
     void mniToolsClick();
+    // Runs the add-in check, marks the failing entries and shows the dialog.
+    void mniToolsCheckAddinsClick();
     void mniToolsConfigureClick();
     void mniToolsItemClick(TComponent* Sender);
     void mniSettingsOptionsClick();

@@ -3,6 +3,8 @@
 // sort, context menu, double click, keys).
 #include "ui/formMain.h"
 
+#include "checks/formCheck.h"
+#include "checks/unitAddinCheck.h"
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
 #include "common/unitHandles.h"
@@ -239,6 +241,25 @@ void TMainForm::mniHelpUpdateClick()
 {
     Repaint();
     RunProgram(UpdateUrl(), L"", true);
+}
+
+void TMainForm::mniToolsCheckAddinsClick()
+{
+    if (!Plugins)
+        return;
+    Repaint();
+    std::vector<TAddinProblem> problems;
+    {
+        THourglass hourglass;
+        TAddinCheck check(TModuleSearch::OfStudio());
+        problems = check.Check(*Plugins);
+    }
+    MarkAddinProblems(*Plugins, problems);
+    InvalidateList();
+    if (ShowCheckDialog(this, std::move(problems))) {
+        UpdateCaption();
+        UpdateButtons();
+    }
 }
 
 // ---- Buttons -------------------------------------------------------------------

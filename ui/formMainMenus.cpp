@@ -177,6 +177,8 @@ void TMainForm::CreateToolsMenu()
     mniTools->OnClick = [this](TComponent*) { mniToolsClick(); };
     // Tag -1: kept when the tools are listed anew.
     mniToolsExtras = AddItem(*mniTools, L"&Extras", -1, [this](TComponent*) { btnExtrasClick(); });
+    mniToolsCheckAddins =
+        AddItem(*mniTools, L"&Check Add-ins...", -1, [this](TComponent*) { mniToolsCheckAddinsClick(); });
     mniToolsSeparator1 = mniTools->Add(L"-", -1);
     mniToolsConfigure =
         AddItem(*mniTools, L"External &Tools...", -1, [this](TComponent*) { mniToolsConfigureClick(); });

@@ -1,0 +1,118 @@
+// Tools > Check Add-ins on the stand-in's real modules: the dialog lists
+// each problem with its entry, "Switch Off Failing" switches those entries
+// off as pending changes that OK then writes, the failing entries carry
+// the findings for their mark and hint, and with nothing wrong the dialog
+// says so.
+#include "mainformFixture.h"
+
+#include "checks/formCheck.h"
+#include "plugins/unitPlugins.h"
+#include "settings/unitOptions.h"
+#include "support/boxAnswer.h"
+#include "support/modalDriver.h"
+
+#include <algorithm>
+
+using standin::Hive;
+using standin::PluginList;
+
+namespace {
+
+class CheckAddinsTest : public MainFormTest {
+protected:
+    void LayOut(bool GoodOnly)
+    {
+        FEntries = standin::LayOutCheckAddins(Installation().BinDir(), Scratch() + L"\\ThirdParty");
+        ASSERT_FALSE(FEntries.empty());
+        for (const standin::CheckAddin& entry : FEntries)
+            if (!GoodOnly || entry.File.ends_with(L"AcmeGood260.bpl") || entry.File.ends_with(L"AcmeWizard.dll"))
+                Add(entry.List, L"", entry.Name, entry.Data);
+        CreateMainForm();
+        Options->SetCloseOnApply(false);
+    }
+    static bool InList(PluginList List, const std::wstring& Name)
+    {
+        std::wstring data;
+        return standin::ReadEntry(Hive::User, List, L"", Name, data);
+    }
+    std::wstring Folder() const { return Scratch() + L"\\ThirdParty"; }
+
+    std::vector<standin::CheckAddin> FEntries;
+};
+
+TEST_F(CheckAddinsTest, SwitchOffFailingThenOkWritesTheFailingEntriesSwitchedOff)
+{
+    LayOut(false);
+    std::vector<std::wstring> shown;
+    testsupport::TModalDriver driver(L"TCheckForm", [&](TForm& Form) {
+        auto& dialog = static_cast<TCheckForm&>(Form);
+        shown = dialog.ShownLines();
+        EXPECT_TRUE(dialog.btnSwitchOff.Enabled());
+        dialog.btnSwitchOff.Click();
+    });
+    Form().mniToolsCheckAddins->Click();
+    ASSERT_TRUE(driver.Ran());
+    ASSERT_EQ(shown.size(), 10u);
+    // A package by its caption (its description), an expert by its name.
+    for (const wchar_t* line : {L"Stand-in AcmeLost260.bpl\tMissing dependency\tneeds acmegone260.bpl: not found",
+                                L"AcmeNoWizard\tNot an expert\tIt does not export the IDE's entry point INITWIZARD0001."})
+        EXPECT_NE(std::ranges::find(shown, line), shown.end()) << testing::PrintToString(shown);
+    ASSERT_TRUE(Plugins->Changed());
+    EXPECT_TRUE(Form().btnOk.Enabled());
+
+    testsupport::TBoxAnswerer boxes(IDOK);
+    Form().btnOk.Click();
+    EXPECT_TRUE(InList(PluginList::KnownPackages, Folder() + L"\\AcmeGood260.bpl"));
+    EXPECT_TRUE(InList(PluginList::Experts, L"AcmeWizard"));
+    EXPECT_TRUE(InList(PluginList::DisabledExperts, L"AcmeNoWizard"));
+    for (const wchar_t* failing : {L"Acme64.bpl", L"AcmeChain260.bpl", L"AcmeDupB260.bpl", L"AcmeLost260.bpl",
+                                   L"AcmeMissing260.bpl", L"AcmeOld250.bpl", L"AcmePlain260.bpl", L"AcmeRun260.bpl"}) {
+        EXPECT_TRUE(InList(PluginList::DisabledPackages, Folder() + L"\\" + failing)) << testing::PrintToString(failing);
+        EXPECT_FALSE(InList(PluginList::KnownPackages, Folder() + L"\\" + failing)) << testing::PrintToString(failing);
+    }
+    EXPECT_TRUE(InList(PluginList::KnownPackages, Folder() + L"\\AcmeDupA260.bpl"));
+    EXPECT_TRUE(InList(PluginList::DisabledPackages, Folder() + L"\\Copy\\AcmeTwice260.bpl"));
+    EXPECT_TRUE(InList(PluginList::KnownPackages, Folder() + L"\\AcmeTwice260.bpl"));
+}
+
+TEST_F(CheckAddinsTest, TheFailingEntriesCarryTheFindingsAndCloseChangesNothing)
+{
+    LayOut(false);
+    testsupport::TModalDriver driver(L"TCheckForm", [](TForm& Form) {
+        static_cast<TCheckForm&>(Form).btnClose.Click();
+    });
+    Form().mniToolsCheckAddins->Click();
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_FALSE(Plugins->Changed());
+    const TPlugin* lost = nullptr;
+    const TPlugin* good = nullptr;
+    const TPluginGroup& group = Plugins->Groups(pgtDesign);
+    for (int index = 0; index < group.Count(); ++index) {
+        if (group.Items(index)->FileName.ends_with(L"AcmeLost260.bpl"))
+            lost = group.Items(index);
+        if (group.Items(index)->FileName.ends_with(L"AcmeGood260.bpl"))
+            good = group.Items(index);
+    }
+    ASSERT_TRUE(lost && good);
+    EXPECT_EQ(lost->CheckProblems, L"Missing dependency: needs acmegone260.bpl: not found");
+    EXPECT_EQ(good->CheckProblems, L"");
+}
+
+TEST_F(CheckAddinsTest, WithNothingWrongTheDialogSaysSo)
+{
+    LayOut(true);
+    bool ran = false;
+    testsupport::TModalDriver driver(L"TCheckForm", [&](TForm& Form) {
+        auto& dialog = static_cast<TCheckForm&>(Form);
+        ran = true;
+        EXPECT_EQ(dialog.lstProblems.Count(), 0);
+        EXPECT_EQ(dialog.lstProblems.EmptyText, NoProblemsText);
+        EXPECT_FALSE(dialog.btnSwitchOff.Enabled());
+        dialog.btnClose.Click();
+    });
+    Form().mniToolsCheckAddins->Click();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(Plugins->Changed());
+}
+
+} // namespace
