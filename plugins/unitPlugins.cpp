@@ -173,6 +173,16 @@ TPlugins::TPlugins(TListView& ListView) : FListView(ListView)
         ListViewCustomDrawItem(Item, Draw);
     };
     FListView.OnGetImageIndex = [this](TListView*, int Item) { return ListViewGetImageIndex(Item); };
+    // What the last add-in check found: a warning mark, and the findings as the item's tip.
+    FListView.SetOverlayCallback([this](TListView*, int Item) {
+        const PPlugin plugin = ItemPlugin(Item);
+        return plugin && !plugin->CheckProblems.empty() ? PluginWarningOverlay : 0;
+    });
+    FListView.OnGetInfoTip = [this](TListView*, int Item) {
+        const PPlugin plugin = ItemPlugin(Item);
+        return plugin && !plugin->CheckProblems.empty() ? plugin->Caption + L"\r\n" + plugin->CheckProblems
+                                                        : std::wstring();
+    };
     for (TPluginGroupType type : AllPluginGroupTypes)
         FGroups[type] = std::make_unique<TPluginGroup>(this, type);
 }
@@ -181,6 +191,8 @@ TPlugins::~TPlugins()
 {
     FListView.OnCustomDrawItem = nullptr;
     FListView.OnGetImageIndex = nullptr;
+    FListView.SetOverlayCallback(nullptr);
+    FListView.OnGetInfoTip = nullptr;
     FListView.OnItemChecked = nullptr;
     // The items point at the records about to be freed.
     FListView.Clear();

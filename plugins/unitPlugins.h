@@ -37,6 +37,10 @@ struct TPlanIndex;
 bool WriteWholeFile(HANDLE File, const void* Data, DWORD Size);
 using TWriteFile = std::function<bool(HANDLE File, const void* Data, DWORD Size)>;
 
+// The overlay (of the list's image list) that marks a record the last
+// add-in check found failing.
+inline constexpr int PluginWarningOverlay = 1;
+
 // What the model asks of the main window and the splash screen. The main
 // window fills them; an empty hook is skipped.
 struct TPluginsHooks {

@@ -9,6 +9,7 @@
 #include "plugins/unitMacros.h"
 #include "plugins/unitPluginsOptions.h"
 #include "common/unitText.h"
+#include "startup/unitMessages.h"
 #include "toolkit/tkDialogs.h"
 
 #include <algorithm>
@@ -345,6 +346,13 @@ bool TPlugins::CopyToClipboard(TPluginCopyType CopyType)
 
 void TPlugins::ShowProperties()
 {
+    // What the last add-in check found is said before the file's own sheet.
+    std::wstring problems;
+    for (int item : SelectedItems())
+        if (const PPlugin plugin = ItemPlugin(item); plugin && !plugin->CheckProblems.empty())
+            problems += (problems.empty() ? L"" : L"\r\n\r\n") + plugin->Caption + L"\r\n" + plugin->CheckProblems;
+    if (!problems.empty())
+        ShowMessageBox(problems, MB_ICONWARNING);
     TScreenCursor hourglass(IDC_WAIT);
     const TNameList files = GetSelectedFileNames(true, false);
     if (Hooks.ShowFileProperties)

@@ -17,12 +17,14 @@ void TListView::CreateParams(TControlParams& Params)
 void TListView::HandleCreated()
 {
     DWORD extended = (Checkboxes ? LVS_EX_CHECKBOXES : 0) | (RowSelect ? LVS_EX_FULLROWSELECT : 0)
-                     | (DoubleBuffered ? LVS_EX_DOUBLEBUFFER : 0);
+                     | (DoubleBuffered ? LVS_EX_DOUBLEBUFFER : 0) | LVS_EX_INFOTIP;
     SendMessageW(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
     for (size_t i = 0; i < Columns.size(); ++i)
         InsertColumn(i);
     if (FSmallImages)
         SetSmallImages(FSmallImages);
+    if (FOverlayCallback)
+        SendMessageW(FHandle, LVM_SETCALLBACKMASK, LVIS_OVERLAYMASK, 0);
     if (GroupView)
         EnableGroupView(true);
     FBoldFont.Reset(CreateBoldFont(reinterpret_cast<HFONT>(SendMessageW(FHandle, WM_GETFONT, 0, 0))));
@@ -33,6 +35,13 @@ void TListView::SetSmallImages(HIMAGELIST Images)
     FSmallImages = Images;
     if (FHandle)
         SendMessageW(FHandle, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(Images));
+}
+
+void TListView::SetOverlayCallback(std::function<int(TListView* Sender, int Index)> Callback)
+{
+    FOverlayCallback = std::move(Callback);
+    if (FHandle)
+        SendMessageW(FHandle, LVM_SETCALLBACKMASK, FOverlayCallback ? LVIS_OVERLAYMASK : 0, 0);
 }
 
 void TListView::BeginUpdate()

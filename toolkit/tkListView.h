@@ -143,9 +143,14 @@ public:
     std::function<void(TListView* Sender, int Column)> OnColumnClick;
     std::function<void(TListView* Sender, int Index, TItemDrawInfo& Draw)> OnCustomDrawItem;
     std::function<int(TListView* Sender, int Index)> OnGetImageIndex;
+    // An item's overlay image (1-based, 0 for none) and its tip (empty for
+    // the list's own), asked for as the items are drawn and pointed at.
+    void SetOverlayCallback(std::function<int(TListView* Sender, int Index)> Callback);
+    std::function<std::wstring(TListView* Sender, int Index)> OnGetInfoTip;
     TNotifyEvent OnDblClick;
 
     bool HandleNotify(NMHDR& Header, LRESULT& Result) override;
+    void InfoTip(NMLVGETINFOTIPW& Tip);
     POINT PopupPoint() const override;
     void DpiChanged(UINT OldDpi, UINT NewDpi) override;
     // Whether the list view has ever asked for the empty markup itself.
@@ -170,5 +175,6 @@ private:
     bool FInserting = false;
     bool FMarkupAsked = false;
     HIMAGELIST FSmallImages = nullptr;
+    std::function<int(TListView* Sender, int Index)> FOverlayCallback;
     TOwnedFont FBoldFont;
 };

@@ -15,12 +15,20 @@ bool TListView::HandleNotify(NMHDR& Header, LRESULT& Result)
         return true;
     case LVN_GETDISPINFOW:
     case LVN_GETDISPINFOA: {
-        // Only the image is asked for; both layouts agree up to it.
+        // Only the image and the overlay are asked for; both layouts agree up to them.
         auto& item = reinterpret_cast<NMLVDISPINFOW&>(Header).item;
         if (item.mask & LVIF_IMAGE)
             item.iImage = OnGetImageIndex ? OnGetImageIndex(this, item.iItem) : I_IMAGENONE;
+        if ((item.mask & LVIF_STATE) && FOverlayCallback) {
+            item.state = (item.state & ~LVIS_OVERLAYMASK) |
+                         INDEXTOOVERLAYMASK(static_cast<UINT>(FOverlayCallback(this, item.iItem)));
+            item.stateMask |= LVIS_OVERLAYMASK;
+        }
         return true;
     }
+    case LVN_GETINFOTIPW:
+        InfoTip(reinterpret_cast<NMLVGETINFOTIPW&>(Header));
+        return true;
     case LVN_ITEMCHANGED:
         ItemChanged(reinterpret_cast<NMLISTVIEW&>(Header));
         return true;
@@ -44,6 +52,15 @@ bool TListView::HandleNotify(NMHDR& Header, LRESULT& Result)
     }
     }
     return false;
+}
+
+void TListView::InfoTip(NMLVGETINFOTIPW& Tip)
+{
+    if (!OnGetInfoTip || !Tip.pszText || Tip.cchTextMax <= 0)
+        return;
+    const std::wstring text = OnGetInfoTip(this, Tip.iItem);
+    if (!text.empty())
+        lstrcpynW(Tip.pszText, text.c_str(), Tip.cchTextMax);
 }
 
 void TListView::ItemChanged(const NMLISTVIEW& Change)

@@ -1,5 +1,7 @@
 #include "ui/formMainImages.h"
 
+#include "plugins/unitPlugins.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -92,6 +94,14 @@ void DrawMissingMark(TPixelCanvas& canvas)
     canvas.DrawLine({13.2, 10.0}, {10.0, 13.2}, 1.3, Argb(255, 255, 255, 255));
 }
 
+void DrawWarningMark(TPixelCanvas& canvas)
+{
+    canvas.FillPolygon({{4.4, 8.2}, {8.6, 15.6}, {0.2, 15.6}}, Argb(255, 120, 70, 0));
+    canvas.FillPolygon({{4.4, 9.6}, {7.6, 15.0}, {1.2, 15.0}}, Argb(255, 255, 196, 20));
+    canvas.DrawLine({4.4, 11.0}, {4.4, 13.0}, 1.1, Argb(255, 40, 24, 0));
+    canvas.FillEllipse(4.4, 14.1, 0.6, 0.6, Argb(255, 40, 24, 0));
+}
+
 // The pictures' parts, each drawn once per size: the three group pictures
 // and the two marks on transparent canvases. Drawing is the costly part;
 // the 24 variants are composed from these.
@@ -100,17 +110,21 @@ public:
     explicit TPluginPictureParts(int Size)
         : FBases{TPixelCanvas(Size, PluginImageDesignSize), TPixelCanvas(Size, PluginImageDesignSize),
                  TPixelCanvas(Size, PluginImageDesignSize)},
-          FFavorite(Size, PluginImageDesignSize), FMissing(Size, PluginImageDesignSize)
+          FFavorite(Size, PluginImageDesignSize), FMissing(Size, PluginImageDesignSize),
+          FWarning(Size, PluginImageDesignSize)
     {
         DrawIdePackage(FBases[0]);
         DrawDesignPackage(FBases[1]);
         DrawExpert(FBases[2]);
         DrawFavoriteMark(FFavorite);
         DrawMissingMark(FMissing);
+        DrawWarningMark(FWarning);
     }
 
     TPixelCanvas Compose(int Index) const
     {
+        if (Index == PluginWarningImage)
+            return FWarning;
         const int offset = Index % 8;
         TPixelCanvas canvas = FBases[static_cast<std::size_t>(std::clamp(Index / 8, 0, 2))];
         if (!(offset & OffsetEnabled))
@@ -126,6 +140,7 @@ private:
     std::array<TPixelCanvas, 3> FBases;
     TPixelCanvas FFavorite;
     TPixelCanvas FMissing;
+    TPixelCanvas FWarning;
 };
 
 } // namespace
@@ -137,12 +152,12 @@ TPixelCanvas DrawPluginImage(int Index, int Size)
 
 bool CreatePluginImages(TImageList& Images, int Size)
 {
-    if (!Images.Create(Size, PluginImageCount))
+    if (!Images.Create(Size, PluginImageListCount))
         return false;
     // One strip of all pictures in one call: adding icons one by one costs
     // more than drawing them.
     const TPluginPictureParts parts(Size);
-    const int width = Size * PluginImageCount;
+    const int width = Size * PluginImageListCount;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -159,7 +174,7 @@ bool CreatePluginImages(TImageList& Images, int Size)
     const int maskStride = ((width + 15) / 16) * 2;
     std::vector<BYTE> mask(static_cast<std::size_t>(maskStride) * Size, 0);
     auto* target = static_cast<TArgb*>(bits);
-    for (int i = 0; i < PluginImageCount; ++i) {
+    for (int i = 0; i < PluginImageListCount; ++i) {
         const TPixelCanvas canvas = parts.Compose(i);
         for (int y = 0; y < Size; ++y)
             for (int x = 0; x < Size; ++x) {
@@ -173,5 +188,6 @@ bool CreatePluginImages(TImageList& Images, int Size)
     GdiFlush();
     TOwnedBitmap maskBitmap(CreateBitmap(width, Size, 1, 1, mask.data()));
     return maskBitmap && ImageList_Add(Images.Handle(), color, maskBitmap) == 0
-           && Images.Count() == PluginImageCount;
+           && Images.Count() == PluginImageListCount
+           && ImageList_SetOverlayImage(Images.Handle(), PluginWarningImage, PluginWarningOverlay);
 }

@@ -11,9 +11,14 @@
 #include "toolkit/tkGraphics.h"
 
 inline constexpr int PluginImageCount = 24;
+// After the 24 pictures: a warning triangle at the bottom left, the
+// overlay that marks what the add-in check found failing.
+inline constexpr int PluginWarningImage = PluginImageCount;
+inline constexpr int PluginImageListCount = PluginImageCount + 1;
 inline constexpr int PluginImageDesignSize = 16; // pixels at 96 DPI
 
 // One picture at Size x Size pixels.
 TPixelCanvas DrawPluginImage(int Index, int Size);
-// Fills Images anew with all 24 pictures at Size x Size pixels.
+// Fills Images anew with all 24 pictures and the warning overlay at Size x
+// Size pixels.
 bool CreatePluginImages(TImageList& Images, int Size);

@@ -11,6 +11,8 @@
 #include "support/boxAnswer.h"
 #include "support/modalDriver.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 using standin::Hive;
@@ -96,6 +98,37 @@ TEST_F(CheckAddinsTest, TheFailingEntriesCarryTheFindingsAndCloseChangesNothing)
     ASSERT_TRUE(lost && good);
     EXPECT_EQ(lost->CheckProblems, L"Missing dependency: needs acmegone260.bpl: not found");
     EXPECT_EQ(good->CheckProblems, L"");
+}
+
+// The marks: the warning overlay on the failing items only, their tip and
+// Properties naming what was found.
+TEST_F(CheckAddinsTest, FailingItemsShowTheWarningAndNameTheProblemInTipAndProperties)
+{
+    LayOut(false);
+    testsupport::TModalDriver driver(L"TCheckForm", [](TForm& Form) {
+        static_cast<TCheckForm&>(Form).btnClose.Click();
+    });
+    Form().mniToolsCheckAddins->Click();
+    const int lost = IndexOfCaption(L"Stand-in AcmeLost260.bpl");
+    const int good = IndexOfCaption(L"Stand-in AcmeGood260.bpl");
+    ASSERT_GE(lost, 0);
+    ASSERT_GE(good, 0);
+    const HWND list = Form().lstPlugins.Handle();
+    EXPECT_EQ(ListView_GetItemState(list, lost, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(PluginWarningOverlay));
+    EXPECT_EQ(ListView_GetItemState(list, good, LVIS_OVERLAYMASK), 0u);
+    const std::wstring findings = L"Stand-in AcmeLost260.bpl\r\nMissing dependency: needs acmegone260.bpl: not found";
+    EXPECT_EQ(Form().lstPlugins.OnGetInfoTip(&Form().lstPlugins, lost), findings);
+    EXPECT_EQ(Form().lstPlugins.OnGetInfoTip(&Form().lstPlugins, good), L"");
+
+    std::vector<std::wstring> sheets;
+    Plugins->Hooks.ShowFileProperties = [&](const TNameList& Files) { sheets.insert(sheets.end(), Files.begin(), Files.end()); };
+    Form().lstPlugins.ClearSelection();
+    Form().lstPlugins.SetSelected(lost, true);
+    testsupport::TBoxAnswerer boxes(IDOK);
+    Form().mniEditItems.Properties->Click();
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].Text, findings);
+    EXPECT_EQ(sheets.size(), 1u) << "the file's sheet still follows";
 }
 
 TEST_F(CheckAddinsTest, WithNothingWrongTheDialogSaysSo)

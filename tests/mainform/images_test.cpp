@@ -41,8 +41,9 @@ TEST(PluginImageList, EveryImageIsItsPictureAtEverySize)
     for (int size : {16, 24}) {
         TImageList images;
         ASSERT_TRUE(CreatePluginImages(images, size));
-        ASSERT_EQ(images.Count(), PluginImageCount);
-        for (int i = 0; i < PluginImageCount; ++i) {
+        // The 24 pictures and the warning overlay.
+        ASSERT_EQ(images.Count(), PluginImageListCount);
+        for (int i = 0; i < PluginImageListCount; ++i) {
             std::vector<TArgb> expected = DrawPluginImage(i, size).Pixels();
             for (TArgb& pixel : expected)
                 if (!(pixel >> 24))

@@ -342,7 +342,8 @@ TEST_F(MenusTest, MainMenuAndPopupHoldEveryItemInOrderWithItsTagAndShortcut)
                              L"    None", L"    -", L"    Default Plugins #5", L"    User Plugins #7",
                              L"    Required Plugins #6", L"    Favorite Plugins #11", L"  -",
                              L"  Environment", L"    Default (BDS)", L"Tools",
-                             L"  Extras #-1", L"  - #-1", L"  External Tools... #-1", L"Settings",
+                             L"  Extras #-1", L"  Check Add-ins... #-1", L"  - #-1", L"  External Tools... #-1",
+                             L"Settings",
                              L"  Options...", L"  Required Plugins...", L"  Favorite Plugins...", L"Help",
                              L"  Check for Updates", L"  About D10.3 Vorlane"});
     EXPECT_EQ(Rows(Form().mnuMain), main);
@@ -474,7 +475,8 @@ protected:
 TEST_F(ToolsMenuTest, ToolsMenuListsTheEnabledToolsAfterEachChange)
 {
     CreateWithEntries();
-    const std::vector<std::wstring> kept = {L"Extras #-1", L"- #-1", L"External Tools... #-1"};
+    const std::vector<std::wstring> kept = {L"Extras #-1", L"Check Add-ins... #-1", L"- #-1",
+                                            L"External Tools... #-1"};
     auto with = [&](std::vector<std::wstring> Tools) {
         std::vector<std::wstring> rows = kept;
         rows.insert(rows.end(), Tools.begin(), Tools.end());
