@@ -132,14 +132,22 @@ std::wstring AddinPath(const TPlugin& Plugin)
 
 void MarkAddinProblems(TPlugins& Plugins, const std::vector<TAddinProblem>& Problems)
 {
-    for (const TPluginGroupType type : AllPluginGroupTypes) {
-        const TPluginGroup& group = Plugins.Groups(type);
-        for (int index = 0; index < group.Count(); ++index)
-            group.Items(index)->CheckProblems.clear();
+    std::unordered_map<std::wstring, std::vector<TPlugin*>> records; // by group and lower-cased path
+    const auto key = [](TPluginGroupType Group, const std::wstring& Path) {
+        return std::to_wstring(Group) + L"|" + LowerText(Path);
+    };
+    for (const TAddinEntry& entry : AddinEntries(Plugins)) {
+        entry.Plugin->CheckProblems.clear();
+        records[key(entry.Group, entry.Path)].push_back(entry.Plugin);
     }
     for (const TAddinProblem& problem : Problems) {
-        std::wstring& lines = problem.Plugin->CheckProblems;
-        lines += (lines.empty() ? L"" : L"\r\n") + problem.Problem + L": " + problem.Details;
+        const std::wstring line = problem.Problem + L": " + problem.Details;
+        const auto found = records.find(key(problem.Group, problem.Path));
+        for (TPlugin* plugin : found == records.end() ? std::vector<TPlugin*>{} : found->second) {
+            if (problem.Plugin && problem.Plugin != plugin)
+                continue;
+            plugin->CheckProblems += (plugin->CheckProblems.empty() ? L"" : L"\r\n") + line;
+        }
     }
 }
 
@@ -148,6 +156,7 @@ TModuleSearch TModuleSearch::OfStudio()
     TModuleSearch search;
     const std::wstring system = SystemFolder32();
     const std::wstring windows = WindowsFolder();
+    search.BinFolder = StudioBinDir;
     search.Folders = {StudioBinDir, system, windows};
     search.SystemFolders = {system, windows};
     AddPathFolders(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
@@ -219,10 +228,10 @@ std::optional<TAddinCheck::TFound> TAddinCheck::Find(const std::string& Name)
 std::wstring TAddinCheck::OtherVersionInBin(const std::string& Name)
 {
     const auto [base, digits] = SplitVersion(LowerAscii(Name));
-    if (base.empty() || digits.empty() || StudioBinDir.empty())
+    if (base.empty() || digits.empty() || FSearch.BinFolder.empty())
         return {};
     WIN32_FIND_DATAW data{};
-    const HANDLE search = FindFirstFileW((StudioBinDir + L"\\" + Wide(base) + L"*.bpl").c_str(), &data);
+    const HANDLE search = FindFirstFileW((FSearch.BinFolder + L"\\" + Wide(base) + L"*.bpl").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return {};
     std::wstring other;
@@ -239,10 +248,20 @@ std::wstring TAddinCheck::OtherVersionInBin(const std::string& Name)
     return other;
 }
 
-void TAddinCheck::CheckModule(TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems)
+namespace {
+
+TAddinProblem ProblemOf(const TAddinEntry& Entry, const wchar_t* Problem, const std::wstring& Details)
 {
+    return {Entry.Plugin, Entry.Group, Entry.Path, Problem, Details};
+}
+
+} // namespace
+
+void TAddinCheck::CheckModule(const TAddinEntry& Entry, std::vector<TAddinProblem>& Problems)
+{
+    const std::wstring& Path = Entry.Path;
     const auto add = [&](const wchar_t* Problem, const std::wstring& Details) {
-        Problems.push_back({&Plugin, Problem, Details});
+        Problems.push_back(ProblemOf(Entry, Problem, Details));
     };
     if (!FileExists(Path)) {
         add(ProblemFileMissing, L"Cannot find the file specified.");
@@ -262,22 +281,22 @@ void TAddinCheck::CheckModule(TPlugin& Plugin, const std::wstring& Path, std::ve
     case TModuleKind::X86:
         break;
     }
-    if (IsPackageGroup(Plugin.GroupType) && IsPackageFile(Path)) {
+    if (IsPackageGroup(Entry.Group) && IsPackageFile(Path)) {
         if (!facts.HasPackageInfo)
             add(ProblemNotPackage, L"It has no PACKAGEINFO resource.");
-        else if (Plugin.GroupType == pgtDesign && (facts.Package.Flags & PackageRunOnly) != 0)
+        else if (Entry.Group == pgtDesign && (facts.Package.Flags & PackageRunOnly) != 0)
             add(ProblemRunOnly, L"The package is built for run time only: the IDE cannot install it.");
     }
-    if (Plugin.GroupType == pgtExpert && !facts.ExportsWizard)
+    if (Entry.Group == pgtExpert && !facts.ExportsWizard)
         add(ProblemNotExpert, L"It does not export the IDE's entry point INITWIZARD0001.");
-    CheckDependencies(Plugin, Path, Problems);
+    CheckDependencies(Entry, Problems);
 }
 
 // Every module named in the import tables, followed through each module
 // found outside the system's folders; each missing name is said once.
-void TAddinCheck::CheckDependencies(TPlugin& Plugin, const std::wstring& Path,
-                                    std::vector<TAddinProblem>& Problems)
+void TAddinCheck::CheckDependencies(const TAddinEntry& Entry, std::vector<TAddinProblem>& Problems)
 {
+    const std::wstring& Path = Entry.Path;
     struct TStep {
         std::wstring Path;
         std::vector<std::string> Chain;
@@ -301,9 +320,9 @@ void TAddinCheck::CheckDependencies(TPlugin& Plugin, const std::wstring& Path,
                 if (!reported.insert(LowerAscii(name)).second)
                     continue;
                 if (const std::wstring other = OtherVersionInBin(name); !other.empty())
-                    Problems.push_back({&Plugin, ProblemOtherVersion, ChainText(chain) + L"; the IDE has " + other});
+                    Problems.push_back(ProblemOf(Entry, ProblemOtherVersion, ChainText(chain) + L"; the IDE has " + other));
                 else
-                    Problems.push_back({&Plugin, ProblemDependency, ChainText(chain) + L": not found"});
+                    Problems.push_back(ProblemOf(Entry, ProblemDependency, ChainText(chain) + L": not found"));
                 continue;
             }
             if (!found->System && visited.insert(LowerText(found->Path)).second)
@@ -314,7 +333,7 @@ void TAddinCheck::CheckDependencies(TPlugin& Plugin, const std::wstring& Path,
 
 // The IDE loads the packages in list order, each after those it requires,
 // and refuses one that contains a unit an earlier one holds.
-void TAddinCheck::CheckUnits(const std::vector<TPlugin*>& Packages, std::vector<TAddinProblem>& Problems)
+void TAddinCheck::CheckUnits(const std::vector<const TAddinEntry*>& Packages, std::vector<TAddinProblem>& Problems)
 {
     std::unordered_map<std::string, std::wstring> owners; // unit -> package path
     std::set<std::wstring> loaded;
@@ -337,8 +356,8 @@ void TAddinCheck::CheckUnits(const std::vector<TPlugin*>& Packages, std::vector<
             if ((unit.Flags & UnitWeak) == 0)
                 owners.try_emplace(LowerAscii(unit.Name), Path);
     };
-    for (TPlugin* plugin : Packages) {
-        const std::wstring path = AddinPath(*plugin);
+    for (const TAddinEntry* entry : Packages) {
+        const std::wstring& path = entry->Path;
         if (loaded.contains(LowerText(path)) || names.contains(LowerText(BareFileName(path))))
             continue;
         const TModuleFacts& facts = Facts(path);
@@ -356,50 +375,67 @@ void TAddinCheck::CheckUnits(const std::vector<TPlugin*>& Packages, std::vector<
                 if ((unit.Flags & UnitWeak) != 0 || owner == owners.end() || SameFileName(owner->second, path) ||
                     !named.insert(LowerText(owner->second)).second)
                     continue;
-                Problems.push_back({plugin, ProblemDuplicateUnit,
-                                    L"Contains unit " + Wide(unit.Name) + L", which " + BareFileName(owner->second) +
-                                        L" also contains"});
+                Problems.push_back(ProblemOf(*entry, ProblemDuplicateUnit,
+                                             L"Contains unit " + Wide(unit.Name) + L", which " +
+                                                 BareFileName(owner->second) + L" also contains"));
             }
         }
         load(path, load);
     }
 }
 
-void TAddinCheck::CheckSameFileTwice(const std::vector<TPlugin*>& Packages,
+void TAddinCheck::CheckSameFileTwice(const std::vector<const TAddinEntry*>& Packages,
                                      std::vector<TAddinProblem>& Problems)
 {
     std::unordered_map<std::wstring, std::wstring> folders; // file name -> first folder
-    for (TPlugin* plugin : Packages) {
-        const std::wstring path = AddinPath(*plugin);
+    for (const TAddinEntry* entry : Packages) {
+        const std::wstring& path = entry->Path;
         const std::wstring folder = ExcludeTrailingDelimiter(FolderWithDelimiter(path));
         const auto [first, added] = folders.try_emplace(LowerText(BareFileName(path)), folder);
         if (!added && !SameFileName(first->second, folder))
-            Problems.push_back({plugin, ProblemLoadedTwice, L"Also switched on from " + first->second});
+            Problems.push_back(ProblemOf(*entry, ProblemLoadedTwice, L"Also switched on from " + first->second));
     }
 }
 
-std::vector<TAddinProblem> TAddinCheck::Check(const TPlugins& Plugins, bool SwitchedOffToo)
+std::vector<TAddinEntry> AddinEntries(const TPlugins& Plugins)
 {
-    std::vector<TAddinProblem> problems;
-    std::vector<TPlugin*> packages;
-    std::unordered_map<const TPlugin*, std::size_t> order;
+    std::vector<TAddinEntry> entries;
     for (const TPluginGroupType type : AllPluginGroupTypes) {
         const TPluginGroup& group = Plugins.Groups(type);
         for (int index = 0; index < group.Count(); ++index) {
             TPlugin* plugin = group.Items(index);
-            if (plugin->Deleted || (!plugin->Enabled && !SwitchedOffToo))
-                continue;
-            order.emplace(plugin, order.size());
-            const std::wstring path = AddinPath(*plugin);
-            CheckModule(*plugin, path, problems);
-            if (plugin->Enabled && IsPackageGroup(type) && FileExists(path))
-                packages.push_back(plugin);
+            if (!plugin->Deleted)
+                entries.push_back({plugin, type, plugin->Enabled, AddinPath(*plugin)});
         }
+    }
+    return entries;
+}
+
+std::vector<TAddinProblem> TAddinCheck::Check(const TPlugins& Plugins, bool SwitchedOffToo)
+{
+    return Check(AddinEntries(Plugins), SwitchedOffToo);
+}
+
+std::vector<TAddinProblem> TAddinCheck::Check(const std::vector<TAddinEntry>& Entries, bool SwitchedOffToo)
+{
+    std::vector<TAddinProblem> problems;
+    std::vector<const TAddinEntry*> packages;
+    std::unordered_map<std::wstring, std::size_t> order; // by group and lower-cased path
+    const auto key = [](TPluginGroupType Group, const std::wstring& Path) {
+        return std::to_wstring(Group) + L"|" + LowerText(Path);
+    };
+    for (const TAddinEntry& entry : Entries) {
+        if (!entry.Enabled && !SwitchedOffToo)
+            continue;
+        order.emplace(key(entry.Group, entry.Path), order.size());
+        CheckModule(entry, problems);
+        if (entry.Enabled && IsPackageGroup(entry.Group) && FileExists(entry.Path))
+            packages.push_back(&entry);
     }
     CheckUnits(packages, problems);
     CheckSameFileTwice(packages, problems);
     std::stable_sort(problems.begin(), problems.end(), [&](const TAddinProblem& left, const TAddinProblem& right) {
-        return order[left.Plugin] < order[right.Plugin];
+        return order[key(left.Group, left.Path)] < order[key(right.Group, right.Path)];
     });
     return problems;
 }

@@ -32,17 +32,32 @@ inline constexpr const wchar_t* ProblemNotExpert = L"Not an expert";
 inline constexpr const char* WizardEntryPoint = "INITWIZARD0001";
 
 struct TAddinProblem {
+    // The record; null for a check that ran on a worker (the records may
+    // have changed meanwhile: MarkAddinProblems finds them by group and path).
     TPlugin* Plugin = nullptr;
+    TPluginGroupType Group = pgtIDE;
+    std::wstring Path;
     std::wstring Problem;
     std::wstring Details;
     bool operator==(const TAddinProblem&) const = default;
 };
+
+// An entry as the check needs it, taken from the model on its thread.
+struct TAddinEntry {
+    TPlugin* Plugin = nullptr; // only handed back, never read by the check
+    TPluginGroupType Group = pgtIDE;
+    bool Enabled = false;
+    std::wstring Path;         // macros expanded
+};
+// The model's entries that are not removed, in list order.
+std::vector<TAddinEntry> AddinEntries(const TPlugins& Plugins);
 
 // Where the IDE's process finds a module by name, in order: the IDE's Bin
 // folder, the 32-bit system folder, the Windows folder, the machine's and
 // the user's PATH, and the IDE's common package folder. Modules of the
 // system folders count as found and are not followed further.
 struct TModuleSearch {
+    std::wstring BinFolder; // the IDE's own packages, for other versions of a name
     std::vector<std::wstring> Folders;
     std::vector<std::wstring> SystemFolders;
     static TModuleSearch OfStudio();
@@ -67,6 +82,8 @@ public:
     // The problems of the model's entries that are switched on (and of the
     // switched-off ones too when asked), in list order.
     std::vector<TAddinProblem> Check(const TPlugins& Plugins, bool SwitchedOffToo = false);
+    // The same on entries taken before (safe on another thread).
+    std::vector<TAddinProblem> Check(const std::vector<TAddinEntry>& Entries, bool SwitchedOffToo = false);
     // How many module files were read (each at most once per check object).
     int FilesRead() const { return FFilesRead; }
 
@@ -77,11 +94,11 @@ private:
     };
     const TModuleFacts& Facts(const std::wstring& Path);
     std::optional<TFound> Find(const std::string& Name);
-    void CheckModule(TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems);
-    void CheckDependencies(TPlugin& Plugin, const std::wstring& Path, std::vector<TAddinProblem>& Problems);
+    void CheckModule(const TAddinEntry& Entry, std::vector<TAddinProblem>& Problems);
+    void CheckDependencies(const TAddinEntry& Entry, std::vector<TAddinProblem>& Problems);
     std::wstring OtherVersionInBin(const std::string& Name);
-    void CheckUnits(const std::vector<TPlugin*>& Packages, std::vector<TAddinProblem>& Problems);
-    void CheckSameFileTwice(const std::vector<TPlugin*>& Packages, std::vector<TAddinProblem>& Problems);
+    void CheckUnits(const std::vector<const TAddinEntry*>& Packages, std::vector<TAddinProblem>& Problems);
+    void CheckSameFileTwice(const std::vector<const TAddinEntry*>& Packages, std::vector<TAddinProblem>& Problems);
 
     TModuleSearch FSearch;
     std::map<std::wstring, TModuleFacts> FFacts;               // by lower-cased path
@@ -91,6 +108,7 @@ private:
 
 // Keeps the findings on the records, a "problem: details" line each (the
 // list's mark, hint and Properties show them); every other record's go.
+// Findings without a record go to the records of their group and path.
 void MarkAddinProblems(TPlugins& Plugins, const std::vector<TAddinProblem>& Problems);
 
 // The path the IDE loads an entry from (its macros expanded).

@@ -20,6 +20,8 @@ constexpr const wchar_t* VersionValue = L"Version";
 // append options that this one skips.
 constexpr const wchar_t* MoreOptionsValue = L"MoreOptions";
 constexpr std::int32_t MoreOptionsVersion = 1;
+// Version 2 adds the add-in check at load; version 1 values still read.
+constexpr std::int32_t MoreOptionsWritten = 2;
 
 TFileVersion OwnFileVersion()
 {
@@ -105,9 +107,12 @@ void TOptions::LoadSettings()
     LoadCheckedValue(key, MoreOptionsValue, [this](TMemoryStream& s) {
         std::int32_t version = 0;
         std::uint8_t review = 0;
-        if (!s.ReadInt32(version) || version < MoreOptionsVersion || !s.ReadByte(review))
+        std::uint8_t check = 0;
+        if (!s.ReadInt32(version) || version < MoreOptionsVersion || !s.ReadByte(review) ||
+            (version >= 2 && !s.ReadByte(check)))
             return false;
         FReviewBeforeApply = review != 0;
+        FCheckAddinsOnLoad = check != 0;
         return true;
     });
 }
@@ -192,8 +197,9 @@ void TOptions::Save(bool SavePosition)
     if (FMoreOptionsChanged) {
         FMoreOptionsChanged = false;
         SaveCheckedValue(key, MoreOptionsValue, [this](TMemoryStream& s) {
-            s.WriteInt32(MoreOptionsVersion);
+            s.WriteInt32(MoreOptionsWritten);
             s.WriteByte(FReviewBeforeApply ? 1 : 0);
+            s.WriteByte(FCheckAddinsOnLoad ? 1 : 0);
         });
     }
     if (versionChanged) {

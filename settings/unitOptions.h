@@ -139,6 +139,9 @@ public:
     // Every OK shows the changes first (Review Changes); off by default.
     bool ReviewBeforeApply() const { return FReviewBeforeApply; }
     void SetReviewBeforeApply(bool Value);
+    // Check the add-ins after the window is shown, on a worker.
+    bool CheckAddinsOnLoad() const { return FCheckAddinsOnLoad; }
+    void SetCheckAddinsOnLoad(bool Value);
 
     const std::wstring& RecentOpenPath() const { return FRecentOpenPath; }
     void SetRecentOpenPath(const std::wstring& Value);
@@ -201,6 +204,7 @@ private:
     // Written only once changed: a first start stores what it always did.
     bool FMoreOptionsChanged = false;
     bool FReviewBeforeApply = false;
+    bool FCheckAddinsOnLoad = false;
     TOptionsData FOptions;
     TPositionData FPosition{};
     TFileVersion FCurrentVersion;

@@ -72,6 +72,14 @@ void TOptions::SetMultipleInstances(bool Value)
     StartupSettings.MultipleInstances = Value ? 1 : 0;
 }
 
+void TOptions::SetCheckAddinsOnLoad(bool Value)
+{
+    if (FCheckAddinsOnLoad == Value)
+        return;
+    FCheckAddinsOnLoad = Value;
+    FMoreOptionsChanged = true;
+}
+
 void TOptions::SetReviewBeforeApply(bool Value)
 {
     if (FReviewBeforeApply == Value)

@@ -7,6 +7,7 @@
 #include "plugins/unitPlugins.h"
 #include "backups/unitBackups.h"
 #include "backups/unitElevation.h"
+#include "checks/unitAddinWorker.h"
 #include "settings/unitOptions.h"
 #include "shell/unitExplorer.h"
 #include "shell/unitFileProperties.h"
@@ -208,4 +209,7 @@ void TMainForm::AfterCreate()
         Repaint();
     if (Options->MonitorRegistry())
         RunHook(MainFormHooks.StartRegistryMonitor);
+    // Shown first: the modules are read on a worker.
+    if (Options->CheckAddinsOnLoad() && Plugins)
+        StartAddinCheck(Handle(), WM_ADDINCHECKDONE, AddinEntries(*Plugins), TModuleSearch::OfStudio());
 }

@@ -45,6 +45,8 @@ inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 0x7B;
 inline constexpr UINT WM_BRINGTOFRONT = WM_APP + 0x7A;
 // End this instance at once: sent by another process, never by the program.
 inline constexpr UINT WM_QUITINSTANCE = WM_APP + 0x7B;
+// The add-in check's worker is done: lParam is its TAddinCheckResult.
+inline constexpr UINT WM_ADDINCHECKDONE = WM_APP + 0x7C;
 // The message the shell broadcasts when it has re-created the notification area.
 UINT TaskbarCreatedMessage();
 

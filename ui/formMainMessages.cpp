@@ -4,6 +4,8 @@
 // files and the registry monitor's report.
 #include "ui/formMain.h"
 
+#include "checks/unitAddinWorker.h"
+
 #include <cwchar>
 
 #include "common/unitHandles.h"
@@ -74,6 +76,14 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_AFTERCREATE:
         AfterCreate();
         return 0;
+    case WM_ADDINCHECKDONE: {
+        const std::unique_ptr<TAddinCheckResult> result(reinterpret_cast<TAddinCheckResult*>(lParam));
+        if (result && Plugins) {
+            MarkAddinProblems(*Plugins, result->Problems);
+            InvalidateList();
+        }
+        return 0;
+    }
     case WM_TRAYNOTIFY:
         TrayNotify(static_cast<UINT>(lParam));
         return 0;

@@ -11,10 +11,11 @@ TOptionsForm::TOptionsForm(TForm* Owner)
                     .BorderStyle = bsDialog,
                     .Position = poOwnerFormCenter,
                     .DesignClientWidth = 350,
-                    .DesignClientHeight = 307})
+                    .DesignClientHeight = 330})
 {
     for (TCheckBox* box : {&chkSplashScreen, &chkMultipleInstances, &chkMonitorRegistry, &chkCloseOnApply,
-                           &chkCloseToTray, &chkMinimizeToTray, &chkStartToTray, &chkAssociate, &chkReviewBeforeApply})
+                           &chkCloseToTray, &chkMinimizeToTray, &chkStartToTray, &chkAssociate, &chkReviewBeforeApply,
+                           &chkCheckAddins})
         box->OnClick = [this](TComponent*) { OptionsChanged(); };
     chkShowTrayIcon.OnClick = [this](TComponent*) { chkShowTrayIconClick(); };
     OnCreate = [this](TComponent*) { FormCreate(); };
@@ -39,6 +40,7 @@ void TOptionsForm::FormCreate()
     chkStartToTray.SetChecked(Options->StartToTray());
     chkAssociate.SetChecked(FAssociated);
     chkReviewBeforeApply.SetChecked(Options->ReviewBeforeApply());
+    chkCheckAddins.SetChecked(Options->CheckAddinsOnLoad());
 
     FCreated = true;
     chkShowTrayIconClick();
@@ -63,7 +65,8 @@ bool TOptionsForm::Differs() const
            chkCloseToTray.Checked() != Options->CloseToTray() ||
            chkMinimizeToTray.Checked() != Options->MinimizeToTray() ||
            chkStartToTray.Checked() != Options->StartToTray() ||
-           chkReviewBeforeApply.Checked() != Options->ReviewBeforeApply();
+           chkReviewBeforeApply.Checked() != Options->ReviewBeforeApply() ||
+           chkCheckAddins.Checked() != Options->CheckAddinsOnLoad();
 }
 
 void TOptionsForm::OptionsChanged()
@@ -84,6 +87,7 @@ void TOptionsForm::Apply()
     Options->SetMinimizeToTray(chkMinimizeToTray.Checked());
     Options->SetStartToTray(chkStartToTray.Checked());
     Options->SetReviewBeforeApply(chkReviewBeforeApply.Checked());
+    Options->SetCheckAddinsOnLoad(chkCheckAddins.Checked());
     if (chkSplashScreen.Checked() != FSplashScreen || chkMultipleInstances.Checked() != FMultipleInstances) {
         // Both switches are written together; they take effect at the next start.
         StartupSettings.ShowSplashScreen = chkSplashScreen.Checked() ? 1 : 0;

@@ -19,9 +19,11 @@ public:
     TCheckBox chkAssociate{this, {.Caption = L"Associate with .vorpl files", .Bounds = {10, 218, 330, 17}}};
     TCheckBox chkReviewBeforeApply{this,
                                    {.Caption = L"Review changes before applying", .Bounds = {10, 241, 330, 17}}};
-    TButton btnOk{this, {.Caption = L"OK", .Bounds = {184, 272, 75, 25}, .Default = true, .ModalResult = mrOk}};
+    TCheckBox chkCheckAddins{this,
+                             {.Caption = L"Check add-ins when the list loads", .Bounds = {10, 264, 330, 17}}};
+    TButton btnOk{this, {.Caption = L"OK", .Bounds = {184, 295, 75, 25}, .Default = true, .ModalResult = mrOk}};
     TButton btnCancel{this,
-                      {.Caption = L"Cancel", .Bounds = {265, 272, 75, 25}, .Cancel = true, .ModalResult = mrCancel}};
+                      {.Caption = L"Cancel", .Bounds = {265, 295, 75, 25}, .Cancel = true, .ModalResult = mrCancel}};
 
     // Stores the dialog's state: the options, the start-up switches when
     // they changed, the association when it changed; then saves the options.

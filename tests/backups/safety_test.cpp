@@ -343,6 +343,30 @@ TEST_F(RestoreDialogTest, AnUnreadableFileIsListedButCannotBeRestored)
 
 using ReviewOptionTest = BackupsTest;
 
+// The add-in check at load: off by default, stored beside the review in
+// "MoreOptions" (version 2), and a version-1 value of an earlier program
+// still reads, with the check off.
+TEST_F(ReviewOptionTest, TheCheckAtLoadIsOffByDefaultStoredBesideTheReviewAndOldValuesStillRead)
+{
+    testsupport::TTestOptions options;
+    EXPECT_FALSE(Options->CheckAddinsOnLoad());
+    Options->SetCheckAddinsOnLoad(true);
+    options.Restart(true);
+    EXPECT_TRUE(Options->CheckAddinsOnLoad());
+    EXPECT_FALSE(Options->ReviewBeforeApply());
+    {
+        TRegKey key;
+        ASSERT_TRUE(CreateSettingsKey(key));
+        SaveCheckedValue(key, L"MoreOptions", [](TMemoryStream& Stream) {
+            Stream.WriteInt32(1);
+            Stream.WriteByte(1);
+        });
+    }
+    options.Restart(false);
+    EXPECT_TRUE(Options->ReviewBeforeApply());
+    EXPECT_FALSE(Options->CheckAddinsOnLoad());
+}
+
 TEST_F(ReviewOptionTest, IsOffByDefaultStoredApartAndReadByTheNextStart)
 {
     testsupport::TTestOptions options;

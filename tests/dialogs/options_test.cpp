@@ -71,6 +71,8 @@ const TOptionBox Boxes[] = {
      [](bool v) { Options->SetStartToTray(v); }},
     {"Associate", &TOptionsForm::chkAssociate, [] { return AssociationExists(OwnFileName()); },
      [](bool v) { WriteAssociation(v, OwnFileName()); }},
+    {"CheckAddins", &TOptionsForm::chkCheckAddins, [] { return Options->CheckAddinsOnLoad(); },
+     [](bool v) { Options->SetCheckAddinsOnLoad(v); }},
 };
 
 class OptionsFormTest : public DialogsTest {

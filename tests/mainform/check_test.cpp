@@ -6,10 +6,12 @@
 #include "mainformFixture.h"
 
 #include "checks/formCheck.h"
+#include "checks/unitAddinWorker.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "support/boxAnswer.h"
 #include "support/modalDriver.h"
+#include "support/toolkitSupport.h"
 
 #include <commctrl.h>
 
@@ -22,13 +24,19 @@ namespace {
 
 class CheckAddinsTest : public MainFormTest {
 protected:
-    void LayOut(bool GoodOnly)
+    void TearDown() override
+    {
+        AddinWorkerHooks = {};
+        MainFormTest::TearDown();
+    }
+    void LayOut(bool GoodOnly, bool CheckOnLoad = false)
     {
         FEntries = standin::LayOutCheckAddins(Installation().BinDir(), Scratch() + L"\\ThirdParty");
         ASSERT_FALSE(FEntries.empty());
         for (const standin::CheckAddin& entry : FEntries)
             if (!GoodOnly || entry.File.ends_with(L"AcmeGood260.bpl") || entry.File.ends_with(L"AcmeWizard.dll"))
                 Add(entry.List, L"", entry.Name, entry.Data);
+        Options->SetCheckAddinsOnLoad(CheckOnLoad);
         CreateMainForm();
         Options->SetCloseOnApply(false);
     }
@@ -38,6 +46,14 @@ protected:
         return standin::ReadEntry(Hive::User, List, L"", Name, data);
     }
     std::wstring Folder() const { return Scratch() + L"\\ThirdParty"; }
+    const TPlugin* Record(const std::wstring& FileEnd)
+    {
+        const TPluginGroup& group = Plugins->Groups(pgtDesign);
+        for (int index = 0; index < group.Count(); ++index)
+            if (group.Items(index)->FileName.ends_with(FileEnd))
+                return group.Items(index);
+        return nullptr;
+    }
 
     std::vector<standin::CheckAddin> FEntries;
 };
@@ -129,6 +145,32 @@ TEST_F(CheckAddinsTest, FailingItemsShowTheWarningAndNameTheProblemInTipAndPrope
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_EQ(boxes.Seen()[0].Text, findings);
     EXPECT_EQ(sheets.size(), 1u) << "the file's sheet still follows";
+}
+
+// With the option the check runs after the window is shown, on a worker
+// that the window does not wait for (held here until the window is up).
+TEST_F(CheckAddinsTest, TheOptionChecksOnAWorkerWithoutHoldingUpTheWindow)
+{
+    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    AddinWorkerHooks.BeforeCheck = [release] { WaitForSingleObject(release, 30000); };
+    LayOut(false, true);
+    testsupport::Pump();
+    EXPECT_TRUE(IsWindowVisible(Form().Handle()));
+    const TPlugin* lost = Record(L"AcmeLost260.bpl");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->CheckProblems, L"") << "the window is up before the check is done";
+    EXPECT_EQ(Form().lstPlugins.Count(), static_cast<int>(FEntries.size()));
+
+    SetEvent(release);
+    const DWORD start = GetTickCount();
+    while (lost->CheckProblems.empty() && GetTickCount() - start < 30000)
+        testsupport::Pump();
+    CloseHandle(release);
+    EXPECT_EQ(lost->CheckProblems, L"Missing dependency: needs acmegone260.bpl: not found");
+    EXPECT_EQ(Record(L"AcmeGood260.bpl")->CheckProblems, L"");
+    EXPECT_EQ(ListView_GetItemState(Form().lstPlugins.Handle(), IndexOfCaption(L"Stand-in AcmeLost260.bpl"),
+                                    LVIS_OVERLAYMASK),
+              INDEXTOOVERLAYMASK(PluginWarningOverlay));
 }
 
 TEST_F(CheckAddinsTest, WithNothingWrongTheDialogSaysSo)
