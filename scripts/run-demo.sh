@@ -22,7 +22,7 @@ exec "$here/wine-session.sh" "$prefix" bash -c '
   marker="$VORLANE_DEMO_PREFIX/standin-laid-out"
   if [[ ! -f "$marker" ]]; then
     echo "Laying out the stand-in IDE installation in $VORLANE_DEMO_PREFIX ..."
-    wine "$VORLANE_DEMO_BUILD/standin/standin-gen.exe" --tweaks </dev/null
+    wine "$VORLANE_DEMO_BUILD/standin/standin-gen.exe" --tweaks --check-addins </dev/null
     touch "$marker"
   fi
   cd "$VORLANE_DEMO_BUILD"

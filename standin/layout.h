@@ -135,7 +135,7 @@ struct CheckAddin {
 // 64-bit module, a run-time-only package, the same package in two folders,
 // a package without package information, a missing file) and an expert
 // with and one without the IDE's entry point. Files only: the entries are
-// answered for the caller to add.
+// answered for the caller to add. Packages binDir already has are kept.
 std::vector<CheckAddin> LayOutCheckAddins(const std::wstring& binDir, const std::wstring& folder);
 
 // ------------------------------------------------------------------ bds.exe

@@ -17,6 +17,7 @@ void Usage()
         L"  --minimal           no plugin list entries (default: the realistic installation)\n"
         L"  --entries N         N generated extra entries (benchmarks)\n"
         L"  --tweaks            also the six files of the tweak catalogue (about 22 MB)\n"
+        L"  --check-addins      also one module of each kind the add-in check finds, switched on\n"
         L"  --personalities P   delphi, bcb, both (default) or none (no Personalities key)\n"
         L"  --environment NAME  also the environment NAME (as bds.exe -rNAME), repeatable\n"
         L"  --no-key            no IDE key at all\n"
@@ -41,6 +42,7 @@ int wmain(int argc, wchar_t* argv[])
     standin::InstallOptions options;
     options.Realistic = true;
     bool remove = false;
+    bool checkAddins = false;
     for (int index = 1; index < argc; ++index) {
         const std::wstring arg = argv[index];
         const bool hasValue = index + 1 < argc;
@@ -49,6 +51,7 @@ int wmain(int argc, wchar_t* argv[])
         else if (arg == L"--minimal") options.Realistic = false;
         else if (arg == L"--entries" && hasValue) options.ExtraEntries = std::wcstol(argv[++index], nullptr, 10);
         else if (arg == L"--tweaks") options.TweakFiles = true;
+        else if (arg == L"--check-addins") checkAddins = true;
         else if (arg == L"--personalities" && hasValue) {
             if (!ParsePersonalities(argv[++index], options)) {
                 Usage();
@@ -76,6 +79,16 @@ int wmain(int argc, wchar_t* argv[])
     if (!standin::LayOut(options, layout)) {
         std::fwprintf(stderr, L"Lay-out failed (root %ls).\n", layout.RootDir.c_str());
         return 1;
+    }
+    if (checkAddins) {
+        const auto entries = standin::LayOutCheckAddins(layout.BinDir, layout.ThirdPartyDir + L"\\Check");
+        for (const standin::CheckAddin& entry : entries)
+            if (!standin::AddEntry(standin::Hive::User, entry.List, L"", entry.Name, entry.Data))
+                return 1;
+        if (entries.empty()) {
+            std::fwprintf(stderr, L"The add-in check's modules could not be written.\n");
+            return 1;
+        }
     }
     std::fwprintf(stderr, L"Laid out %ls: %d entries, %d package files.\n",
                   layout.RootDir.c_str(), layout.Entries, layout.Files);

@@ -103,8 +103,9 @@ std::vector<CheckAddin> LayOutCheckAddins(const std::wstring& binDir, const std:
         {L"AcmePlain260.bpl", {"kernel32.dll"}, {}, {}, PackageKind, true, false},
     };
     std::vector<CheckAddin> entries;
+    // The installation's own packages stay where it has them.
     for (const Package& package : ide)
-        if (!WritePackage(binDir, package))
+        if (!detail::FileExists(binDir + L"\\" + package.File) && !WritePackage(binDir, package))
             return {};
     for (const Package& package : thirdParty) {
         if (!WritePackage(folder, package))
