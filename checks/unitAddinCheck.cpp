@@ -6,6 +6,7 @@
 #include "common/unitUtils.h"
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
+#include "settings/unitSettingsKey.h"
 #include "startup/unitRegistry.h"
 #include "startup/unitStudio.h"
 
@@ -185,17 +186,101 @@ TModuleFacts ReadModuleFacts(const std::wstring& FileName)
     return facts;
 }
 
-TAddinCheck::TAddinCheck(TModuleSearch Search) : FSearch(std::move(Search)) {}
+namespace {
+
+constexpr const wchar_t* AddinCacheValue = L"AddinCache";
+
+TModuleFacts FactsOf(const TCachedModule& Module)
+{
+    TModuleFacts facts;
+    facts.Exists = true;
+    facts.Kind = Module.Kind;
+    facts.Imports = Module.Imports;
+    facts.ExportsWizard = Module.ExportsWizard;
+    facts.HasPackageInfo = Module.HasPackageInfo;
+    facts.Package = Module.Package;
+    return facts;
+}
+
+} // namespace
+
+void TAddinFactsCache::Load()
+{
+    FModules.clear();
+    FUsed.clear();
+    FChanged = false;
+    TRegKey key;
+    TBytes bytes;
+    std::vector<TCachedModule> modules;
+    if (!OpenSettingsKey(key) || !ReadValueBytes(key, AddinCacheValue, bytes) ||
+        !ReadAddinCache(bytes.data(), bytes.size(), modules))
+        return;
+    for (TCachedModule& module : modules) {
+        std::wstring path = module.Path;
+        FModules.emplace(std::move(path), std::move(module));
+    }
+}
+
+void TAddinFactsCache::Save()
+{
+    const bool dropped = std::ranges::any_of(FModules, [this](const auto& item) { return !FUsed.contains(item.first); });
+    if (!FChanged && !dropped)
+        return;
+    std::vector<TCachedModule> modules;
+    for (const std::wstring& path : FUsed)
+        if (const auto found = FModules.find(path); found != FModules.end())
+            modules.push_back(found->second);
+    const TBytes bytes = WriteAddinCache(modules);
+    TRegKey key;
+    if (CreateSettingsKey(key))
+        RegWriteBinary(key, AddinCacheValue, bytes.data(), static_cast<DWORD>(bytes.size()));
+    std::erase_if(FModules, [this](const auto& item) { return !FUsed.contains(item.first); });
+    FChanged = false;
+}
+
+const TCachedModule* TAddinFactsCache::Find(const std::wstring& LowerPath, std::uint64_t Size, std::uint64_t Time)
+{
+    const auto found = FModules.find(LowerPath);
+    if (found == FModules.end() || found->second.Size != Size || found->second.Time != Time)
+        return nullptr;
+    FUsed.insert(LowerPath);
+    return &found->second;
+}
+
+void TAddinFactsCache::Store(TCachedModule Module)
+{
+    FUsed.insert(Module.Path);
+    std::wstring path = Module.Path;
+    FModules.insert_or_assign(std::move(path), std::move(Module));
+    FChanged = true;
+}
+
+TAddinCheck::TAddinCheck(TModuleSearch Search, bool StoredCache) : FSearch(std::move(Search))
+{
+    if (StoredCache)
+        FCache.emplace().Load();
+}
 
 const TModuleFacts& TAddinCheck::Facts(const std::wstring& Path)
 {
     const std::wstring key = LowerText(Path);
-    auto found = FFacts.find(key);
-    if (found == FFacts.end()) {
-        ++FFilesRead;
-        found = FFacts.emplace(key, ReadModuleFacts(Path)).first;
-    }
-    return found->second;
+    if (const auto found = FFacts.find(key); found != FFacts.end())
+        return found->second;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const bool file = GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &data) &&
+                      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const std::uint64_t time =
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    if (file && FCache)
+        if (const TCachedModule* cached = FCache->Find(key, size, time))
+            return FFacts.emplace(key, FactsOf(*cached)).first->second;
+    ++FFilesRead;
+    const TModuleFacts& facts = FFacts.emplace(key, ReadModuleFacts(Path)).first->second;
+    if (file && facts.Exists && FCache)
+        FCache->Store({key, size, time, facts.Kind, facts.ExportsWizard, facts.HasPackageInfo, facts.Package,
+                       facts.Imports});
+    return facts;
 }
 
 std::optional<TAddinCheck::TFound> TAddinCheck::Find(const std::string& Name)
@@ -434,6 +519,8 @@ std::vector<TAddinProblem> TAddinCheck::Check(const std::vector<TAddinEntry>& En
     }
     CheckUnits(packages, problems);
     CheckSameFileTwice(packages, problems);
+    if (FCache)
+        FCache->Save();
     std::stable_sort(problems.begin(), problems.end(), [&](const TAddinProblem& left, const TAddinProblem& right) {
         return order[key(left.Group, left.Path)] < order[key(right.Group, right.Path)];
     });

@@ -5,12 +5,15 @@
 // for another IDE version, packages without package information or that
 // the IDE cannot install, units that two packages contain, one package file
 // switched on from two folders, and experts without the IDE's entry point.
+#include "checks/unitAddinCacheFormat.h"
 #include "checks/unitModuleImage.h"
 #include "checks/unitPackageInfo.h"
 #include "common/unitTypes.h"
 
 #include <map>
+#include <unordered_map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,9 +78,28 @@ struct TModuleFacts {
 // Reads a module file: its headers, imports, exports and package information.
 TModuleFacts ReadModuleFacts(const std::wstring& FileName);
 
+// What earlier checks read, by file, stored as "AddinCache" in the settings
+// key: a file whose size and last write time are unchanged is not read.
+class TAddinFactsCache {
+public:
+    void Load();
+    // Writes the files asked for since Load (the others are gone or no
+    // longer listed), when anything changed.
+    void Save();
+    const TCachedModule* Find(const std::wstring& LowerPath, std::uint64_t Size, std::uint64_t Time);
+    void Store(TCachedModule Module);
+
+private:
+    std::unordered_map<std::wstring, TCachedModule> FModules;
+    std::set<std::wstring> FUsed;
+    bool FChanged = false;
+};
+
 class TAddinCheck {
 public:
-    explicit TAddinCheck(TModuleSearch Search);
+    // With StoredCache the facts of unchanged files come from earlier
+    // checks, and each check stores what it read.
+    explicit TAddinCheck(TModuleSearch Search, bool StoredCache = false);
 
     // The problems of the model's entries that are switched on (and of the
     // switched-off ones too when asked), in list order.
@@ -101,6 +123,7 @@ private:
     void CheckSameFileTwice(const std::vector<const TAddinEntry*>& Packages, std::vector<TAddinProblem>& Problems);
 
     TModuleSearch FSearch;
+    std::optional<TAddinFactsCache> FCache;
     std::map<std::wstring, TModuleFacts> FFacts;               // by lower-cased path
     std::map<std::string, std::optional<TFound>> FFound;       // by lower-cased name
     int FFilesRead = 0;

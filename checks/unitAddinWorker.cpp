@@ -20,7 +20,7 @@ DWORD WINAPI RunAddinJob(LPVOID Parameter)
     if (job->BeforeCheck)
         job->BeforeCheck();
     auto result = std::make_unique<TAddinCheckResult>();
-    result->Problems = TAddinCheck(std::move(job->Search)).Check(job->Entries);
+    result->Problems = TAddinCheck(std::move(job->Search), true).Check(job->Entries);
     if (PostMessageW(job->Window, job->Message, 0, reinterpret_cast<LPARAM>(result.get())))
         result.release();
     return 0;

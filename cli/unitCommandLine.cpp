@@ -246,7 +246,7 @@ private:
     int Check()
     {
         LoadRegistry();
-        TAddinCheck check(TModuleSearch::OfStudio());
+        TAddinCheck check(TModuleSearch::OfStudio(), true);
         std::wstring text;
         const std::vector<TAddinProblem> problems = check.Check(*FModel);
         for (const TAddinProblem& problem : problems)

@@ -251,7 +251,7 @@ void TMainForm::mniToolsCheckAddinsClick()
     std::vector<TAddinProblem> problems;
     {
         THourglass hourglass;
-        TAddinCheck check(TModuleSearch::OfStudio());
+        TAddinCheck check(TModuleSearch::OfStudio(), true);
         problems = check.Check(*Plugins);
     }
     MarkAddinProblems(*Plugins, problems);

@@ -92,4 +92,33 @@ TEST_F(AddinCheckTest, EachModuleIsReadOnce)
     EXPECT_EQ(check.FilesRead(), read);
 }
 
+// The findings of earlier checks are kept by file: a second check reads no
+// unchanged file and finds the same, and a file written since is read again.
+TEST_F(AddinCheckTest, ASecondCheckReadsOnlyTheFilesThatChanged)
+{
+    std::vector<TFound> found;
+    {
+        TAddinCheck first(TModuleSearch::OfStudio(), true);
+        found = Found(first.Check(Model()));
+        EXPECT_GE(first.FilesRead(), 14);
+    }
+    {
+        TAddinCheck second(TModuleSearch::OfStudio(), true);
+        EXPECT_EQ(Found(second.Check(Model())), found);
+        EXPECT_EQ(second.FilesRead(), 0);
+    }
+    const std::wstring touched = FFolder + L"\\AcmeLost260.bpl";
+    const HANDLE file = CreateFileW(touched.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME time{};
+    GetSystemTimeAsFileTime(&time);
+    time.dwHighDateTime += 1; // well past the time it had
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    TAddinCheck third(TModuleSearch::OfStudio(), true);
+    EXPECT_EQ(Found(third.Check(Model())), found);
+    EXPECT_EQ(third.FilesRead(), 1);
+}
+
 } // namespace
