@@ -1,8 +1,10 @@
 // Times the plugin model's start-up load on a stand-in installation of
 // 2,000 entries (or --entries N), cold (empty description cache) and warm,
 // beside a bare loop that does the same registry enumeration and file
-// look-ups and nothing else.
+// look-ups and nothing else; then the add-in check of the same entries,
+// cold (no stored findings) and warm, beside the loads.
 #include "benchInstallation.h"
+#include "checks/unitAddinCheck.h"
 #include "benchTiming.h"
 #include "common/unitUtils.h"
 #include "plugins/unitMacros.h"
@@ -41,11 +43,16 @@ double Milliseconds(const std::function<void()>& Work)
     return (Seconds() - start) * 1000.0;
 }
 
-void DeleteCacheValue()
+void DeleteSettingsValue(const wchar_t* Name)
 {
     TRegKey key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyName, 0, KEY_SET_VALUE, key.Put()) == ERROR_SUCCESS)
-        RegDeleteValueW(key, L"Cache");
+        RegDeleteValueW(key, Name);
+}
+
+void DeleteCacheValue()
+{
+    DeleteSettingsValue(L"Cache");
 }
 
 // ---- The bare loop: the same keys, values and file look-ups ----------------
@@ -158,6 +165,24 @@ TModelRun ModelRun(TListView& ListView)
     return run;
 }
 
+struct TCheckRun {
+    double Ms = 0;
+    int FilesRead = 0;
+    std::size_t Problems = 0;
+};
+
+// The check of a loaded model's entries, with the findings stored between runs.
+TCheckRun CheckRun(const TPlugins& Model)
+{
+    TCheckRun run;
+    run.Ms = Milliseconds([&] {
+        TAddinCheck check(TModuleSearch::OfStudio(), true);
+        run.Problems = check.Check(Model).size();
+        run.FilesRead = check.FilesRead();
+    });
+    return run;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t* argv[])
@@ -209,6 +234,32 @@ int wmain(int argc, wchar_t* argv[])
     std::printf("  bare loop (same keys, values and file look-ups): %8.1f ms  (%d values, %d files found)\n",
                 Median(bareLoops), bare.Values, bare.FilesFound);
     std::fflush(stdout);
+
+    std::vector<double> coldChecks, warmChecks;
+    TCheckRun coldCheck, warmCheck;
+    {
+        auto model = std::make_unique<TPlugins>(listView);
+        Plugins = model.get();
+        model->Load(nullptr);
+        for (int run = 0; run < ColdRuns; ++run) {
+            DeleteSettingsValue(L"AddinCache");
+            coldCheck = CheckRun(*model);
+            coldChecks.push_back(coldCheck.Ms);
+        }
+        for (int run = 0; run < WarmRuns; ++run) {
+            warmCheck = CheckRun(*model);
+            warmChecks.push_back(warmCheck.Ms);
+        }
+        Plugins = nullptr;
+    }
+    std::printf("\nAdd-in check of the same entries (%zu problems found); medians of %d cold and %d warm runs:\n",
+                warmCheck.Problems, ColdRuns, WarmRuns);
+    std::printf("  cold (no stored findings): %8.1f ms  (%d files read)  %.2f x the cold load (goal: 2 at most)\n",
+                Median(coldChecks), coldCheck.FilesRead, Median(coldChecks) / Median(coldLoads));
+    std::printf("  warm (findings stored):    %8.1f ms  (%d files read)  %.2f x the warm load (goal: 1 at most)\n",
+                Median(warmChecks), warmCheck.FilesRead, Median(warmChecks) / Median(warmLoads));
+    std::fflush(stdout);
+    DeleteSettingsValue(L"AddinCache");
 
     form.reset();
     Options = nullptr;
