@@ -7,6 +7,7 @@
 #include "checks/unitAddinCheck.h"
 #include "common/unitPaths.h"
 #include "standin/layout.h"
+#include "startup/unitRegistry.h"
 #include "startup/unitStudio.h"
 
 #include <algorithm>
@@ -90,6 +91,37 @@ TEST_F(AddinCheckTest, EachModuleIsReadOnce)
     EXPECT_LE(read, 20);
     check.Check(Model());
     EXPECT_EQ(check.FilesRead(), read);
+}
+
+// A dependency is found where the IDE's process finds it, in a folder of
+// the user's PATH (its variables expanded); the entry's own folder counts
+// only when it is one of the search folders.
+TEST_F(AddinCheckTest, DependenciesAreFoundOnTheUsersPathAndNotBesideTheEntry)
+{
+    const std::wstring onPath = Root() + L"\\OnPath";
+    ASSERT_TRUE(standin::WriteModuleFile(onPath + L"\\acmegone260.bpl", {}));
+    ASSERT_TRUE(standin::WriteModuleFile(FFolder + L"\\acmebase260.bpl", {}));
+    TRegKey environment;
+    ASSERT_TRUE(RegCreateKeyWrite(HKEY_CURRENT_USER, L"Environment", environment));
+    std::wstring saved;
+    const bool hadPath = RegReadString(environment, L"Path", saved);
+    SetEnvironmentVariableW(L"VORLANE_ON_PATH", onPath.c_str());
+    ASSERT_TRUE(RegWriteString(environment, L"Path", L"C:\\Nowhere;%VORLANE_ON_PATH%"));
+    const std::vector<TFound> found = Found(TAddinCheck(TModuleSearch::OfStudio()).Check(Model()));
+    if (hadPath)
+        RegWriteString(environment, L"Path", saved);
+    else
+        RegRemoveValue(environment, L"Path");
+    const auto about = [&](const std::wstring& File) {
+        return std::ranges::any_of(found, [&](const TFound& f) { return std::get<0>(f) == File; });
+    };
+    EXPECT_FALSE(about(L"AcmeLost260.bpl")) << "found on the user's PATH";
+    EXPECT_TRUE(about(L"AcmeChain260.bpl")) << "beside the entry is not where the IDE looks";
+
+    TModuleSearch search = TModuleSearch::OfStudio();
+    search.Folders.push_back(FFolder);
+    const std::vector<TFound> withFolder = Found(TAddinCheck(search).Check(Model()));
+    EXPECT_FALSE(std::ranges::any_of(withFolder, [](const TFound& f) { return std::get<0>(f) == L"AcmeChain260.bpl"; }));
 }
 
 // The findings of earlier checks are kept by file: a second check reads no
