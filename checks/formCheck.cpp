@@ -1,19 +1,20 @@
 #include "checks/formCheck.h"
 
 #include "plugins/unitPlugins.h"
+#include "toolkit/tkApplication.h"
 #include "toolkit/tkDialogs.h"
 
 #include <set>
 #include <utility>
 
-TCheckForm::TCheckForm(TForm* Owner, std::vector<TAddinProblem> Problems)
+TCheckForm::TCheckForm(TForm* Owner, std::vector<TAddinProblem> Problems, TAddinCheckRun Rerun)
     : TForm(Owner, {.Caption = L"Check Add-ins",
                     .WindowClassName = L"TCheckForm",
                     .BorderStyle = bsDialog,
                     .Position = poOwnerFormCenter,
                     .DesignClientWidth = 640,
                     .DesignClientHeight = 355}),
-      FProblems(std::move(Problems))
+      FProblems(std::move(Problems)), FRerun(std::move(Rerun))
 {
     lstProblems.RowSelect = true;
     lstProblems.HideSelection = false;
@@ -21,8 +22,8 @@ TCheckForm::TCheckForm(TForm* Owner, std::vector<TAddinProblem> Problems)
     lstProblems.AddColumn(L"Problem", 150);
     lstProblems.AddColumn(L"Details", 250);
     lstProblems.EmptyText = NoProblemsText;
-    btnSwitchOff.SetEnabled(!FProblems.empty());
-    btnCopy.SetEnabled(!FProblems.empty());
+    chkSwitchedOff.SetEnabled(static_cast<bool>(FRerun));
+    chkSwitchedOff.OnClick = [this](TComponent*) { chkSwitchedOffClick(); };
     btnSwitchOff.OnClick = [this](TComponent*) { btnSwitchOffClick(); };
     btnCopy.OnClick = [this](TComponent*) { btnCopyClick(); };
     OnCreate = [this](TComponent*) { FormCreate(); };
@@ -31,7 +32,15 @@ TCheckForm::TCheckForm(TForm* Owner, std::vector<TAddinProblem> Problems)
 void TCheckForm::FormCreate()
 {
     SetSystemFont(Font);
+    FillList();
+}
+
+void TCheckForm::FillList()
+{
+    btnSwitchOff.SetEnabled(!FProblems.empty());
+    btnCopy.SetEnabled(!FProblems.empty());
     lstProblems.BeginUpdate();
+    lstProblems.Clear();
     for (const TAddinProblem& problem : FProblems) {
         const int item = lstProblems.AddItem(ProblemEntryName(problem), nullptr);
         lstProblems.SetSubItem(item, 1, problem.Problem);
@@ -63,6 +72,17 @@ void TCheckForm::btnSwitchOffClick()
     ModalResult = mrOk;
 }
 
+void TCheckForm::chkSwitchedOffClick()
+{
+    if (!FRerun)
+        return;
+    {
+        THourglass hourglass;
+        FProblems = FRerun(chkSwitchedOff.Checked());
+    }
+    FillList();
+}
+
 void TCheckForm::btnCopyClick()
 {
     std::wstring text;
@@ -71,12 +91,14 @@ void TCheckForm::btnCopyClick()
     SetClipboardText(text);
 }
 
-bool ShowCheckDialog(TForm* Owner, std::vector<TAddinProblem> Problems)
+bool ShowCheckDialog(TForm* Owner, std::vector<TAddinProblem>& Problems, const TAddinCheckRun& Rerun)
 {
-    TFormPtr<TCheckForm> form = CreateForm<TCheckForm>(Owner, std::move(Problems));
+    TFormPtr<TCheckForm> form = CreateForm<TCheckForm>(Owner, Problems, Rerun);
     if (!form)
         return false;
-    return form->ShowModal() == mrOk;
+    const bool switchedOff = form->ShowModal() == mrOk;
+    Problems = form->Problems();
+    return switchedOff;
 }
 
 std::wstring ProblemEntryName(const TAddinProblem& Problem)

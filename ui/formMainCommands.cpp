@@ -248,15 +248,20 @@ void TMainForm::mniToolsCheckAddinsClick()
     if (!Plugins)
         return;
     Repaint();
+    const TAddinCheckRun run = [](bool SwitchedOffToo) {
+        return TAddinCheck(TModuleSearch::OfStudio(), true).Check(*Plugins, SwitchedOffToo);
+    };
     std::vector<TAddinProblem> problems;
     {
         THourglass hourglass;
-        TAddinCheck check(TModuleSearch::OfStudio(), true);
-        problems = check.Check(*Plugins);
+        problems = run(false);
     }
     MarkAddinProblems(*Plugins, problems);
     InvalidateList();
-    if (ShowCheckDialog(this, std::move(problems))) {
+    const bool switchedOff = ShowCheckDialog(this, problems, run);
+    MarkAddinProblems(*Plugins, problems);
+    InvalidateList();
+    if (switchedOff) {
         UpdateCaption();
         UpdateButtons();
     }

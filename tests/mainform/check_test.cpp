@@ -116,6 +116,30 @@ TEST_F(CheckAddinsTest, TheFailingEntriesCarryTheFindingsAndCloseChangesNothing)
     EXPECT_EQ(good->CheckProblems, L"");
 }
 
+// On request the dialog checks the switched-off entries too.
+TEST_F(CheckAddinsTest, TheDialogChecksSwitchedOffEntriesOnRequest)
+{
+    LayOut(false);
+    TPlugin* lost = const_cast<TPlugin*>(Record(L"AcmeLost260.bpl"));
+    ASSERT_NE(lost, nullptr);
+    Plugins->Groups(pgtDesign).Enable(lost, false);
+    std::vector<std::wstring> before, after;
+    testsupport::TModalDriver driver(L"TCheckForm", [&](TForm& Form) {
+        auto& dialog = static_cast<TCheckForm&>(Form);
+        before = dialog.ShownLines();
+        dialog.chkSwitchedOff.SetChecked(true);
+        dialog.chkSwitchedOffClick();
+        after = dialog.ShownLines();
+        dialog.btnClose.Click();
+    });
+    Form().mniToolsCheckAddins->Click();
+    const std::wstring line = L"Stand-in AcmeLost260.bpl\tMissing dependency\tneeds acmegone260.bpl: not found";
+    EXPECT_EQ(std::ranges::find(before, line), before.end());
+    EXPECT_NE(std::ranges::find(after, line), after.end());
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(lost->CheckProblems, L"Missing dependency: needs acmegone260.bpl: not found") << "marked as last shown";
+}
+
 // The marks: the warning overlay on the failing items only, their tip and
 // Properties naming what was found.
 TEST_F(CheckAddinsTest, FailingItemsShowTheWarningAndNameTheProblemInTipAndProperties)
