@@ -24,24 +24,13 @@ void WriteContents(TMemoryStream& Stream, const TBackupKey& Key)
     }
 }
 
-// A count that is negative or more than the remaining bytes could hold.
-bool ReadCount(TMemoryStream& Stream, std::size_t MinItemSize, std::size_t& Count)
-{
-    std::int32_t count = 0;
-    if (!Stream.ReadInt32(count) || count < 0 || static_cast<std::size_t>(count) > Stream.Remaining() / MinItemSize) {
-        Stream.Fail();
-        return false;
-    }
-    Count = static_cast<std::size_t>(count);
-    return true;
-}
 
 bool ReadContents(TMemoryStream& Stream, TBackupKey& Key, int Depth)
 {
     if (Depth > BackupMaxDepth)
         return false;
     std::size_t values = 0;
-    if (!ReadCount(Stream, MinValueSize, values))
+    if (!ReadBoundedCount(Stream, MinValueSize, values))
         return false;
     // Grown as the values are read, not by the count: a damaged count
     // never costs more memory than the bytes that follow can fill.
@@ -56,7 +45,7 @@ bool ReadContents(TMemoryStream& Stream, TBackupKey& Key, int Depth)
             return false;
     }
     std::size_t subKeys = 0;
-    if (!ReadCount(Stream, MinSubKeySize, subKeys))
+    if (!ReadBoundedCount(Stream, MinSubKeySize, subKeys))
         return false;
     for (std::size_t index = 0; index < subKeys; ++index) {
         TBackupKey& sub = Key.SubKeys.emplace_back();
@@ -150,7 +139,7 @@ bool ReadBackup(const std::uint8_t* Data, std::size_t Size, TBackup& Backup)
     TBackup read;
     const bool ok = ParseCheckedData(Data, Size, [&read](TMemoryStream& Stream) {
         std::size_t trees = 0;
-        if (!ReadHead(Stream, read) || !ReadCount(Stream, MinTreeSize, trees))
+        if (!ReadHead(Stream, read) || !ReadBoundedCount(Stream, MinTreeSize, trees))
             return false;
         for (std::size_t index = 0; index < trees; ++index)
             if (!ReadTree(Stream, read.Trees.emplace_back()))
@@ -174,7 +163,7 @@ bool ReadBackupHead(const std::uint8_t* Data, std::size_t Size, TBackup& Head)
     std::size_t trees = 0;
     TBackupTree& first = read.Trees.emplace_back();
     std::int32_t root = 0;
-    if (!ReadHead(stream, read) || !ReadCount(stream, MinTreeSize, trees) || trees == 0 ||
+    if (!ReadHead(stream, read) || !ReadBoundedCount(stream, MinTreeSize, trees) || trees == 0 ||
         !stream.ReadInt32(root) || (root != brtCurrentUser && root != brtLocalMachine) ||
         !ReadStreamString(stream, first.Path))
         return false;

@@ -9,16 +9,6 @@ namespace {
 constexpr std::size_t MinStepSize = 4 + 4 * 4;
 constexpr std::size_t IndexSize = 4;
 
-bool ReadCount(TMemoryStream& Stream, std::size_t MinItemSize, std::size_t& Count)
-{
-    std::int32_t count = 0;
-    if (!Stream.ReadInt32(count) || count < 0 || static_cast<std::size_t>(count) > Stream.Remaining() / MinItemSize) {
-        Stream.Fail();
-        return false;
-    }
-    Count = static_cast<std::size_t>(count);
-    return true;
-}
 
 bool ReadHead(TMemoryStream& Stream, std::uint32_t Signature)
 {
@@ -41,7 +31,7 @@ bool ReadStep(TMemoryStream& Stream, TMachineStep& Step)
 bool ReadSteps(TMemoryStream& Stream, TMachinePlan& Plan)
 {
     std::size_t steps = 0;
-    if (!Stream.ReadUInt32(Plan.Fingerprint) || !ReadCount(Stream, MinStepSize, steps))
+    if (!Stream.ReadUInt32(Plan.Fingerprint) || !ReadBoundedCount(Stream, MinStepSize, steps))
         return false;
     for (std::size_t index = 0; index < steps; ++index)
         if (!ReadStep(Stream, Plan.Steps.emplace_back()))
@@ -134,7 +124,7 @@ bool ReadMachineResult(const std::uint8_t* Data, std::size_t Size, TMachineResul
         std::int32_t status = 0;
         std::size_t failed = 0;
         if (!ReadHead(Stream, MachineResultSignature) || !Stream.ReadInt32(status) || status < mrsCarriedOut ||
-            status > mrsKeysChanged || !ReadCount(Stream, IndexSize, failed))
+            status > mrsKeysChanged || !ReadBoundedCount(Stream, IndexSize, failed))
             return false;
         read.Status = static_cast<TMachineRunStatus>(status);
         for (std::size_t index = 0; index < failed; ++index) {
@@ -145,7 +135,7 @@ bool ReadMachineResult(const std::uint8_t* Data, std::size_t Size, TMachineResul
         }
         // Every string takes at least its 4-byte length.
         std::size_t keys = 0;
-        if (!ReadCount(Stream, 4, keys))
+        if (!ReadBoundedCount(Stream, 4, keys))
             return false;
         for (std::size_t index = 0; index < keys; ++index)
             if (!ReadStreamString(Stream, read.KeysNotRestored.emplace_back()))

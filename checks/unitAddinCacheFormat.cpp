@@ -10,14 +10,6 @@ constexpr std::size_t MinRecordSize = 4 + 16 + 2 + 4 + 4 + 4 + 4;
 constexpr std::size_t MinStringSize = 4;
 constexpr std::size_t MinUnitSize = 1 + 4;
 
-bool ReadCount(TMemoryStream& Stream, std::size_t MinItemSize, std::size_t& Count)
-{
-    std::int32_t count = 0;
-    if (!Stream.ReadInt32(count) || count < 0 || static_cast<std::size_t>(count) > Stream.Remaining() / MinItemSize)
-        return false;
-    Count = static_cast<std::size_t>(count);
-    return true;
-}
 
 void WriteNarrow(TMemoryStream& Stream, const std::string& Text)
 {
@@ -52,7 +44,7 @@ void WriteNames(TMemoryStream& Stream, const std::vector<std::string>& Names)
 bool ReadNames(TMemoryStream& Stream, std::vector<std::string>& Names)
 {
     std::size_t count = 0;
-    if (!ReadCount(Stream, MinStringSize, count))
+    if (!ReadBoundedCount(Stream, MinStringSize, count))
         return false;
     for (std::size_t index = 0; index < count; ++index)
         if (!ReadNarrow(Stream, Names.emplace_back()))
@@ -83,7 +75,7 @@ bool ReadRecord(TMemoryStream& Stream, TCachedModule& Module)
         !Stream.ReadByte(kind) || kind > static_cast<std::uint8_t>(TModuleKind::OtherMachine) ||
         !Stream.ReadByte(flags) || flags > 3 || !Stream.ReadUInt32(Module.Package.Flags) ||
         !ReadNames(Stream, Module.Imports) || !ReadNames(Stream, Module.Package.Requires) ||
-        !ReadCount(Stream, MinUnitSize, units))
+        !ReadBoundedCount(Stream, MinUnitSize, units))
         return false;
     Module.Kind = static_cast<TModuleKind>(kind);
     Module.ExportsWizard = (flags & 1) != 0;
@@ -130,7 +122,7 @@ bool ReadAddinCache(const std::uint8_t* Data, std::size_t Size, std::vector<TCac
         std::int32_t version = 0;
         std::size_t count = 0;
         if (!Stream.ReadUInt32(signature) || signature != AddinCacheSignature || !Stream.ReadInt32(version) ||
-            version != AddinCacheVersion || !ReadCount(Stream, MinRecordSize, count))
+            version != AddinCacheVersion || !ReadBoundedCount(Stream, MinRecordSize, count))
             return false;
         for (std::size_t index = 0; index < count; ++index)
             if (!ReadRecord(Stream, read.emplace_back()))

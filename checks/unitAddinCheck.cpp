@@ -425,18 +425,23 @@ void TAddinCheck::CheckUnits(const std::vector<const TAddinEntry*>& Packages, st
     // The IDE knows a package by its file name: a second file of that name
     // is the same package to it (said by CheckSameFileTwice), not another one.
     std::set<std::wstring> names;
-    const auto load = [&](const std::wstring& Path, auto& Self) -> void {
+    // A package's required packages first (found outside the system's
+    // folders), then its own units.
+    const auto loadRequired = [&](const TModuleFacts& Facts, const auto& Load) {
+        for (const std::string& required : Facts.Package.Requires) {
+            const std::string name = LowerAscii(required).ends_with(".bpl") ? required : required + ".bpl";
+            if (const std::optional<TFound> found = Find(name); found && !found->System)
+                Load(found->Path, Load);
+        }
+    };
+    const auto load = [&](const std::wstring& Path, const auto& Self) -> void {
         if (!loaded.insert(LowerText(Path)).second)
             return;
         names.insert(LowerText(BareFileName(Path)));
         const TModuleFacts& facts = Facts(Path);
         if (!facts.HasPackageInfo)
             return;
-        for (const std::string& required : facts.Package.Requires) {
-            const std::string name = LowerAscii(required).ends_with(".bpl") ? required : required + ".bpl";
-            if (const std::optional<TFound> found = Find(name); found && !found->System)
-                Self(found->Path, Self);
-        }
+        loadRequired(facts, Self);
         for (const TPackageUnit& unit : facts.Package.Units)
             if ((unit.Flags & UnitWeak) == 0)
                 owners.try_emplace(LowerAscii(unit.Name), Path);
@@ -448,11 +453,7 @@ void TAddinCheck::CheckUnits(const std::vector<const TAddinEntry*>& Packages, st
         const TModuleFacts& facts = Facts(path);
         if (!facts.HasPackageInfo)
             continue;
-        for (const std::string& required : facts.Package.Requires) {
-            const std::string name = LowerAscii(required).ends_with(".bpl") ? required : required + ".bpl";
-            if (const std::optional<TFound> found = Find(name); found && !found->System)
-                load(found->Path, load);
-        }
+        loadRequired(facts, load);
         if ((facts.Package.Flags & PackageNoDuplicateCheck) == 0) {
             std::set<std::wstring> named;
             for (const TPackageUnit& unit : facts.Package.Units) {

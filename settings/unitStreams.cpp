@@ -186,3 +186,14 @@ TBytes BuildCheckedData(const TStreamWriter& Writer)
     stream.WriteUInt32(crc);
     return std::move(stream.Bytes());
 }
+
+bool ReadBoundedCount(TMemoryStream& Stream, std::size_t MinItemSize, std::size_t& Count)
+{
+    std::int32_t count = 0;
+    if (!Stream.ReadInt32(count) || count < 0 || static_cast<std::size_t>(count) > Stream.Remaining() / MinItemSize) {
+        Stream.Fail();
+        return false;
+    }
+    Count = static_cast<std::size_t>(count);
+    return true;
+}

@@ -72,6 +72,11 @@ void WriteStreamStrings(TMemoryStream& Stream, const std::vector<std::wstring>& 
 // an empty list; a count that more than the remaining bytes could hold fails.
 bool ReadStreamStrings(TMemoryStream& Stream, std::vector<std::wstring>& List);
 
+// An Int32 count of items that take at least MinItemSize bytes each: fails
+// (and fails the stream) when it is negative or more than the remaining
+// bytes could hold, so that nothing is reserved for a damaged count.
+bool ReadBoundedCount(TMemoryStream& Stream, std::size_t MinItemSize, std::size_t& Count);
+
 // CRC-32 of the stream's bytes from offset 4 to its end (0 bytes: 0).
 std::uint32_t StreamCRC32(const TMemoryStream& Stream);
 
