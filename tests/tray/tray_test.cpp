@@ -2,6 +2,7 @@
 // in Wine's tray with the caption as its tip, its menu as it shows, Exit,
 // and the icon added again when the shell re-creates the notification area.
 #include "trayFixture.h"
+#include "foreignTooltips.h"
 
 #include <commctrl.h>
 
@@ -80,60 +81,6 @@ protected:
         testsupport::Pump();
     }
 };
-
-// The tip texts of the icons shown by other processes' windows: the tools
-// with a place on a visible window of the tooltips there (Wine's tray
-// window), read through the tooltip owner's memory.
-BOOL CALLBACK CollectForeignTooltip(HWND Window, LPARAM Data)
-{
-    wchar_t className[64] = {};
-    GetClassNameW(Window, className, 64);
-    DWORD process = 0;
-    GetWindowThreadProcessId(Window, &process);
-    if (process != GetCurrentProcessId() && wcscmp(className, TOOLTIPS_CLASSW) == 0)
-        reinterpret_cast<std::vector<HWND>*>(Data)->push_back(Window);
-    return TRUE;
-}
-
-std::vector<std::wstring> ForeignTooltipTexts()
-{
-    std::vector<HWND> tooltips;
-    EnumWindows(CollectForeignTooltip, reinterpret_cast<LPARAM>(&tooltips));
-    std::vector<std::wstring> texts;
-    for (HWND tooltip : tooltips) {
-        DWORD processId = 0;
-        GetWindowThreadProcessId(tooltip, &processId);
-        HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-        if (!process)
-            continue;
-        constexpr SIZE_T textLength = 1024;
-        const SIZE_T size = sizeof(TTTOOLINFOW) + textLength * sizeof(wchar_t);
-        auto* remote = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-        const LRESULT count = SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0);
-        for (LRESULT i = 0; remote && i < count; ++i) {
-            TTTOOLINFOW info{};
-            info.cbSize = sizeof(info);
-            info.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TTTOOLINFOW));
-            WriteProcessMemory(process, remote, &info, sizeof(info), nullptr);
-            if (!SendMessageW(tooltip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)))
-                continue;
-            ReadProcessMemory(process, remote, &info, sizeof(info), nullptr);
-            // The tool of an icon no longer shown keeps its text but loses its place.
-            if (IsRectEmpty(&info.rect) || !IsWindowVisible(info.hwnd))
-                continue;
-            info.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof(TTTOOLINFOW));
-            WriteProcessMemory(process, remote, &info, sizeof(info), nullptr);
-            SendMessageW(tooltip, TTM_GETTEXTW, textLength, reinterpret_cast<LPARAM>(remote));
-            wchar_t text[textLength] = {};
-            ReadProcessMemory(process, remote + sizeof(TTTOOLINFOW), text, sizeof(text) - sizeof(wchar_t), nullptr);
-            texts.emplace_back(text);
-        }
-        if (remote)
-            VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-        CloseHandle(process);
-    }
-    return texts;
-}
 
 bool TrayShowsTip(const std::wstring& Tip)
 {
