@@ -181,11 +181,11 @@ TFileOutcome WriteExtrasFile(const TExtrasFile& File)
     TFileOutcome outcome;
     // The version is read through the path, which the file opened without
     // sharing would refuse; size and bytes are checked through the handle.
-    const std::wstring version = FileVersionText(File.FileName);
+    const std::wstring version = FileVersionText(ExtrasFileName(File));
     bool changed = false;
     {
         TOwnedFile handle;
-        if (!OpenExtrasFile(File.FileName, efmWrite, handle)) {
+        if (!OpenExtrasFile(ExtrasFileName(File), efmWrite, handle)) {
             outcome.Error = GetLastError();
             outcome.Refusal = SystemErrorText(outcome.Error);
             outcome.NotWritten = PendingCaptions(File);
@@ -242,7 +242,7 @@ TExtrasApplyResult ApplyExtras(bool WindowStaysOpen)
         TFileOutcome outcome = WriteExtrasFile(file);
         if (outcome.Complete())
             continue;
-        const std::wstring path = ExtrasFilePath(file.FileName);
+        const std::wstring path = ExtrasFilePath(ExtrasFileName(file));
         result.FilesNotChanged.push_back(path);
         if (WindowStaysOpen) {
             // One problem at a time; what is left stays pending for the next OK.

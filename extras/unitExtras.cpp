@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/unitUtils.h"
+#include "settings/unitLists.h"
 #include "startup/unitStudio.h"
 #include "toolkit/tkApplication.h"
 
@@ -53,6 +54,43 @@ const std::array<TExtrasFile, ExtrasFileCount> ExtrasFiles = {{
 std::array<TExtraOption, ExtraOptionCount> ExtraOptions = CatalogueOptions;
 bool ExtrasLoaded = false;
 TExtrasFileHooks ExtrasFileHooks;
+
+namespace {
+// By catalogue index: the name each file was found under (empty: not read).
+std::array<std::wstring, ExtrasFileCount> FoundNames;
+
+std::size_t CatalogueIndex(const TExtrasFile& File)
+{
+    return static_cast<std::size_t>(&File - ExtrasFiles.data());
+}
+
+std::wstring FindExtrasFileName(const TExtrasFile& File)
+{
+    const std::wstring shipped = ShippedSpelling(File.FileName);
+    std::wstring existing;
+    for (const std::wstring& name : {std::wstring(File.FileName), shipped}) {
+        if (name.empty() || !FileExists(ExtrasFilePath(name)))
+            continue;
+        if (MatchBuild(FileVersionText(name), File.Versions[0], File.Versions[1]) != 0)
+            return name;
+        if (existing.empty())
+            existing = name;
+    }
+    return existing.empty() ? std::wstring(File.FileName) : existing;
+}
+} // namespace
+
+const std::wstring& ExtrasFileName(const TExtrasFile& File)
+{
+    static const std::array<std::wstring, ExtrasFileCount> catalogueNames = [] {
+        std::array<std::wstring, ExtrasFileCount> names;
+        for (std::size_t i = 0; i < ExtrasFileCount; ++i)
+            names[i] = ExtrasFiles[i].FileName;
+        return names;
+    }();
+    const std::size_t index = CatalogueIndex(File);
+    return FoundNames[index].empty() ? catalogueNames[index] : FoundNames[index];
+}
 
 std::wstring ExtrasFilePath(const std::wstring& FileName)
 {
@@ -182,11 +220,13 @@ void ReadExtrasFile(const TExtrasFile& File)
 {
     for (int i = File.FirstOption; i < File.FirstOption + File.OptionCount; ++i)
         ExtraOptions[i] = CatalogueOptions[i];
-    const int build = MatchBuild(FileVersionText(File.FileName), File.Versions[0], File.Versions[1]);
+    FoundNames[CatalogueIndex(File)] = FindExtrasFileName(File);
+    const std::wstring& name = ExtrasFileName(File);
+    const int build = MatchBuild(FileVersionText(name), File.Versions[0], File.Versions[1]);
     if (build == 0)
         return;
     TOwnedFile handle;
-    if (!OpenExtrasFile(File.FileName, efmRead, handle))
+    if (!OpenExtrasFile(name, efmRead, handle))
         return;
     std::wstring size;
     if (!FileSizeText(handle, size) || MatchBuild(size, File.Sizes[0], File.Sizes[1]) != build)
@@ -210,4 +250,5 @@ void ResetExtras()
 {
     ExtraOptions = CatalogueOptions;
     ExtrasLoaded = false;
+    FoundNames = {};
 }

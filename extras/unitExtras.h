@@ -79,6 +79,13 @@ int ExtrasFileBuild(const TExtrasFile& File);
 // file may have changed since (an IDE update, another tool).
 bool ExtrasFileUnchanged(const TExtrasFile& File, HANDLE Handle, const std::wstring& VersionText);
 
+// The name a catalogue file has in the Bin folder: the catalogue's own, or
+// 10.3's spelling with the package suffix 260 (coreide260.bpl for
+// coreide240.bpl). Worked out when the file's tweaks are read, of the names
+// that exist the first of the catalogue's version; the catalogue's own
+// until then.
+const std::wstring& ExtrasFileName(const TExtrasFile& File);
+
 // Reads one file's tweaks from scratch: its records back to their
 // catalogue values, then what the file holds now.
 void ReadExtrasFile(const TExtrasFile& File);

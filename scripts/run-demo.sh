@@ -19,7 +19,9 @@ fi
 export VORLANE_DEMO_BUILD="$build" VORLANE_DEMO_PREFIX="$prefix"
 exec "$here/wine-session.sh" "$prefix" bash -c '
   set -euo pipefail
-  marker="$VORLANE_DEMO_PREFIX/standin-laid-out"
+  # Named for the layout it marks: a prefix laid out with the older
+  # package names is laid out again with 10.3'"'"'s own.
+  marker="$VORLANE_DEMO_PREFIX/standin-laid-out-260"
   if [[ ! -f "$marker" ]]; then
     echo "Laying out the stand-in IDE installation in $VORLANE_DEMO_PREFIX ..."
     wine "$VORLANE_DEMO_BUILD/standin/standin-gen.exe" --tweaks --check-addins </dev/null

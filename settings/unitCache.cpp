@@ -4,6 +4,7 @@
 #include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "common/unitText.h"
+#include "settings/unitLists.h"
 #include "settings/unitOptions.h"
 
 #include <windows.h>
@@ -45,10 +46,12 @@ std::wstring BoundedText(const wchar_t* Text, std::size_t MaxUnits)
     return std::wstring(Text, length);
 }
 
+// Key is lower-cased; 10.3 ships the two as ...260.bpl.
 bool TakesVersionText(const std::wstring& Key)
 {
+    const std::wstring listed = ListedSpelling(Key);
     for (const wchar_t* name : VersionTextPackages)
-        if (Key == name)
+        if (Key == name || listed == name)
             return true;
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 wchar_t FoldName(wchar_t C)
@@ -56,10 +57,53 @@ bool AddSortedString(TNameList& List, const std::wstring& S)
     return true;
 }
 
-bool IsDefaultPackage(const std::wstring& Value)
+namespace {
+// Name with the three version digits From, right before its extension,
+// replaced by To; empty when Name has no such digits.
+std::wstring WithVersionDigits(const std::wstring& Name, std::wstring_view From, std::wstring_view To)
+{
+    const std::size_t dot = Name.rfind(L'.');
+    if (dot == std::wstring::npos || dot < From.size() || Name.find_first_of(PathDelimiters, dot) != std::wstring::npos)
+        return {};
+    const std::size_t digits = dot - From.size();
+    if (std::wstring_view(Name).substr(digits, From.size()) != From)
+        return {};
+    std::wstring result = Name;
+    result.replace(digits, From.size(), To);
+    return result;
+}
+} // namespace
+
+std::wstring ListedSpelling(const std::wstring& Name)
+{
+    return WithVersionDigits(Name, L"260", L"240");
+}
+
+std::wstring ShippedSpelling(const std::wstring& ListedName)
+{
+    return WithVersionDigits(ListedName, L"240", L"260");
+}
+
+namespace {
+template <class TList>
+bool NameListed(const TList& List, const std::wstring& Value)
 {
     int index = 0;
-    return FindName(DefaultPackageTable, Value, index);
+    if (FindName(List, Value, index))
+        return true;
+    const std::wstring listed = ListedSpelling(Value);
+    return !listed.empty() && FindName(List, listed, index);
+}
+} // namespace
+
+bool SortedNameListed(const TNameList& List, const std::wstring& Value)
+{
+    return NameListed(List, Value);
+}
+
+bool IsDefaultPackage(const std::wstring& Value)
+{
+    return NameListed(DefaultPackageTable, Value);
 }
 
 std::wstring NamesText(const TNameList& List)

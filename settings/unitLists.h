@@ -28,7 +28,19 @@ extern const std::array<const wchar_t*, DefaultFavoriteCount> DefaultFavoriteLis
 // The IDE's own packages, in name order with their case as shipped.
 extern const std::array<const wchar_t*, DefaultPackageCount> DefaultPackageTable;
 
-// Whether Value is in the default package table (name order, so any ASCII case).
+// RAD Studio 10.3 names its files with the package suffix 260
+// ("delphide260.bpl"), while the default lists and the tweak catalogue spell
+// it 240: a listed name whose version digits, right before the extension,
+// are 240 also stands for the same name with 260. ListedSpelling gives a
+// name's 240 form, ShippedSpelling a listed name's 260 form; both are empty
+// for a name without those digits.
+std::wstring ListedSpelling(const std::wstring& Name);
+std::wstring ShippedSpelling(const std::wstring& ListedName);
+// Whether a list kept in name order holds Value, or its 240 form.
+bool SortedNameListed(const TNameList& List, const std::wstring& Value);
+
+// Whether Value is in the default package table (name order, so any ASCII
+// case), also in its 260 form.
 bool IsDefaultPackage(const std::wstring& Value);
 
 // Text form: every entry followed by CR LF; an empty list is empty text.

@@ -50,6 +50,10 @@ void TOptions::AddFavoritePlugins(const TNameList& Strings)
 {
     for (const auto& s : Strings) {
         const std::wstring name = BarePluginName(s);
+        // A 10.3 name whose 240 form is listed is a favourite already.
+        const std::wstring listed = ListedSpelling(name);
+        if (!listed.empty() && SortedStringExists(FFavoritePlugins, listed))
+            continue;
         if (!name.empty() && AddSortedString(FFavoritePlugins, name))
             FFavoritesChanged = true;
     }
@@ -58,22 +62,26 @@ void TOptions::AddFavoritePlugins(const TNameList& Strings)
 void TOptions::DeleteFavoritePlugins(const TNameList& Strings)
 {
     for (const auto& s : Strings) {
-        int index = 0;
-        if (FindSortedString(FFavoritePlugins, BarePluginName(s), index)) {
-            FFavoritePlugins.erase(FFavoritePlugins.begin() + index);
-            FFavoritesChanged = true;
+        // A 10.3 name is a favourite also by its 240 form: both go.
+        const std::wstring name = BarePluginName(s);
+        for (const std::wstring& spelling : {name, ListedSpelling(name)}) {
+            int index = 0;
+            if (!spelling.empty() && FindSortedString(FFavoritePlugins, spelling, index)) {
+                FFavoritePlugins.erase(FFavoritePlugins.begin() + index);
+                FFavoritesChanged = true;
+            }
         }
     }
 }
 
 bool TOptions::IsRequiredPlugin(const std::wstring& Value) const
 {
-    return SortedStringExists(FRequiredPlugins, Value);
+    return SortedNameListed(FRequiredPlugins, Value);
 }
 
 bool TOptions::IsFavoritePlugin(const std::wstring& Value) const
 {
-    return SortedStringExists(FFavoritePlugins, Value);
+    return SortedNameListed(FFavoritePlugins, Value);
 }
 
 bool TOptions::IsDefaultPlugin(const std::wstring& Value) const

@@ -277,6 +277,7 @@ Layout LayoutFor(const InstallOptions& options)
     layout.RootDir = WithoutTrailingDelimiter(options.RootDir.empty() ? DefaultRootDir()
                                                                       : options.RootDir);
     layout.BinDir = layout.RootDir + L"\\Bin";
+    layout.PackageSuffix = options.PackageSuffix;
     layout.ThirdPartyDir = WithoutTrailingDelimiter(
         options.ThirdPartyDir.empty() ? detail::ParentFolder(layout.RootDir) + L"\\ThirdParty"
                                       : options.ThirdPartyDir);
@@ -291,7 +292,7 @@ bool LayOut(const InstallOptions& options, Layout& layout)
         return false;
     if (options.BdsExe && !WriteBdsExe(layout.BinDir))
         return false;
-    if (options.TweakFiles && !WriteTweakFiles(layout.BinDir))
+    if (options.TweakFiles && !WriteTweakFiles(layout.BinDir, options.PackageSuffix))
         return false;
     if (!options.StudioKey)
         return true;

@@ -170,8 +170,9 @@ extern const TweakFileInfo TweakFiles[6];
 extern const TweakSpot TweakSpots[9];
 
 // Writes the six files into binDir with the catalogue's version and exact
-// size and the IDE's own bytes at every tweak offset (about 22 MB).
-bool WriteTweakFiles(const std::wstring& binDir);
+// size and the IDE's own bytes at every tweak offset (about 22 MB), named as
+// the catalogue spells them (suffix 240) or as 10.3 ships them (260).
+bool WriteTweakFiles(const std::wstring& binDir, const std::wstring& suffix = L"240");
 // How one tweak file is laid out, for the cases of its recognition.
 enum class TweakFileVariant {
     Catalogue,    // the catalogue's version and size, the IDE's own bytes
@@ -180,9 +181,17 @@ enum class TweakFileVariant {
     OtherVersion, // the other template's version: IDE files the linker's, the linker the IDE's
     OtherBytes,   // the file's first tweak holds neither value (its others the IDE's own)
 };
-// One of them (a name of TweakFiles).
+// One of them (a name of TweakFiles), written with the package suffix given.
 bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName,
-                    TweakFileVariant variant = TweakFileVariant::Catalogue);
+                    TweakFileVariant variant = TweakFileVariant::Catalogue, const std::wstring& suffix = L"240");
+
+// ----------------------------------------------------------- package suffix
+
+// The IDE's package names carry its version digits before the extension:
+// 10.3 ships rtl260.bpl, while the program's default lists and the tweak
+// catalogue spell them 240. A name with 240 there, with suffix instead
+// (others unchanged).
+std::wstring WithPackageSuffix(const std::wstring& name, const std::wstring& suffix);
 
 // ------------------------------------------------------------- installation
 
@@ -205,6 +214,10 @@ struct InstallOptions {
     // with a file of their own in ThirdPartyDir\"Scale" (for benchmarks).
     int ExtraEntries = 0;
     bool TweakFiles = false; // the six tweak files in Bin
+    // The version digits of the IDE's own package names and of the
+    // third-party add-ins: 10.3's own, or "240" as the program's lists and
+    // the tweak catalogue spell them.
+    std::wstring PackageSuffix = L"260";
     // Further environments of the user (CreateEnvironment each; with
     // Realistic they get a copy of the default environment's user lists).
     std::vector<std::wstring> Environments;
@@ -219,6 +232,7 @@ struct Layout {
     std::wstring ThirdPartyDir;
     int Entries = 0;            // registry values written into plugin lists
     int Files = 0;              // package files written
+    std::wstring PackageSuffix; // as the options gave it
     std::vector<std::wstring> Environments; // removed with the layout
 };
 

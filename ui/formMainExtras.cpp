@@ -24,7 +24,7 @@ void InstallExtrasHooks()
         for (const TExtrasFile& file : ExtrasFiles)
             for (int i = file.FirstOption; i < file.FirstOption + file.OptionCount; ++i)
                 if (NeedsWrite(ExtraOptions[i]))
-                    lines.push_back({ChangeTweak, ExtrasFilePath(file.FileName), ExtraOptions[i].Caption,
+                    lines.push_back({ChangeTweak, ExtrasFilePath(ExtrasFileName(file)), ExtraOptions[i].Caption,
                                      ExtraOptions[i].Wanted ? L"on" : L"off"});
         return lines;
     };

@@ -28,7 +28,18 @@ const TweakSpot TweakSpots[9] = {
     {L"Borland.Studio.Refactoring.dll", 0x01A35F, {0x00, 0x69, 0x00, 0x64}, {0x00, 0x3F, 0x00, 0x64}},
 };
 
-bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName, TweakFileVariant variant)
+std::wstring WithPackageSuffix(const std::wstring& name, const std::wstring& suffix)
+{
+    const std::size_t dot = name.rfind(L'.');
+    const std::size_t folder = name.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || dot < 3 || (folder != std::wstring::npos && folder > dot - 3) ||
+        name.compare(dot - 3, 3, L"240") != 0)
+        return name;
+    return name.substr(0, dot - 3) + suffix + name.substr(dot);
+}
+
+bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName, TweakFileVariant variant,
+                    const std::wstring& suffix)
 {
     for (const TweakFileInfo& info : TweakFiles) {
         if (fileName != info.FileName)
@@ -63,15 +74,15 @@ bool WriteTweakFile(const std::wstring& binDir, const std::wstring& fileName, Tw
             std::memcpy(bytes.data() + spot.Offset, value, 4);
             first = false;
         }
-        return detail::WriteWholeFile(binDir + L"\\" + fileName, bytes);
+        return detail::WriteWholeFile(binDir + L"\\" + WithPackageSuffix(fileName, suffix), bytes);
     }
     return false;
 }
 
-bool WriteTweakFiles(const std::wstring& binDir)
+bool WriteTweakFiles(const std::wstring& binDir, const std::wstring& suffix)
 {
     for (const TweakFileInfo& info : TweakFiles)
-        if (!WriteTweakFile(binDir, info.FileName))
+        if (!WriteTweakFile(binDir, info.FileName, TweakFileVariant::Catalogue, suffix))
             return false;
     return true;
 }

@@ -88,6 +88,48 @@ TEST_F(ApplyTest, OnlyTheMainOkWritesAndOnlyTheChosenBytes)
     EXPECT_FALSE(ExtrasPending());
 }
 
+// 10.3 ships coreide260.bpl, delphicoreide260.bpl and DCC32260.dll where
+// the catalogue says 240: found under those names, checked as the others.
+class ShippedNamesTest : public ApplyTest {
+protected:
+    ShippedNamesTest() { PackageSuffix = L"260"; }
+};
+
+TEST_F(ShippedNamesTest, TheTweaksOf103sOwnFilesAreReadAndApplied)
+{
+    ASSERT_NE(TweakFilePath(0).find(L"coreide260.bpl"), std::wstring::npos);
+    const TFileSnapshot original = Snapshot();
+    const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(WithExtrasDialog([](TExtrasForm& dialog) {
+        for (TCheckBox* box : dialog.CheckBoxes())
+            EXPECT_TRUE(box->Enabled() && !box->Checked());
+        Click(dialog.btnCancel);
+    }));
+    ASSERT_TRUE(WithExtrasDialog(Toggle(all)));
+    testsupport::TBoxAnswerer answerer(IDOK);
+    Form().btnOk.Click();
+    EXPECT_TRUE(answerer.Seen().empty());
+    EXPECT_EQ(Snapshot(), WithNewBytes(original, all));
+    for (const wchar_t* listed : {L"coreide240.bpl", L"delphicoreide240.bpl", L"DCC32240.dll"})
+        EXPECT_EQ(GetFileAttributesW((Installation().BinDir() + L"\\" + listed).c_str()), INVALID_FILE_ATTRIBUTES)
+            << listed;
+}
+
+// A file of the catalogue's name that is another build does not hide 10.3's.
+TEST_F(ShippedNamesTest, OfBothNamesTheOneOfTheCataloguesBuildIsTaken)
+{
+    const std::wstring otherBuild = Installation().BinDir() + L"\\coreide240.bpl";
+    ASSERT_TRUE(standin::WriteTweakFile(Installation().BinDir(), L"coreide240.bpl", TweakFileVariant::OtherVersion));
+    const TFileSnapshot before = Snapshot();
+    ASSERT_TRUE(WithExtrasDialog(Toggle({1})));
+    EXPECT_EQ(ExtrasFileName(ExtrasFiles[0]), L"coreide260.bpl");
+    testsupport::TBoxAnswerer answerer(IDOK);
+    Form().btnOk.Click();
+    EXPECT_EQ(Snapshot(), WithNewBytes(before, {1}));
+    TOwnedFile other(CreateFileW(otherBuild.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(GetFileSize(other, nullptr), standin::TweakFiles[0].Size) << "the other build is left alone";
+}
+
 TEST_F(ApplyTest, EachOkButtonAppliesTheTweaks)
 {
     const TFileSnapshot original = Snapshot();

@@ -46,6 +46,7 @@ void ExtrasTest::SetUp()
     FScratch = testsupport::ScratchFolder(L"extras");
     standin::InstallOptions options;
     options.TweakFiles = true;
+    options.PackageSuffix = PackageSuffix;
     FInstallation = testsupport::LayOutScratchInstallation(FScratch, options);
     ASSERT_TRUE(FInstallation->Ok());
     InitStudio();
@@ -107,12 +108,13 @@ void Click(TWinControl& Control)
 
 void ExtrasTest::WriteTweakFile(int File, standin::TweakFileVariant Variant)
 {
-    ASSERT_TRUE(standin::WriteTweakFile(Installation().BinDir(), standin::TweakFiles[File].FileName, Variant));
+    ASSERT_TRUE(standin::WriteTweakFile(Installation().BinDir(), standin::TweakFiles[File].FileName, Variant,
+                                        PackageSuffix));
 }
 
 std::wstring ExtrasTest::TweakFilePath(int File) const
 {
-    return Installation().BinDir() + L"\\" + standin::TweakFiles[File].FileName;
+    return Installation().BinDir() + L"\\" + standin::WithPackageSuffix(standin::TweakFiles[File].FileName, PackageSuffix);
 }
 
 namespace {

@@ -49,6 +49,9 @@ protected:
     static TFileSnapshot WithNewBytes(TFileSnapshot Files, const std::vector<int>& Tweaks);
 
     const std::wstring& Scratch() const { return FScratch; }
+    // The suffix the six files are named with: the catalogue's 240, or
+    // 10.3's own 260 (set before SetUp).
+    std::wstring PackageSuffix = L"240";
     const standin::Installation& Installation() const { return *FInstallation; }
 
 private:

@@ -62,9 +62,44 @@ TEST(DefaultLists, IsDefaultPackage)
         {L"azurecloud240.bpl", true}, {L"dbtest.bpl", true},        {L"adortl240.bpl", true},
         {L"XMLRTL240.BPL", true},     {L"rtl240.bpl", true},        {L"rtl250.bpl", false},
         {L" rtl240.bpl", false},      {L"C:\\x\\rtl240.bpl", false}, {L"", false},
+        // 10.3 ships the table's files with the suffix 260.
+        {L"rtl260.bpl", true},        {L"AzureCloud260.bpl", true}, {L"htmlhelp1260.bpl", true},
+        {L"rtl270.bpl", false},       {L"rtl2600.bpl", false},      {L"C:\\x\\rtl260.bpl", false},
+        {L"dbtest260.bpl", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsDefaultPackage(c.Name), c.Found) << c.Name;
+}
+
+TEST(DefaultLists, TheSpellingsOf103)
+{
+    const struct {
+        const wchar_t* Name;
+        const wchar_t* Listed;
+        const wchar_t* Shipped;
+    } cases[] = {
+        {L"delphide260.bpl", L"delphide240.bpl", L"delphide260.bpl"},
+        {L"delphide240.bpl", L"delphide240.bpl", L"delphide260.bpl"},
+        {L"DCC32260.dll", L"DCC32240.dll", L"DCC32260.dll"},
+        {L"htmlhelp1240.bpl", L"htmlhelp1240.bpl", L"htmlhelp1260.bpl"},
+        {L"dbtest.bpl", L"", L""},
+        {L"DCC32.exe", L"", L""},
+        {L"260.bpl", L"240.bpl", L"260.bpl"},
+        {L"C:\\x260.y\\file", L"", L""},
+        {L"", L"", L""},
+    };
+    for (const auto& c : cases) {
+        const std::wstring name = c.Name;
+        const std::wstring listed = ListedSpelling(name);
+        const std::wstring shipped = ShippedSpelling(name);
+        EXPECT_EQ(listed.empty() ? name : listed, *c.Listed ? c.Listed : c.Name) << c.Name;
+        EXPECT_EQ(shipped.empty() ? name : shipped, *c.Shipped ? c.Shipped : c.Name) << c.Name;
+    }
+    const TNameList list = NameList(DefaultRequiredList);
+    for (const wchar_t* name : {L"DELPHIDE240.BPL", L"delphide260.bpl", L"CoreProIDE260.bpl"})
+        EXPECT_TRUE(SortedNameListed(list, name)) << name;
+    for (const wchar_t* name : {L"delphide250.bpl", L"delphide.bpl", L"x\\delphide260.bpl"})
+        EXPECT_FALSE(SortedNameListed(list, name)) << name;
 }
 
 TEST(TextForm, LinesAndBareNames)

@@ -368,6 +368,29 @@ TEST_F(OptionsTest, RequiredAndFavoriteLists)
     EXPECT_EQ(*(azAt + 1), L"a_b.bpl");
 }
 
+// 10.3's files carry the suffix 260 where the default lists say 240: the
+// marks, and the favourite commands on such a file, follow the 240 entry.
+TEST_F(OptionsTest, The103SpellingsOfTheListedNames)
+{
+    StoreFirstRun();
+    auto options = Create();
+    EXPECT_TRUE(options->IsRequiredPlugin(L"delphide260.bpl"));
+    EXPECT_TRUE(options->IsRequiredPlugin(L"DELPHIDE240.BPL"));
+    EXPECT_FALSE(options->IsRequiredPlugin(L"delphide250.bpl"));
+    EXPECT_TRUE(options->IsDefaultPlugin(L"rtl260.bpl"));
+    EXPECT_TRUE(options->IsFavoritePlugin(L"dclstd260.bpl"));
+
+    const std::wstring before = options->FavoritePlugins();
+    options->AddFavoritePlugins({L"C:\\Studio\\Bin\\dclstd260.bpl"});
+    EXPECT_EQ(options->FavoritePlugins(), before) << "already a favourite by its 240 entry";
+    options->DeleteFavoritePlugins({L"C:\\Studio\\Bin\\dclstd260.bpl"});
+    EXPECT_FALSE(options->IsFavoritePlugin(L"dclstd260.bpl"));
+    EXPECT_FALSE(options->IsFavoritePlugin(L"dclstd240.bpl"));
+    options->AddFavoritePlugins({L"dclstd260.bpl"});
+    EXPECT_TRUE(options->IsFavoritePlugin(L"dclstd260.bpl"));
+    EXPECT_NE(options->FavoritePlugins().find(L"dclstd260.bpl"), std::wstring::npos);
+}
+
 TEST_F(OptionsTest, StartupSwitchesStayInMemory)
 {
     const TStartupSettings saved = StartupSettings;

@@ -210,21 +210,22 @@ TEST(StandinLayout, RealisticInstallationForUserAndMachine)
     ASSERT_TRUE(installation.Ok());
     EXPECT_GT(installation.Get().Files, 320);
 
-    // The IDE's own packages: in Bin, listed with macros and personality sub-keys.
-    EXPECT_EQ(ResourceDescription(installation.BinDir() + L"\\dclstd240.bpl"),
+    // The IDE's own packages, named as 10.3 names them: in Bin, listed with
+    // macros and personality sub-keys.
+    EXPECT_EQ(ResourceDescription(installation.BinDir() + L"\\dclstd260.bpl"),
               L"dclstd package (from file)");
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, PluginListPath(PluginList::KnownPackages),
-                        L"$(BDSBIN)\\dclstd240.bpl"),
+                        L"$(BDSBIN)\\dclstd260.bpl"),
               L"Embarcadero Standard Components");
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, PluginListPath(PluginList::KnownIDEPackages, DelphiSubKey),
-                        L"$(BDS)\\Bin\\delphide240.bpl"),
+                        L"$(BDS)\\Bin\\delphide260.bpl"),
               L"Delphi IDE");
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, PluginListPath(PluginList::KnownIDEPackages),
-                        L"$(BDS)\\Bin\\GuidedTour240.bpl"),
+                        L"$(BDS)\\Bin\\GuidedTour260.bpl"),
               L"__Guided Tour");
 
     // The same third-party file for the user and the machine; some missing on disk.
-    const std::wstring grid = installation.ThirdPartyDir() + L"\\Acme\\Bpl\\dclAcmeGrid240.bpl";
+    const std::wstring grid = installation.ThirdPartyDir() + L"\\Acme\\Bpl\\dclAcmeGrid260.bpl";
     EXPECT_TRUE(FileExists(grid));
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, PluginListPath(PluginList::KnownPackages), grid),
               L"Acme Grid Components");
@@ -239,6 +240,8 @@ TEST(StandinLayout, RealisticInstallationForUserAndMachine)
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, PluginListPath(list)));
     }
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, PluginListPath(PluginList::KnownIDEPackages, CBuilderSubKey)));
+    EXPECT_TRUE(FileExists(installation.BinDir() + L"\\rtl260.bpl"));
+    EXPECT_FALSE(FileExists(installation.BinDir() + L"\\rtl240.bpl"));
 }
 
 TEST(StandinLayout, ExtraEntriesScaleOverAllLists)
@@ -324,7 +327,8 @@ TEST(StandinTweaks, SixFilesWithExactVersionSizeAndBytes)
     ASSERT_TRUE(installation.Ok());
     for (const TweakFileInfo& file : TweakFiles) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(file.FileName)));
-        const std::wstring path = installation.BinDir() + L"\\" + file.FileName;
+        // Named as 10.3 ships them (coreide260.bpl), else as in the catalogue.
+        const std::wstring path = installation.BinDir() + L"\\" + WithPackageSuffix(file.FileName, L"260");
         HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
