@@ -10,6 +10,7 @@
 #include "backups/unitBackups.h"
 #include "backups/unitElevation.h"
 #include "checks/unitAddinCheck.h"
+#include "checks/unitModuleImports.h"
 #include "cli/unitConsole.h"
 #include "common/unitArguments.h"
 #include "common/unitHandles.h"
@@ -219,6 +220,7 @@ private:
         if (!FForm)
             return false;
         FModel = std::make_unique<TPlugins>(FForm->lstPlugins);
+        InstallModuleImports(FModel->Hooks);
         Plugins = FModel.get();
         return true;
     }

@@ -69,6 +69,10 @@ struct TPluginsHooks {
     // After each step of a save that wrote something; tests end the process
     // here to leave a save unfinished.
     std::function<void()> AfterWriteStep;
+    // The module names a package's or expert's file imports (its import
+    // table), so that the values a save adds to a key of switched-on
+    // entries come after those of them they import; empty: list order.
+    std::function<std::vector<std::wstring>(const std::wstring& File)> ModuleImports;
     // The order of the items while the main window has sorted them by a
     // column (-1, 0 or 1); empty while they are in the groups' own order.
     // Entries that the filter lets in again take their place by it.
@@ -191,8 +195,11 @@ private:
                                               const std::vector<std::pair<std::wstring, std::wstring>>& Contents,
                                               const TPlanIndex& Index) const;
     TPlanIndex MakePlanIndex() const;
-    void PlanUserKeyWrites(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
+    void PlanUserKeyWrites(bool State, TUserKeyContents& Current, const TPlanIndex& Index,
                            TRegistryPlan& Plan) const;
+    void PlanValueWrite(bool State, std::size_t Record, const TRegRawValue* Stored, bool KeyExists,
+                        const TPlanIndex& Index, const std::wstring& Path, TRegistryPlan& Plan) const;
+    std::vector<std::size_t> InLoadOrder(const std::vector<std::size_t>& Added) const;
     void PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
                              TRegistryPlan& Plan) const;
     std::optional<std::vector<const TPlugin*>> RemovalGuards(const TPlanIndex& Index, bool State,

@@ -130,18 +130,31 @@ struct TPlanIndex {
 // A user key of a state as planning found it in the snapshot of the list
 // keys, indexed once for both the writes and the removals: the key's own
 // values and those of each personality sub-key, and the keys below those.
+// The IDE loads a key's values in the order they are stored, so an entry
+// already there is written under the name it is stored as (keeping its
+// place), and the writes note those names, which the removals then keep.
 struct TUserKeyContents {
     struct TPart {
         std::wstring Name; // as the registry spells it; empty for the key itself
         const TRegTree* Tree = nullptr;
-        std::unordered_map<std::wstring_view, std::size_t> ByName; // exact name -> index in the values
+        std::unordered_map<std::wstring, std::size_t> ByName; // lower-cased name -> index in the values
+        // Lower-cased folded file name -> the first value spelt so; made
+        // when first asked (a package stored as $(BDS)\Bin\x.bpl is
+        // $(BDSBIN)\x.bpl to the model).
+        mutable std::optional<std::unordered_map<std::wstring, std::size_t>> ByFolded;
     };
     bool Exists = false;
     std::vector<TPart> Parts; // the key itself first, then its sub-keys
     std::unordered_map<std::wstring, std::size_t> ByLowerName;
+    // Personality \0 name, lower-cased, of every stored value a write keeps.
+    std::unordered_set<std::wstring> Kept;
 
     explicit TUserKeyContents(const TRegTree* Key);
-    bool Unchanged(const std::wstring& Personality, const std::wstring& Name, const std::wstring& Data) const;
+    // The value that stores an entry now: under its own name or, for a
+    // package (Folded: its lower-cased folded file name), another spelling
+    // of the same file; null when the key does not hold it.
+    const TRegRawValue* Stored(const std::wstring& Personality, const std::wstring& Name,
+                               std::wstring_view Folded) const;
     bool SubKeyExists(const std::wstring& Personality) const { return ByLowerName.contains(LowerText(Personality)); }
 
 private:
@@ -165,21 +178,28 @@ void TUserKeyContents::AddPart(const TRegTree& Key, const std::wstring& Name)
     part.Name = Name;
     part.Tree = &Key;
     for (std::size_t index = 0; index < Key.Values.size(); ++index)
-        part.ByName.emplace(Key.Values[index].Name, index);
+        part.ByName.emplace(LowerText(Key.Values[index].Name), index);
 }
 
-bool TUserKeyContents::Unchanged(const std::wstring& Personality, const std::wstring& Name,
-                                 const std::wstring& Data) const
+const TRegRawValue* TUserKeyContents::Stored(const std::wstring& Personality, const std::wstring& Name,
+                                             std::wstring_view Folded) const
 {
     const auto part = ByLowerName.find(LowerText(Personality));
     if (part == ByLowerName.end())
-        return false;
+        return nullptr;
     const TPart& found = Parts[part->second];
-    const auto value = found.ByName.find(Name);
-    if (value == found.ByName.end())
-        return false;
-    const TRegRawValue& current = found.Tree->Values[value->second];
-    return current.Type == REG_SZ && HoldsString(current.Data, Data);
+    const std::vector<TRegRawValue>& values = found.Tree->Values;
+    if (const auto value = found.ByName.find(LowerText(Name)); value != found.ByName.end())
+        return &values[value->second];
+    if (Folded.empty())
+        return nullptr;
+    if (!found.ByFolded) {
+        found.ByFolded.emplace();
+        for (std::size_t index = 0; index < values.size(); ++index)
+            found.ByFolded->emplace(LowerText(CollapseMacros(values[index].Name)), index);
+    }
+    const auto folded = found.ByFolded->find(std::wstring(Folded));
+    return folded == found.ByFolded->end() ? nullptr : &values[folded->second];
 }
 
 TRegistryPlan TPlugins::PlanSave() const
@@ -197,8 +217,8 @@ void TPluginGroup::PlanSave(const TListKeys& Keys, TRegistryPlan& Plan) const
     if (!Changed())
         return;
     const bool prune = FDeleted > 0 || !FPlugins->FileName().empty();
-    const TUserKeyContents userKeys[2] = {TUserKeyContents(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(false))),
-                                          TUserKeyContents(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(true)))};
+    TUserKeyContents userKeys[2] = {TUserKeyContents(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(false))),
+                                    TUserKeyContents(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(true)))};
     const TPlanIndex index = MakePlanIndex();
     for (bool state : {false, true}) {
         PlanMachineKeyMove(state, Keys, index, Plan);
@@ -270,7 +290,7 @@ std::vector<TStepEntry> TPluginGroup::MachineKeyEntries(
     return entries;
 }
 
-void TPluginGroup::PlanUserKeyWrites(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
+void TPluginGroup::PlanUserKeyWrites(bool State, TUserKeyContents& Current, const TPlanIndex& Index,
                                      TRegistryPlan& Plan) const
 {
     const std::wstring path = UserKeyPath(State);
@@ -278,25 +298,102 @@ void TPluginGroup::PlanUserKeyWrites(bool State, const TUserKeyContents& Current
     create.UserState = State;
     create.Exists = Current.Exists;
 
+    // Entries the key holds are written where they are stored; the others
+    // are added after them.
+    std::vector<std::size_t> added;
     for (std::size_t record = 0; record < FList.size(); ++record) {
         const TPlugin& plugin = *FList[record];
         if (plugin.Deleted || plugin.Enabled != State)
             continue;
-        TPlanStep& step = AddStep(Plan, paWriteValue, FGroupType, HKEY_CURRENT_USER, path);
-        step.UserState = State;
-        step.SubKey = plugin.Personality;
-        step.Name = ValueName(plugin);
-        step.Data = ValueData(plugin);
-        step.Plugin = &plugin;
-        step.Exists = plugin.Personality.empty() ? Current.Exists : Current.SubKeyExists(plugin.Personality);
-        // A name written twice (two experts of one name) ends with the last
-        // write: neither may be left out as already there.
-        const std::vector<std::size_t>& namesakes = Index.ByExact.at(Index.Exact[record]);
-        const bool writtenOnce = std::count_if(namesakes.begin(), namesakes.end(), [&](std::size_t other) {
-                                     return FList[other]->Enabled == State;
-                                 }) == 1;
-        step.Unchanged = writtenOnce && Current.Unchanged(plugin.Personality, step.Name, step.Data);
+        const std::wstring_view folded =
+            FGroupType == pgtExpert ? std::wstring_view()
+                                    : std::wstring_view(Index.Folded[record]).substr(plugin.Personality.size() + 1);
+        const TRegRawValue* stored = Current.Stored(plugin.Personality, ValueName(plugin), folded);
+        if (!stored) {
+            added.push_back(record);
+            continue;
+        }
+        Current.Kept.insert(PersonalName(plugin.Personality, stored->Name));
+        PlanValueWrite(State, record, stored, true, Index, path, Plan);
     }
+    for (std::size_t record : State ? InLoadOrder(added) : added) {
+        const std::wstring& personality = FList[record]->Personality;
+        const bool keyExists = personality.empty() ? Current.Exists : Current.SubKeyExists(personality);
+        PlanValueWrite(State, record, nullptr, keyExists, Index, path, Plan);
+    }
+}
+
+void TPluginGroup::PlanValueWrite(bool State, std::size_t Record, const TRegRawValue* Stored, bool KeyExists,
+                                  const TPlanIndex& Index, const std::wstring& Path, TRegistryPlan& Plan) const
+{
+    const TPlugin& plugin = *FList[Record];
+    TPlanStep& step = AddStep(Plan, paWriteValue, FGroupType, HKEY_CURRENT_USER, Path);
+    step.UserState = State;
+    step.SubKey = plugin.Personality;
+    step.Name = Stored ? Stored->Name : ValueName(plugin);
+    step.Data = ValueData(plugin);
+    step.Plugin = &plugin;
+    step.Exists = KeyExists;
+    // A name written twice (two experts of one name) ends with the last
+    // write: neither may be left out as already there.
+    const std::vector<std::size_t>& namesakes = Index.ByExact.at(Index.Exact[Record]);
+    const bool writtenOnce = std::count_if(namesakes.begin(), namesakes.end(), [&](std::size_t other) {
+                                 return FList[other]->Enabled == State;
+                             }) == 1;
+    step.Unchanged = writtenOnce && Stored && Stored->Type == REG_SZ && HoldsString(Stored->Data, step.Data);
+}
+
+// The records a save adds to a key of switched-on entries, in the order to
+// write them: the IDE loads a key's values in their stored order, and a
+// package whose dependencies are not on its search path loads only after
+// them. List order, except that each comes after those of the same key it
+// imports.
+std::vector<std::size_t> TPluginGroup::InLoadOrder(const std::vector<std::size_t>& Added) const
+{
+    const auto& imports = FPlugins->Hooks.ModuleImports;
+    if (!imports || Added.size() < 2)
+        return Added;
+    const auto moduleOf = [&](std::size_t Record) {
+        const TPlugin& plugin = *FList[Record];
+        return PersonalName(plugin.Personality, BareFileName(ExpandMacros(plugin.FileName)));
+    };
+    std::unordered_map<std::wstring, std::size_t> byModule; // personality \0 file -> place in Added
+    for (std::size_t place = 0; place < Added.size(); ++place)
+        byModule.emplace(moduleOf(Added[place]), place);
+    std::vector<std::vector<std::size_t>> needs(Added.size());
+    for (std::size_t place = 0; place < Added.size(); ++place) {
+        const TPlugin& plugin = *FList[Added[place]];
+        for (const std::wstring& module : imports(ExpandMacros(plugin.FileName))) {
+            const auto found = byModule.find(PersonalName(plugin.Personality, module));
+            if (found != byModule.end() && found->second != place)
+                needs[place].push_back(found->second);
+        }
+    }
+    // Depth first in list order, each after what it needs; a cycle (which
+    // no loader could satisfy) keeps list order where it closes.
+    std::vector<std::size_t> order;
+    std::vector<bool> placed(Added.size(), false);
+    std::vector<std::pair<std::size_t, std::size_t>> stack; // place, next need
+    for (std::size_t start = 0; start < Added.size(); ++start) {
+        if (placed[start])
+            continue;
+        placed[start] = true;
+        stack.emplace_back(start, 0);
+        while (!stack.empty()) {
+            auto& [place, next] = stack.back();
+            if (next < needs[place].size()) {
+                const std::size_t need = needs[place][next++];
+                if (!placed[need]) {
+                    placed[need] = true;
+                    stack.emplace_back(need, 0);
+                }
+                continue;
+            }
+            order.push_back(Added[place]);
+            stack.pop_back();
+        }
+    }
+    return order;
 }
 
 // Which records keep a value of a user key: none when an entry of the key's
@@ -389,9 +486,12 @@ void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Curre
                 step.Guards = personality->second.Entries[!State];
             continue;
         }
-        for (const TRegRawValue& value : part.Tree->Values)
+        for (const TRegRawValue& value : part.Tree->Values) {
+            if (Current.Kept.contains(PersonalName(part.Name, value.Name)))
+                continue;
             if (auto guards = RemovalGuards(Index, State, part.Name, value.Name))
                 addStep(paDeleteValue, part.Name, value.Name).Guards = std::move(*guards);
+        }
         // Only one level of personalities is the IDE's: anything below goes.
         if (!part.Name.empty())
             for (const TRegTree& deeper : part.Tree->SubKeys)

@@ -19,6 +19,12 @@ bool MachineWriteDenied(HKEY root, REGSAM access)
            && (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE | WRITE_DAC | WRITE_OWNER)) != 0;
 }
 
+void TellValueChanged(HKEY key, const std::wstring& name, bool deleted)
+{
+    if (RegistryHooks.ValueChanged)
+        RegistryHooks.ValueChanged(key, name, deleted);
+}
+
 LONG OpenKey(HKEY root, const std::wstring& subKey, REGSAM access, HKEY* key)
 {
     const LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, MachineWriteDenied(root, access) ? KEY_READ : access, key);
@@ -113,6 +119,8 @@ bool RegRemoveKeyTree(HKEY root, const std::wstring& subKey)
 bool RegRemoveValueIfPresent(HKEY key, const std::wstring& name)
 {
     const LSTATUS status = RegDeleteValueW(key, name.c_str());
+    if (status == ERROR_SUCCESS)
+        TellValueChanged(key, name, true);
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
@@ -177,7 +185,10 @@ bool RegWriteString(HKEY key, const std::wstring& name, const std::wstring& valu
 {
     const BYTE* data = value.empty() ? nullptr : reinterpret_cast<const BYTE*>(value.c_str());
     DWORD size = value.empty() ? 0 : static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(key, name.c_str(), 0, REG_SZ, data, size) == ERROR_SUCCESS;
+    if (RegSetValueExW(key, name.c_str(), 0, REG_SZ, data, size) != ERROR_SUCCESS)
+        return false;
+    TellValueChanged(key, name, false);
+    return true;
 }
 
 std::vector<std::wstring> RegValueNames(HKEY key)
@@ -228,7 +239,10 @@ std::vector<std::wstring> RegSubKeyNames(HKEY key)
 
 bool RegRemoveValue(HKEY key, const std::wstring& name)
 {
-    return RegDeleteValueW(key, name.c_str()) == ERROR_SUCCESS;
+    if (RegDeleteValueW(key, name.c_str()) != ERROR_SUCCESS)
+        return false;
+    TellValueChanged(key, name, true);
+    return true;
 }
 
 bool RegPrepareValueBuffers(HKEY key, TRegValueBuffers& buffers)

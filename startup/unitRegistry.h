@@ -5,6 +5,7 @@
 // view flag: the 32-bit program sees the view the system gives it.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
 // administrator rights (Wine lets every process write there).
 struct TRegistryHooks {
     bool DenyMachineWrites = false;
+    // Told of each string value written and each value deleted, in order,
+    // with the key as opened: a key stores its values in the order they
+    // were created, which the IDE loads them in and Wine's enumeration does
+    // not show.
+    std::function<void(HKEY Key, const std::wstring& Name, bool Deleted)> ValueChanged;
 };
 extern TRegistryHooks RegistryHooks;
 

@@ -8,6 +8,7 @@
 #include "backups/unitBackups.h"
 #include "backups/unitElevation.h"
 #include "checks/unitAddinWorker.h"
+#include "checks/unitModuleImports.h"
 #include "settings/unitOptions.h"
 #include "shell/unitExplorer.h"
 #include "shell/unitFileProperties.h"
@@ -199,6 +200,7 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.ShowInRegedit = ShowInRegedit;
     InstallSafetyNet(Plugins->Hooks);
     InstallElevation(Plugins->Hooks);
+    InstallModuleImports(Plugins->Hooks);
 }
 
 void TMainForm::AfterCreate()

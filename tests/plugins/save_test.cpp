@@ -3,6 +3,11 @@
 #include "pluginsFixture.h"
 #include "support/bitness.h"
 #include "support/registryAccess.h"
+#include "support/valueOrder.h"
+
+#include "checks/unitModuleImports.h"
+#include "plugins/unitMacros.h"
+#include "standin/layout.h"
 
 #include "settings/unitOptions.h"
 
@@ -449,8 +454,9 @@ TEST_P(FailedMoveTest, TheEntryKeepsItsValueUnderItsStoredName)
     // Named by its file, as the IDE will go on treating it.
     EXPECT_EQ(Model().LastSaveReport().Entries(param.From ? eoStillLoaded : eoStillMissing),
               std::vector<std::wstring>{L"moving.bpl"});
+    // The staying entry keeps the name it is stored under, and its place.
     EXPECT_EQ(Values(HKEY_CURRENT_USER, EntryKey(param.From)),
-              (TValues{{moving, L"Moving"}, {param.Spelling.Folded(L"staying.bpl"), L"Staying"}}));
+              (TValues{{moving, L"Moving"}, {staying, L"Staying"}}));
     // The IDE still finds both where they were.
     Model().RevertToRegistry();
     ASSERT_EQ(Group(pgtDesign).Count(), 2);
@@ -459,5 +465,53 @@ TEST_P(FailedMoveTest, TheEntryKeepsItsValueUnderItsStoredName)
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySpelling, FailedMoveTest, testing::ValuesIn(MoveCases()));
+
+} // namespace
+
+namespace {
+
+// The IDE loads a key's values in the order they are stored: OK keeps every
+// value where it is (an untouched one under the spelling it is stored as,
+// not folded into another and so moved to the end), and writes the values
+// it adds last, each after those of the same key it imports.
+TEST_F(SaveTest, EveryValueKeepsItsPlaceAndAddedOnesComeLastInDependencyOrder)
+{
+    const std::wstring lib = TempFile(L"Lib");
+    const auto module = [&](const std::wstring& Name, std::vector<std::string> Imports) {
+        standin::PeModule image;
+        image.Imports = std::move(Imports);
+        EXPECT_TRUE(standin::WriteModuleFile(lib + L"\\" + Name, image));
+        return lib + L"\\" + Name;
+    };
+    // Captions sort App, Base, Tool: list order is not load order.
+    const std::wstring app = module(L"app.bpl", {"rtl260.bpl", "zzbase.bpl"});
+    const std::wstring base = module(L"zzbase.bpl", {"rtl260.bpl"});
+    const std::wstring tool = module(L"tool.bpl", {"app.bpl", "kernel32.dll"});
+    const std::vector<std::wstring> known = {L"$(BDS)\\Bin\\a.bpl", L"D:\\C\\b.bpl", L"D:\\C\\c.bpl"};
+    Put(HKEY_CURRENT_USER, Known, known[0], L"A");
+    Put(HKEY_CURRENT_USER, Known, known[1], L"B");
+    Put(HKEY_CURRENT_USER, Known, known[2], L"C");
+    Put(HKEY_CURRENT_USER, Disabled, app, L"App");
+    Put(HKEY_CURRENT_USER, Disabled, base, L"Base");
+    Put(HKEY_CURRENT_USER, Disabled, tool, L"Tool");
+    testsupport::TValueOrder order;
+    order.Created(HKEY_CURRENT_USER, Known, known);
+    order.Created(HKEY_CURRENT_USER, Disabled, {app, base, tool});
+    Load();
+    Model().Hooks.ModuleImports = ModuleImportNames;
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\b.bpl"), false);
+    for (const std::wstring& file : {app, base, tool})
+        Group(pgtDesign).Enable(Find(pgtDesign, CollapseMacros(file)), true);
+    Model().SaveToRegistry();
+
+    EXPECT_EQ(order.Of(HKEY_CURRENT_USER, Known),
+              (std::vector<std::wstring>{known[0], known[2], CollapseMacros(base), CollapseMacros(app),
+                                         CollapseMacros(tool)}))
+        << testing::PrintToString(order.Journal());
+    EXPECT_EQ(order.Of(HKEY_CURRENT_USER, Disabled), std::vector<std::wstring>{known[1]});
+    for (const std::wstring& change : order.Journal())
+        EXPECT_EQ(change.find(L"a.bpl"), std::wstring::npos) << "untouched, so not written: " << change;
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known).count(known[0]), 1u) << "stored as it was";
+}
 
 } // namespace
