@@ -3,6 +3,9 @@
 #include <shlwapi.h>
 
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 TRegistryHooks RegistryHooks;
@@ -11,12 +14,66 @@ namespace {
 constexpr REGSAM KeyReadAccess = KEY_READ;                                      // 0x20019
 constexpr REGSAM KeyWriteAccess = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY; // 0x2001F
 
-// A user without administrator rights, as a test sets it up: the machine's
-// keys open for reading only.
-bool MachineWriteDenied(HKEY root, REGSAM access)
+bool RightsDenied()
 {
-    return RegistryHooks.DenyMachineWrites && root == HKEY_LOCAL_MACHINE
-           && (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE | WRITE_DAC | WRITE_OWNER)) != 0;
+    return RegistryHooks.DenyMachineWrites || RegistryHooks.DenyWrites;
+}
+
+// While a test denies rights, the full name of each key the layer opened
+// (the registry monitor's thread opens keys too), so that a key reached
+// through a parent's handle is judged by its own name.
+std::mutex KeyNamesLock;
+std::unordered_map<HKEY, std::wstring> KeyNames;
+
+std::wstring RootName(HKEY root)
+{
+    if (root == HKEY_LOCAL_MACHINE)
+        return L"HKEY_LOCAL_MACHINE";
+    if (root == HKEY_CURRENT_USER)
+        return L"HKEY_CURRENT_USER";
+    if (root == HKEY_CLASSES_ROOT)
+        return L"HKEY_CLASSES_ROOT";
+    if (root == HKEY_USERS)
+        return L"HKEY_USERS";
+    const std::lock_guard lock(KeyNamesLock);
+    const auto found = KeyNames.find(root);
+    return found == KeyNames.end() ? std::wstring() : found->second;
+}
+
+std::wstring FullKeyName(HKEY root, const std::wstring& subKey)
+{
+    const std::wstring parent = RootName(root);
+    if (parent.empty() || subKey.empty())
+        return parent;
+    return parent + L"\\" + subKey;
+}
+
+void RememberKeyName(HKEY key, HKEY root, const std::wstring& subKey)
+{
+    if (!RightsDenied() || !key)
+        return;
+    std::wstring name = FullKeyName(root, subKey);
+    const std::lock_guard lock(KeyNamesLock);
+    KeyNames[key] = std::move(name);
+}
+
+void ForgetKeyName(HKEY key)
+{
+    const std::lock_guard lock(KeyNamesLock);
+    KeyNames.erase(key);
+}
+
+// A user without the rights to a key, as a test sets it up: the key opens
+// for reading only.
+bool WriteDenied(HKEY root, const std::wstring& subKey, REGSAM access)
+{
+    if (!RightsDenied() || (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE | WRITE_DAC | WRITE_OWNER)) == 0)
+        return false;
+    const std::wstring name = FullKeyName(root, subKey);
+    constexpr std::wstring_view machine = L"HKEY_LOCAL_MACHINE";
+    if (RegistryHooks.DenyMachineWrites && name.compare(0, machine.size(), machine) == 0)
+        return true;
+    return RegistryHooks.DenyWrites && RegistryHooks.DenyWrites(name);
 }
 
 void TellValueChanged(HKEY key, const std::wstring& name, bool deleted)
@@ -27,9 +84,14 @@ void TellValueChanged(HKEY key, const std::wstring& name, bool deleted)
 
 LONG OpenKey(HKEY root, const std::wstring& subKey, REGSAM access, HKEY* key)
 {
-    const LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, MachineWriteDenied(root, access) ? KEY_READ : access, key);
-    if (rc != ERROR_SUCCESS || !MachineWriteDenied(root, access))
+    const bool denied = WriteDenied(root, subKey, access);
+    const LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, denied ? KEY_READ : access, key);
+    if (rc != ERROR_SUCCESS)
         return rc;
+    if (!denied) {
+        RememberKeyName(*key, root, subKey);
+        return rc;
+    }
     RegCloseKey(*key);
     *key = nullptr;
     return ERROR_ACCESS_DENIED;
@@ -37,14 +99,18 @@ LONG OpenKey(HKEY root, const std::wstring& subKey, REGSAM access, HKEY* key)
 
 LONG CreateKey(HKEY root, const std::wstring& subKey, REGSAM access, HKEY* key)
 {
-    if (MachineWriteDenied(root, access))
+    if (WriteDenied(root, subKey, access))
         return ERROR_ACCESS_DENIED;
-    return RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key, nullptr);
+    const LONG rc =
+        RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key, nullptr);
+    if (rc == ERROR_SUCCESS)
+        RememberKeyName(*key, root, subKey);
+    return rc;
 }
 
 LSTATUS DeleteKeyTree(HKEY root, const std::wstring& subKey)
 {
-    if (MachineWriteDenied(root, DELETE))
+    if (WriteDenied(root, subKey, DELETE))
         return ERROR_ACCESS_DENIED;
     return SHDeleteKeyW(root, subKey.c_str());
 }
@@ -53,6 +119,8 @@ LSTATUS DeleteKeyTree(HKEY root, const std::wstring& subKey)
 
 void TRegKeyCloser::Close(HKEY key)
 {
+    if (RightsDenied())
+        ForgetKeyName(key);
     RegCloseKey(key);
 }
 
@@ -62,6 +130,8 @@ bool RegOpenKeyRead(HKEY root, const std::wstring& subKey, HKEY& key)
     LONG rc = RegOpenKeyExW(root, subKey.c_str(), 0, KeyReadAccess, &key);
     if (rc != ERROR_SUCCESS)
         key = nullptr;
+    else
+        RememberKeyName(key, root, subKey);
     return rc == ERROR_SUCCESS;
 }
 

@@ -13,9 +13,13 @@
 
 // What a test may change in the layer: DenyMachineWrites makes every key
 // below HKEY_LOCAL_MACHINE open for reading only, as for a user without
-// administrator rights (Wine lets every process write there).
+// administrator rights (Wine lets every process write there); DenyWrites
+// does so for the keys it answers true for, asked with a key's full name
+// ("HKEY_LOCAL_MACHINE\Software\..."), however the key is reached, also
+// through a parent key's handle.
 struct TRegistryHooks {
     bool DenyMachineWrites = false;
+    std::function<bool(const std::wstring& FullName)> DenyWrites;
     // Told of each string value written and each value deleted, in order,
     // with the key as opened: a key stores its values in the order they
     // were created, which the IDE loads them in and Wine's enumeration does

@@ -264,3 +264,31 @@ TEST(RegistryLayer, MoveNeverDeletesTheSourceWhenTheCopyFails)
     EXPECT_EQ(ReadString(source + L"\\Sub", L"inner", ok), L"i");
     EXPECT_TRUE(ok);
 }
+
+// A key a user has no rights to stays read-only however it is reached:
+// by its full path, through a parent key's handle, or as a parent whose
+// sub-keys are created, deleted or written through its handle.
+TEST(RegistryLayer, ADeniedKeyIsReadOnlyThroughEveryHandle)
+{
+    TScratchKey scratch;
+    SetString(HKEY_CURRENT_USER, scratch.Sub(L"Denied\\Personal"), L"v", L"x");
+    SetString(HKEY_CURRENT_USER, scratch.Sub(L"Open"), L"v", L"x");
+    const std::wstring denied = L"HKEY_CURRENT_USER\\" + scratch.Sub(L"Denied\\Personal");
+    RegistryHooks.DenyWrites = [&](const std::wstring& FullName) { return FullName == denied; };
+
+    TRegKey direct, parent, viaParent, created, open;
+    EXPECT_FALSE(RegOpenKeyWrite(HKEY_CURRENT_USER, scratch.Sub(L"Denied\\Personal"), direct));
+    ASSERT_TRUE(RegOpenKeyRead(HKEY_CURRENT_USER, scratch.Sub(L"Denied"), parent));
+    EXPECT_FALSE(RegOpenKeyWrite(parent, L"Personal", viaParent));
+    EXPECT_FALSE(RegCreateKeyWrite(parent, L"Personal", created));
+    EXPECT_FALSE(RegDeleteKeyTree(parent, L"Personal"));
+    TRegKey writableParent;
+    ASSERT_TRUE(RegOpenKeyWrite(HKEY_CURRENT_USER, scratch.Sub(L"Denied"), writableParent)) << "only the one key";
+    EXPECT_FALSE(RegCreateKeyWrite(writableParent, L"Personal", created));
+    EXPECT_TRUE(RegOpenKeyWrite(HKEY_CURRENT_USER, scratch.Sub(L"Open"), open));
+    EXPECT_TRUE(RegWriteString(open, L"v", L"y"));
+    RegistryHooks.DenyWrites = nullptr;
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, scratch.Sub(L"Denied\\Personal")));
+    bool ok = false;
+    EXPECT_EQ(ReadString(scratch.Sub(L"Denied\\Personal"), L"v", ok), L"x");
+}
