@@ -141,6 +141,8 @@ void TPluginGroup::Sort()
 
 bool TPluginGroup::Changed() const
 {
+    if (FPending)
+        return true;
     if (!FChanged)
         return false;
     if (!FPlugins->FileName().empty() || FDeleted != 0)
@@ -148,6 +150,12 @@ bool TPluginGroup::Changed() const
     return std::any_of(FList.begin(), FList.end(), [](const auto& plugin) {
         return plugin->Enabled != plugin->EnabledInitial;
     });
+}
+
+void TPluginGroup::MarkPending()
+{
+    FPending = true;
+    FChanged = true;
 }
 
 bool TPluginGroup::Visible() const

@@ -62,6 +62,11 @@ struct TPluginsHooks {
     // write is done. Whoever saves gets both.
     std::function<bool(const TListKeys& Keys)> BeforeRegistryWrite;
     std::function<void()> AfterRegistryWrite;
+    // The lists changed between planning and writing and the save was
+    // planned again: true to carry out the new plan (which may take over
+    // the old one's decisions), false to write nothing (the changes stay
+    // pending). Empty: the new plan is carried out.
+    std::function<bool(const TRegistryPlan& Old, TRegistryPlan& New)> PlanChanged;
     // Carries out the plan's steps that this program may not write, as
     // administrator, when the plan asks for it; adds what did not land to
     // the report. Called before AfterRegistryWrite.
@@ -127,13 +132,19 @@ public:
     // HKEY_LOCAL_MACHINE\Software\Wow6432Node\Embarcadero\BDS\20.0\Known Packages\CBuilder.
     std::wstring RegistryKey(const TPlugin* Plugin) const;
     // Appends what saving this group would do (nothing when it has not
-    // changed), from the list keys as they are now.
-    void PlanSave(const TListKeys& Keys, TRegistryPlan& Plan) const;
+    // changed): the user's edits since Base (the lists as loaded or last
+    // saved) carried onto the list keys as they are now (Keys). With a
+    // plugin list file loaded the file is the edit: its state as a whole.
+    void PlanSave(const TListKeys& Base, const TListKeys& Keys, TRegistryPlan& Plan) const;
     // The entries whose state the IDE goes on reading from a machine key
     // that a move step could not park.
     std::vector<TStepEntry> MachineKeyEntries(const TPlanStep& Step) const;
     // The records take their saved state: removed ones go.
     void CommitChanges();
+    // A save of the group did not land whole: it has something to save
+    // until the next save or load, even where every entry shows what it
+    // is to be (the next save tries the rest again).
+    void MarkPending();
     // Whether a save now would park machine lists (changed, and the IDE's
     // machine key of a state may be written).
     bool ParksMachineLists() const;
@@ -190,28 +201,32 @@ private:
                     TRegistrySource Source, bool RegistryEnabled, std::vector<TReadValue>& Values) const;
     void AddReadValues(const std::vector<TReadValue>& Values);
     // Saving.
-    void PlanMachineKeyMove(bool State, const TListKeys& Keys, const TPlanIndex& Index, TRegistryPlan& Plan) const;
+    void PlanMachineKeyMove(bool State, const TListKeys& Keys, const TPlanIndex& Index,
+                            const std::vector<const TPlugin*>& Written, TRegistryPlan& Plan) const;
     std::vector<TStepEntry> MachineKeyEntries(bool State,
                                               const std::vector<std::pair<std::wstring, std::wstring>>& Contents,
                                               const TPlanIndex& Index) const;
     TPlanIndex MakePlanIndex() const;
-    void PlanUserKeyWrites(bool State, TUserKeyContents& Current, const TPlanIndex& Index,
-                           TRegistryPlan& Plan) const;
+    void PlanUserKeyWrites(bool State, TUserKeyContents& Current, const TUserKeyContents& Base,
+                           const TPlanIndex& Index, TRegistryPlan& Plan) const;
     void PlanValueWrite(bool State, std::size_t Record, const TRegRawValue* Stored, bool KeyExists,
                         const TPlanIndex& Index, const std::wstring& Path, TRegistryPlan& Plan) const;
     std::vector<std::size_t> InLoadOrder(const std::vector<std::size_t>& Added) const;
-    void PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
+    void PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, const TUserKeyContents& Base,
+                             const TPlanIndex& Index,
                              TRegistryPlan& Plan) const;
     std::optional<std::vector<const TPlugin*>> RemovalGuards(const TPlanIndex& Index, bool State,
                                                              const std::wstring& Personality,
                                                              const std::wstring& Name) const;
-    void PlanParkedKeyPrune(bool State, const TListKeys& Keys, TRegistryPlan& Plan) const;
+    void PlanParkedKeyPrune(bool State, const TListKeys& Base, const TListKeys& Keys, const TPlanIndex& Index,
+                            TRegistryPlan& Plan) const;
     void PlanRemovedFiles(TRegistryPlan& Plan) const;
     std::unordered_set<std::wstring> FilesInUse() const;
 
     std::wstring IndexKey(const std::wstring& Personality, const std::wstring& FileName) const;
 
     bool FChanged = false;
+    bool FPending = false;
     TPluginGroupType FGroupType;
     std::vector<std::unique_ptr<TPlugin>> FList;
     TPlugins* FPlugins;
@@ -254,7 +269,11 @@ public:
     // nothing was written (the changes stay pending). LastSaveReport tells
     // what could not be done.
     bool SaveToRegistry();
-    // The same with a plan made by PlanSave (the one the user reviewed).
+    // The same with a plan made by PlanSave (the one the user reviewed);
+    // planned again when the lists changed since (PlanChanged may then
+    // refuse it). Afterwards the model follows the registry: when every
+    // step landed the lists are the new starting point of edits, else they
+    // are loaded again with the changes that did not land still pending.
     bool SaveToRegistry(const TRegistryPlan& Plan);
     // What SaveToRegistry would do now; reads again the list keys written
     // since they were last read, writes nothing.
@@ -353,6 +372,19 @@ public:
     std::vector<int> SelectedItems() const;
 
 private:
+    // What the user changed of an entry, to be carried over a reload.
+    struct TEntryIntent {
+        TPluginGroupType Group;
+        std::wstring Key; // lower-cased personality \ file name
+        bool Enabled;
+        bool Deleted;
+        bool DeleteFile;
+    };
+    std::vector<TEntryIntent> Intents() const;
+    void FollowRegistryAfterSave(const std::vector<TEntryIntent>& Intents, bool OutsideChanges);
+    // The plan less the machine key moves that ExecutePlan withheld.
+    TRegistryPlan WithoutWithheldSteps(const TRegistryPlan& Plan) const;
+
     TNameList GetTextList(bool Selected) const;
     TNameList GetSelectedCaptions() const;
     TNameList GetSelectedFileNames(bool Expand, bool KeepOrder) const;
@@ -380,6 +412,14 @@ private:
     // A snapshot of the registry, not of the model: bringing it up to date
     // changes nothing the model shows.
     mutable TListKeys FListKeys;
+    // The list keys as the model was loaded from them or last saved them:
+    // what the user's edits are changes of. Shares the trees of FListKeys
+    // that did not change since.
+    TListKeys FLoadedKeys;
+    // The steps of the last plan carried out that were withheld, by index,
+    // and the groups of which a step did not land.
+    std::vector<std::size_t> FWithheldSteps;
+    std::array<bool, 3> FFailedGroups{};
 };
 
 // The list view settings the model relies on (check boxes, groups, several

@@ -128,6 +128,7 @@ void TPluginGroup::LoadFromStream(const TPluginListRecords& Records)
     Sort();
     UpdateView();
     FChanged = true;
+    FPending = false;
     FDeleted = 0;
 }
 

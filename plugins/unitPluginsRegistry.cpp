@@ -74,6 +74,7 @@ void TPluginGroup::LoadFromRegistry(const TListKeys& Keys)
     Sort();
     UpdateView();
     FChanged = false;
+    FPending = false;
     FDeleted = 0;
 }
 
@@ -118,6 +119,7 @@ void TPlugins::LoadAllFromRegistry()
 {
     // Read once: the groups load from it and the next save plans from it.
     FListKeys.Read();
+    FLoadedKeys = FListKeys;
     for (TPluginGroupType type : AllPluginGroupTypes) {
         if (FLoading && Hooks.SplashStatus)
             Hooks.SplashStatus(PluginGroupName(type));

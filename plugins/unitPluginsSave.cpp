@@ -8,6 +8,7 @@
 #include "plugins/unitRegistryPlan.h"
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,17 +26,117 @@ bool TPlugins::SaveToRegistry()
 bool TPlugins::SaveToRegistry(const TRegistryPlan& Plan)
 {
     FLastSaveReport = TSaveReport();
-    if (!Plan.Steps.empty()) {
-        if (Hooks.BeforeRegistryWrite && !Hooks.BeforeRegistryWrite(Plan.Start))
-            return false;
-        ExecutePlan(Plan);
-        if (Plan.ElevateDenied && Hooks.CarryOutDeniedSteps)
-            Hooks.CarryOutDeniedSteps(Plan, FLastSaveReport);
-        if (Hooks.AfterRegistryWrite)
-            Hooks.AfterRegistryWrite();
+    if (Plan.Steps.empty()) {
+        FFileName.clear();
+        return true;
     }
+    // Whatever waited since the plan was made (the rights question, the
+    // IDE closing, the review), the lists are compared with what it was
+    // made from right before the first write: what changed meanwhile (the
+    // IDE writes its lists when it closes) is planned from again, and a plan
+    // that now differs is shown again.
+    std::optional<TRegistryPlan> replanned;
+    const TRegistryPlan* plan = &Plan;
+    FListKeys.Refresh();
+    if (!FListKeys.SameContents(Plan.Start)) {
+        replanned = PlanSave();
+        replanned->ElevateDenied = Plan.ElevateDenied;
+        if (Hooks.PlanChanged && !Hooks.PlanChanged(Plan, *replanned))
+            return false;
+        plan = &*replanned;
+    }
+    if (Hooks.BeforeRegistryWrite && !Hooks.BeforeRegistryWrite(plan->Start))
+        return false;
+    const std::vector<TEntryIntent> intents = Intents();
+    ExecutePlan(*plan);
+    if (plan->ElevateDenied && Hooks.CarryOutDeniedSteps) {
+        const std::size_t reported = FLastSaveReport.Count();
+        Hooks.CarryOutDeniedSteps(WithoutWithheldSteps(*plan), FLastSaveReport);
+        // What the copy could not do is pending in the groups it worked for.
+        if (FLastSaveReport.Count() > reported || !FLastSaveReport.Note().empty())
+            for (const TPlanStep& step : plan->Steps)
+                if (step.Denied)
+                    FFailedGroups[step.Group] = true;
+    }
+    if (Hooks.AfterRegistryWrite)
+        Hooks.AfterRegistryWrite();
     FFileName.clear();
+    FollowRegistryAfterSave(intents, plan->OutsideChanges);
     return true;
+}
+
+namespace {
+
+// An entry's place in a group: its personality and its file, lower-cased.
+std::wstring EntryKey(const TPlugin& Plugin)
+{
+    return LowerText(Plugin.Personality) + L"\\" + LowerText(Plugin.FileName);
+}
+
+} // namespace
+
+std::vector<TPlugins::TEntryIntent> TPlugins::Intents() const
+{
+    std::vector<TEntryIntent> intents;
+    const bool wholeState = !FFileName.empty();
+    for (TPluginGroupType type : AllPluginGroupTypes) {
+        const TPluginGroup& group = Groups(type);
+        for (int index = 0; index < group.Count(); ++index) {
+            const TPlugin& plugin = *group.Items(index);
+            if (wholeState || plugin.Deleted || plugin.Enabled != plugin.EnabledInitial)
+                intents.push_back({type, EntryKey(plugin), plugin.Enabled, plugin.Deleted, plugin.DeleteFile});
+        }
+    }
+    return intents;
+}
+
+void TPlugins::FollowRegistryAfterSave(const std::vector<TEntryIntent>& Intents, bool OutsideChanges)
+{
+    if (LastSaveComplete() && !OutsideChanges) {
+        // The lists now hold the model: the next edits are changes of them.
+        FListKeys.Refresh();
+        FLoadedKeys = FListKeys;
+        return;
+    }
+    // Someone else wrote the lists too, or not every step landed: the model
+    // shows the lists as they are now, and the changes that did not land
+    // stay pending for the next OK.
+    const TSaveReport report = FLastSaveReport;
+    {
+        TUpdate update(*this);
+        ClearListView();
+        LoadAllFromRegistry();
+        for (TPluginGroupType type : AllPluginGroupTypes) {
+            TPluginGroup& group = Groups(type);
+            if (FFailedGroups[type])
+                group.MarkPending();
+            std::unordered_map<std::wstring, PPlugin> byKey;
+            for (int index = 0; index < group.Count(); ++index)
+                byKey.emplace(EntryKey(*group.Items(index)), group.Items(index));
+            for (const TEntryIntent& intent : Intents) {
+                const auto found = intent.Group == type ? byKey.find(intent.Key) : byKey.end();
+                if (found == byKey.end())
+                    continue;
+                if (intent.Deleted)
+                    group.Delete(found->second, intent.DeleteFile);
+                else if (found->second->Enabled != intent.Enabled)
+                    group.Enable(found->second, intent.Enabled);
+            }
+        }
+    }
+    FLastSaveReport = report;
+    if (Hooks.UpdateButtons)
+        Hooks.UpdateButtons();
+}
+
+TRegistryPlan TPlugins::WithoutWithheldSteps(const TRegistryPlan& Plan) const
+{
+    if (FWithheldSteps.empty())
+        return Plan;
+    TRegistryPlan plan = Plan;
+    for (auto step = FWithheldSteps.rbegin(); step != FWithheldSteps.rend(); ++step)
+        plan.Steps.erase(plan.Steps.begin() + static_cast<std::ptrdiff_t>(*step));
+    return plan;
 }
 
 namespace {
@@ -208,6 +309,8 @@ TStepEntry NotWritten(const TPlanStep& Step)
 void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
 {
     FLastSaveReport = TSaveReport();
+    FWithheldSteps.clear();
+    FFailedGroups = {};
     TSaveReport& report = FLastSaveReport;
     TOpenKeys keys;
     std::unordered_set<const TPlugin*> landed;
@@ -217,7 +320,22 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
             return landed.contains(plugin);
         });
     };
-    for (const TPlanStep& step : Plan.Steps) {
+    for (std::size_t index = 0; index < Plan.Steps.size(); ++index) {
+        const TPlanStep& step = Plan.Steps[index];
+        const std::size_t reported = report.Count();
+        const TScopeGuard noteFailure([&] {
+            if (report.Count() > reported)
+                FFailedGroups[step.Group] = true;
+        });
+        // The machine's key stays where the IDE reads it while the user's
+        // key of its group could not be written whole.
+        if (step.Action == paMoveKey && !allLanded(step.Guards)) {
+            FWithheldSteps.push_back(index);
+            report.Add(Groups(step.Group).MachineKeyEntries(step));
+            if (report.Note().empty())
+                report.SetNote(MachineListsKeptNote);
+            continue;
+        }
         // The user agreed to leave these: they were named before the save.
         if (step.Denied)
             continue;
@@ -289,6 +407,7 @@ void TPluginGroup::CommitChanges()
 {
     FDeleted = 0;
     FChanged = false;
+    FPending = false;
     for (const auto& plugin : FList) {
         if (!plugin->Deleted) {
             plugin->EnabledInitial = plugin->Enabled;

@@ -125,6 +125,11 @@ struct TPlanIndex {
         std::vector<const TPlugin*> Entries[2];
     };
     std::unordered_map<std::wstring, TPersonality> Personalities;
+    // The removed records' names (personality \0 value name, and for
+    // packages personality \0 folded file name), lower-cased: their values
+    // go wherever they are now.
+    std::unordered_set<std::wstring> Removed;
+    bool NamesRemoved(const std::wstring& Personality, const std::wstring& Name, bool Package) const;
 };
 
 // A user key of a state as planning found it in the snapshot of the list
@@ -156,8 +161,13 @@ struct TUserKeyContents {
     const TRegRawValue* Stored(const std::wstring& Personality, const std::wstring& Name,
                                std::wstring_view Folded) const;
     bool SubKeyExists(const std::wstring& Personality) const { return ByLowerName.contains(LowerText(Personality)); }
+    // Whether a part (a personality sub-key, or the key itself for "")
+    // holds a value of exactly this name, or a key of this name below it.
+    bool Holds(const std::wstring& Part, const std::wstring& Name) const;
+    bool HoldsKey(const std::wstring& Part, const std::wstring& Name) const;
 
 private:
+    const TPart* FindPart(const std::wstring& Part) const;
     void AddPart(const TRegTree& Key, const std::wstring& Name);
 };
 
@@ -179,6 +189,33 @@ void TUserKeyContents::AddPart(const TRegTree& Key, const std::wstring& Name)
     part.Tree = &Key;
     for (std::size_t index = 0; index < Key.Values.size(); ++index)
         part.ByName.emplace(LowerText(Key.Values[index].Name), index);
+}
+
+const TUserKeyContents::TPart* TUserKeyContents::FindPart(const std::wstring& Part) const
+{
+    const auto found = ByLowerName.find(LowerText(Part));
+    return found == ByLowerName.end() ? nullptr : &Parts[found->second];
+}
+
+bool TUserKeyContents::Holds(const std::wstring& Part, const std::wstring& Name) const
+{
+    const TPart* part = FindPart(Part);
+    return part && part->ByName.contains(LowerText(Name));
+}
+
+bool TUserKeyContents::HoldsKey(const std::wstring& Part, const std::wstring& Name) const
+{
+    const TPart* part = FindPart(Part);
+    return part && std::ranges::any_of(part->Tree->SubKeys,
+                                       [&](const TRegTree& Sub) { return SameFileName(Sub.Name, Name); });
+}
+
+bool TPlanIndex::NamesRemoved(const std::wstring& Personality, const std::wstring& Name, bool Package) const
+{
+    if (Removed.empty())
+        return false;
+    return Removed.contains(PersonalName(Personality, Name)) ||
+           (Package && Removed.contains(PersonalName(Personality, CollapseMacros(Name))));
 }
 
 const TRegRawValue* TUserKeyContents::Stored(const std::wstring& Personality, const std::wstring& Name,
@@ -206,36 +243,51 @@ TRegistryPlan TPlugins::PlanSave() const
 {
     FListKeys.Refresh();
     TRegistryPlan plan;
+    // A model not loaded from the registry has no edits of its own to tell.
+    const TListKeys& base = FLoadedKeys.Keys().empty() ? FListKeys : FLoadedKeys;
     for (TPluginGroupType type : AllPluginGroupTypes)
-        Groups(type).PlanSave(FListKeys, plan);
+        Groups(type).PlanSave(base, FListKeys, plan);
     plan.Start = FListKeys;
+    plan.OutsideChanges = &base != &FListKeys && !base.SameContents(FListKeys);
     return plan;
 }
 
-void TPluginGroup::PlanSave(const TListKeys& Keys, TRegistryPlan& Plan) const
+void TPluginGroup::PlanSave(const TListKeys& Base, const TListKeys& Keys, TRegistryPlan& Plan) const
 {
     if (!Changed())
         return;
-    const bool prune = FDeleted > 0 || !FPlugins->FileName().empty();
+    const bool wholeState = !FPlugins->FileName().empty();
+    const TListKeys& base = wholeState ? Keys : Base;
+    const bool prune = FDeleted > 0 || wholeState;
     TUserKeyContents userKeys[2] = {TUserKeyContents(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(false))),
                                     TUserKeyContents(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(true)))};
+    const TUserKeyContents baseKeys[2] = {TUserKeyContents(base.Tree(HKEY_CURRENT_USER, UserKeyPath(false))),
+                                          TUserKeyContents(base.Tree(HKEY_CURRENT_USER, UserKeyPath(true)))};
     const TPlanIndex index = MakePlanIndex();
-    for (bool state : {false, true}) {
-        PlanMachineKeyMove(state, Keys, index, Plan);
-        PlanUserKeyWrites(state, userKeys[state], index, Plan);
-    }
+    const std::size_t firstStep = Plan.Steps.size();
     for (bool state : {false, true})
-        PlanUserKeyRemovals(state, userKeys[state], index, Plan);
+        PlanUserKeyWrites(state, userKeys[state], wholeState ? userKeys[state] : baseKeys[state], index, Plan);
+    // The machine's lists are parked only once the user's lists of the
+    // group hold what they are to hold: while the user's write fails, the
+    // IDE goes on loading what it loaded before.
+    std::vector<const TPlugin*> written;
+    for (std::size_t step = firstStep; step < Plan.Steps.size(); ++step)
+        if (Plan.Steps[step].Action == paWriteValue)
+            written.push_back(Plan.Steps[step].Plugin);
+    for (bool state : {false, true})
+        PlanMachineKeyMove(state, Keys, index, written, Plan);
+    for (bool state : {false, true})
+        PlanUserKeyRemovals(state, userKeys[state], wholeState ? userKeys[state] : baseKeys[state], index, Plan);
     if (prune)
         for (bool state : {false, true})
-            PlanParkedKeyPrune(state, Keys, Plan);
+            PlanParkedKeyPrune(state, base, Keys, index, Plan);
     if (FDeleted > 0)
         PlanRemovedFiles(Plan);
     AddStep(Plan, paCommit, FGroupType, nullptr, {});
 }
 
 void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, const TPlanIndex& Index,
-                                      TRegistryPlan& Plan) const
+                                      const std::vector<const TPlugin*>& Written, TRegistryPlan& Plan) const
 {
     const std::wstring path = GetKeyPath(rsStudio, State, false);
     const TListKey* key = Keys.Find(HKEY_LOCAL_MACHINE, path);
@@ -243,6 +295,7 @@ void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, const T
         return;
     TPlanStep& step = AddStep(Plan, paMoveKey, FGroupType, HKEY_LOCAL_MACHINE, path);
     step.TargetPath = GetKeyPath(rsVorlane, State, false);
+    step.Guards = Written;
     // Written from what was read when all of it was; else copied afresh.
     if (key->Readable)
         step.Source = key->Tree;
@@ -290,8 +343,8 @@ std::vector<TStepEntry> TPluginGroup::MachineKeyEntries(
     return entries;
 }
 
-void TPluginGroup::PlanUserKeyWrites(bool State, TUserKeyContents& Current, const TPlanIndex& Index,
-                                     TRegistryPlan& Plan) const
+void TPluginGroup::PlanUserKeyWrites(bool State, TUserKeyContents& Current, const TUserKeyContents& Base,
+                                     const TPlanIndex& Index, TRegistryPlan& Plan) const
 {
     const std::wstring path = UserKeyPath(State);
     TPlanStep& create = AddStep(Plan, paCreateKey, FGroupType, HKEY_CURRENT_USER, path);
@@ -309,6 +362,25 @@ void TPluginGroup::PlanUserKeyWrites(bool State, TUserKeyContents& Current, cons
             FGroupType == pgtExpert ? std::wstring_view()
                                     : std::wstring_view(Index.Folded[record]).substr(plugin.Personality.size() + 1);
         const TRegRawValue* stored = Current.Stored(plugin.Personality, ValueName(plugin), folded);
+        // An entry the user did not touch keeps what the registry holds
+        // now, wherever someone else may have put it since.
+        const bool untouched = &Base != &Current && plugin.Enabled == plugin.EnabledInitial &&
+                               Base.Stored(plugin.Personality, ValueName(plugin), folded);
+        if (untouched) {
+            // Not written, but there: what waits for its value may go on.
+            if (stored) {
+                Current.Kept.insert(PersonalName(plugin.Personality, stored->Name));
+                TPlanStep& step = AddStep(Plan, paWriteValue, FGroupType, HKEY_CURRENT_USER, path);
+                step.UserState = State;
+                step.SubKey = plugin.Personality;
+                step.Name = stored->Name;
+                step.Data = RegValueText(*stored);
+                step.Plugin = &plugin;
+                step.Exists = true;
+                step.Unchanged = true;
+            }
+            continue;
+        }
         if (!stored) {
             added.push_back(record);
             continue;
@@ -440,8 +512,12 @@ TPlanIndex TPluginGroup::MakePlanIndex() const
     index.Folded.resize(FList.size());
     for (std::size_t record = 0; record < FList.size(); ++record) {
         const TPlugin& plugin = *FList[record];
-        if (plugin.Deleted)
+        if (plugin.Deleted) {
+            index.Removed.insert(PersonalName(plugin.Personality, ValueName(plugin)));
+            if (packages)
+                index.Removed.insert(PersonalName(plugin.Personality, CollapseMacros(plugin.FileName)));
             continue;
+        }
         index.Exact[record] = PersonalName(plugin.Personality, ValueName(plugin));
         if (packages)
             index.Folded[record] = PersonalName(plugin.Personality, CollapseMacros(plugin.FileName));
@@ -458,8 +534,8 @@ TPlanIndex TPluginGroup::MakePlanIndex() const
     return index;
 }
 
-void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, const TPlanIndex& Index,
-                                       TRegistryPlan& Plan) const
+void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Current, const TUserKeyContents& Base,
+                                       const TPlanIndex& Index, TRegistryPlan& Plan) const
 {
     if (!Current.Exists)
         return; // nothing there now; what this save writes stays
@@ -471,14 +547,27 @@ void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Curre
         step.Name = Name;
         return step;
     };
+    // Only what the lists held when the user made the edits, or what the
+    // user removed, may go: a value someone else wrote since stays.
+    const bool package = FGroupType != pgtExpert;
+    const auto mayGo = [&](const std::wstring& Part, const std::wstring& Name) {
+        return Base.Holds(Part, Name) || Index.NamesRemoved(Part, Name, package);
+    };
+    const auto allMayGo = [&](const TUserKeyContents::TPart& Part) {
+        return std::ranges::all_of(Part.Tree->Values, [&](const TRegRawValue& V) { return mayGo(Part.Name, V.Name); }) &&
+               std::ranges::all_of(Part.Tree->SubKeys,
+                                   [&](const TRegTree& Sub) { return Base.HoldsKey(Part.Name, Sub.Name); });
+    };
     for (const TUserKeyContents::TPart& part : Current.Parts) {
         // A personality no entry of this state has goes as a whole, with
         // everything in it, once the entries of the other state that it held
         // have landed there: no value of it is deleted on its own.
         const auto personality = part.Name.empty() ? Index.Personalities.end()
                                                    : Index.Personalities.find(LowerText(part.Name));
-        const bool goesWhole = !part.Name.empty() && (personality == Index.Personalities.end() ||
-                                                      personality->second.Entries[State].empty());
+        const bool goesWhole = !part.Name.empty() &&
+                               (personality == Index.Personalities.end() ||
+                                personality->second.Entries[State].empty()) &&
+                               allMayGo(part);
         if (goesWhole) {
             TPlanStep& step = addStep(paDeleteKey, part.Name, L"");
             ListContents(*part.Tree, L"", step.Contents);
@@ -487,7 +576,7 @@ void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Curre
             continue;
         }
         for (const TRegRawValue& value : part.Tree->Values) {
-            if (Current.Kept.contains(PersonalName(part.Name, value.Name)))
+            if (Current.Kept.contains(PersonalName(part.Name, value.Name)) || !mayGo(part.Name, value.Name))
                 continue;
             if (auto guards = RemovalGuards(Index, State, part.Name, value.Name))
                 addStep(paDeleteValue, part.Name, value.Name).Guards = std::move(*guards);
@@ -495,11 +584,13 @@ void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Curre
         // Only one level of personalities is the IDE's: anything below goes.
         if (!part.Name.empty())
             for (const TRegTree& deeper : part.Tree->SubKeys)
-                ListContents(deeper, L"", addStep(paDeleteKey, JoinKey(part.Name, deeper.Name), L"").Contents);
+                if (Base.HoldsKey(part.Name, deeper.Name))
+                    ListContents(deeper, L"", addStep(paDeleteKey, JoinKey(part.Name, deeper.Name), L"").Contents);
     }
 }
 
-void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Keys, TRegistryPlan& Plan) const
+void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Base, const TListKeys& Keys,
+                                      const TPlanIndex& Index, TRegistryPlan& Plan) const
 {
     // The parking key as it will be once the IDE's machine key has been
     // merged into it: the values of both, one level of sub-keys.
@@ -544,10 +635,21 @@ void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Keys, TRegist
             found->second = MayWriteMachineKey(JoinKey(path, SubName));
         return found->second;
     };
+    // What the machine's lists held when the user made the edits: a value
+    // someone else put there since stays unless the user removed its entry.
+    const TUserKeyContents baseKeys[2] = {TUserKeyContents(Base.Tree(HKEY_LOCAL_MACHINE, path)),
+                                          TUserKeyContents(Base.Tree(HKEY_LOCAL_MACHINE,
+                                                                     GetKeyPath(rsStudio, State, false)))};
+    const auto mayGo = [&](const std::wstring& SubName, const std::wstring& Personality, const std::wstring& Name) {
+        return baseKeys[0].Holds(SubName, Name) || baseKeys[1].Holds(SubName, Name) ||
+               Index.NamesRemoved(Personality, Name, !expert);
+    };
     const auto prune = [&](const std::wstring& SubName, const std::wstring& Personality) {
         const auto kept = wanted.find(Personality);
         for (const std::wstring& name : values[LowerText(SubName)]) {
             if (kept != wanted.end() && kept->second.contains(LowerText(expert ? name : CollapseMacros(name))))
+                continue;
+            if (!mayGo(SubName, Personality, name))
                 continue;
             TPlanStep& step = AddStep(Plan, paDeleteValue, FGroupType, HKEY_LOCAL_MACHINE, path);
             step.SubKey = SubName;

@@ -72,6 +72,14 @@ bool TSaveReport::Complete() const
     return true;
 }
 
+std::size_t TSaveReport::Count() const
+{
+    std::size_t count = 0;
+    for (const std::vector<std::wstring>& names : FEntries)
+        count += names.size();
+    return count;
+}
+
 std::wstring TSaveReport::Text() const
 {
     std::wstring text = FNote.empty() ? std::wstring() : FNote + L"\r\n\r\n";

@@ -80,6 +80,9 @@ struct TRegistryPlan {
     // The list keys as the plan found them: its backup is made of them, and
     // a change since shows that the plan is stale.
     TListKeys Start;
+    // Start differs from the lists the model was loaded from: someone else
+    // wrote them since, and after the save the model is loaded again.
+    bool OutsideChanges = false;
     // The entries that the steps this program may not write would change,
     // each once: what "needs administrator rights" means for the user.
     std::vector<std::wstring> DeniedEntries() const;
@@ -100,6 +103,8 @@ public:
     void Add(const std::vector<TStepEntry>& Entries);
     // Every step carried out.
     bool Complete() const;
+    // How many entries it names, all outcomes together.
+    std::size_t Count() const;
     const std::vector<std::wstring>& Entries(TEntryOutcome Outcome) const { return FEntries[Outcome]; }
     // The message naming them, a line per outcome, after the note.
     std::wstring Text() const;
@@ -119,6 +124,11 @@ private:
 std::wstring EntryName(TPluginGroupType Group, const std::wstring& ValueName);
 // Names for a message: the first few joined by commas, then how many more.
 std::wstring JoinEntryNames(const std::vector<std::wstring>& Names);
+// Why a machine key was not parked: the user's key of its group was not
+// written whole.
+inline constexpr const wchar_t* MachineListsKeptNote =
+    L"The user's plugin lists could not be written whole, so the machine-wide lists were left where the IDE "
+    L"reads them: it goes on loading their entries as before.";
 inline constexpr const wchar_t* NeedsRightsText =
     L"Machine-wide entries can only be changed with administrator rights: ";
 // What the review adds to the change of a step this program may not write.

@@ -201,6 +201,9 @@ void TMainForm::ConnectPlugins()
     InstallSafetyNet(Plugins->Hooks);
     InstallElevation(Plugins->Hooks);
     InstallModuleImports(Plugins->Hooks);
+    Plugins->Hooks.PlanChanged = [this](const TRegistryPlan& Old, TRegistryPlan& New) {
+        return ConfirmChangedPlan(Old, New);
+    };
 }
 
 void TMainForm::AfterCreate()

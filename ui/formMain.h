@@ -75,6 +75,10 @@ std::wstring UpdateUrl();
 std::wstring SharedMachineListsText(const std::wstring& Environment);
 // Asked by OK before a save with steps below HKEY_LOCAL_MACHINE that this
 // program may not write; the entries' names and a question follow.
+// Said before the review is shown again: the lists changed while OK waited.
+inline constexpr const wchar_t* ChangedPlanText =
+    L"The IDE's plugin lists were changed outside this program while OK waited. Your changes have been planned "
+    L"again on the lists as they are now: review them once more before they are applied.";
 inline constexpr const wchar_t* ElevationQuestion =
     L"Some changes are to machine-wide entries and need administrator rights: ";
 
@@ -310,6 +314,8 @@ private:
     static constexpr UINT_PTR RegistryChangeTimer = 1;
     static constexpr UINT RegistryChangeRetry = 500; // ms
     bool FApplying = false;
+    // The review was shown and accepted in the OK under way.
+    bool FReviewed = false;
     bool FRegistryChangePending = false;
 
     // Menus (formMainMenus.cpp).
@@ -361,8 +367,7 @@ private:
     // the tweaks'.
     std::vector<TChangeLine> PendingChanges(const TRegistryPlan* Plan = nullptr) const;
     // Before an OK when the option asks for it, showing the plan that OK
-    // then carries out; true: go on. False also when the lists were changed
-    // outside meanwhile (the user was asked whether to load them again).
+    // then carries out; true: go on.
     bool ReviewBeforeApply(const TRegistryPlan* Plan);
     // OK's part after the questions: the save of the plan, the tweaks, the
     // IDE; false when the safety net kept the changes pending.
@@ -370,6 +375,10 @@ private:
     // Asks about the steps this program may not write: true to go on (Yes
     // marks them for the copy running as administrator, No leaves them).
     bool AskForDeniedSteps(TRegistryPlan& Plan);
+    // The lists changed while OK waited and the save was planned again:
+    // the rights question and the review are asked again where the new
+    // plan differs from what the user was asked about.
+    bool ConfirmChangedPlan(const TRegistryPlan& Old, TRegistryPlan& New);
     void mniFileOpenClick();
     void mniFileReopenItemClick(TComponent* Sender);
     void mniFileSaveAsClick();

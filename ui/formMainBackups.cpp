@@ -49,20 +49,22 @@ bool TMainForm::ReviewBeforeApply(const TRegistryPlan* Plan)
     if (!Options->ReviewBeforeApply())
         return true;
     Repaint();
-    if (!ShowReviewDialog(this, PendingChanges(Plan), true))
-        return false;
-    // The review may have stayed open for long: a plan made from lists that
-    // changed meanwhile is never carried out.
-    if (!Plan || !Plugins)
+    // The review may stay open for long: the save compares the lists with
+    // what the plan was made from before it writes (ConfirmChangedPlan).
+    FReviewed = ShowReviewDialog(this, PendingChanges(Plan), true);
+    return FReviewed;
+}
+
+bool TMainForm::ConfirmChangedPlan(const TRegistryPlan& Old, TRegistryPlan& New)
+{
+    if (New.DeniedEntries() != Old.DeniedEntries()) {
+        New.ElevateDenied = false;
+        if (!AskForDeniedSteps(New))
+            return false;
+    }
+    if (!FReviewed || DescribePlan(New) == DescribePlan(Old))
         return true;
-    TListKeys now;
-    now.Read();
-    if (now.SameContents(Plan->Start))
-        return true;
-    if (ShowMessageBox(L"The IDE's plugin lists were changed outside this program while the review was open, "
-                       L"so nothing was applied.\r\n\r\nLoad them again? The changes you have not applied "
-                       L"will be lost.",
-                       MB_YESNO | MB_ICONWARNING) == IDYES)
-        Plugins->RevertToRegistry();
-    return false;
+    ShowMessageBox(ChangedPlanText, MB_ICONINFORMATION);
+    FReviewed = ShowReviewDialog(this, PendingChanges(&New), true);
+    return FReviewed;
 }

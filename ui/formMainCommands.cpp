@@ -287,6 +287,7 @@ void TMainForm::btnOkClick(TComponent* Sender)
     // review, so that the plan reviewed is the one carried out.
     RunHook(MainFormHooks.StopRegistryMonitor);
     FApplying = true;
+    FReviewed = false;
     bool applied = false;
     const TScopeGuard restartMonitor([&] {
         FApplying = false;

@@ -13,6 +13,8 @@
 #include "support/modalDriver.h"
 #include "support/registryAccess.h"
 #include "support/toolkitSupport.h"
+#include "startup/unitRegistry.h"
+#include "ui/formMain.h"
 #include "ui/unitMonitor.h"
 
 using standin::Hive;
@@ -125,9 +127,10 @@ TEST_F(SafetyNetTest, RestoreBackupPausesTheMonitorAndShowsTheListsAnew)
 }
 
 // The monitor stops before the review; a change made outside while the
-// review is open is found when it closes: the stale plan is not carried
-// out, and the user may load the lists again.
-TEST_F(SafetyNetTest, AChangeOutsideWhileTheReviewIsOpenAppliesNothingAndOffersToReload)
+// review is open is found right before the first write: the changes are
+// planned again on the lists as they are then, what someone else wrote is
+// kept, and the review is shown again only when the new plan differs.
+TEST_F(SafetyNetTest, AChangeOutsideWhileTheReviewIsOpenIsKeptAndAChangedPlanReviewedAgain)
 {
     CreateWithEntries();
     Options->SetReviewBeforeApply(true);
@@ -135,23 +138,50 @@ TEST_F(SafetyNetTest, AChangeOutsideWhileTheReviewIsOpenAppliesNothingAndOffersT
     bool stopped = false;
     MainFormHooks.StopRegistryMonitor = [&] { stopped = true; };
     ToggleByUser(IndexOfCaption(L"On"));
-    testsupport::TModalDriver driver(L"TReviewForm", [&](TForm& Form) {
-        stoppedBeforeReview = stopped;
-        ASSERT_TRUE(standin::AddEntry(Hive::User, PluginList::KnownPackages, L"", L"D:\\Lib\\new.bpl", L"New"));
-        static_cast<TReviewForm&>(Form).btnApply.Click();
-    });
-    testsupport::TBoxAnswerer boxes(IDYES);
-    Form().btnOk.Click();
-    ASSERT_TRUE(driver.Ran());
-    EXPECT_TRUE(stoppedBeforeReview);
-    ASSERT_EQ(boxes.Seen().size(), 1u);
-    EXPECT_TRUE(boxes.Seen()[0].Text.starts_with(L"The IDE's plugin lists were changed outside this program while "
-                                                 L"the review was open, so nothing was applied."));
-    EXPECT_TRUE(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"));
-    EXPECT_FALSE(InUserList(PluginList::DisabledPackages, L"D:\\Lib\\on.bpl"));
+    {
+        // Another entry appears: the plan stays what was reviewed.
+        testsupport::TModalDriver driver(L"TReviewForm", [&](TForm& Form) {
+            stoppedBeforeReview = stopped;
+            ASSERT_TRUE(standin::AddEntry(Hive::User, PluginList::KnownPackages, L"", L"D:\\Lib\\new.bpl", L"New"));
+            static_cast<TReviewForm&>(Form).btnApply.Click();
+        });
+        testsupport::TBoxAnswerer boxes(IDOK);
+        Form().btnOk.Click();
+        ASSERT_TRUE(driver.Ran());
+        EXPECT_TRUE(stoppedBeforeReview);
+        EXPECT_TRUE(boxes.Seen().empty());
+    }
+    EXPECT_TRUE(InUserList(PluginList::DisabledPackages, L"D:\\Lib\\on.bpl"));
+    EXPECT_FALSE(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"));
+    EXPECT_TRUE(InUserList(PluginList::KnownPackages, L"D:\\Lib\\new.bpl"));
     EXPECT_FALSE(Plugins->Changed());
-    EXPECT_GE(IndexOfCaption(L"New"), 0);
-    EXPECT_TRUE(Form().lstPlugins.Checked(IndexOfCaption(L"On")));
+    EXPECT_GE(IndexOfCaption(L"New"), 0) << "the window shows the lists as they are";
+
+    // The entry switched off is switched off outside too: nothing is left
+    // to write, the review says so and Apply writes nothing.
+    ToggleByUser(IndexOfCaption(L"Other"));
+    std::vector<std::size_t> reviewed;
+    testsupport::TModalDriver first(L"TReviewForm", [&](TForm& Form) {
+        auto& review = static_cast<TReviewForm&>(Form);
+        reviewed.push_back(review.Lines().size());
+        if (reviewed.size() == 1) {
+            ASSERT_TRUE(standin::AddEntry(Hive::User, PluginList::DisabledPackages, L"", L"D:\\Lib\\other.bpl",
+                                          L"Other"));
+            TRegKey known;
+            ASSERT_TRUE(RegOpenKeyWrite(HKEY_CURRENT_USER, standin::PluginListPath(PluginList::KnownPackages), known));
+            ASSERT_TRUE(RegRemoveValue(known, L"D:\\Lib\\other.bpl"));
+        }
+        review.btnApply.Click();
+    });
+    first.Repeat = true;
+    testsupport::TBoxAnswerer boxes(IDOK);
+    Form().btnOk.Click();
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].Text, ChangedPlanText);
+    EXPECT_EQ(reviewed, (std::vector<std::size_t>{2u, 0u}));
+    EXPECT_TRUE(InUserList(PluginList::DisabledPackages, L"D:\\Lib\\other.bpl"));
+    EXPECT_FALSE(InUserList(PluginList::KnownPackages, L"D:\\Lib\\other.bpl"));
+    EXPECT_FALSE(Plugins->Changed());
 }
 
 // A standard user cannot park the machine's lists: OK names the machine

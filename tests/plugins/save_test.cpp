@@ -9,10 +9,13 @@
 #include "plugins/unitMacros.h"
 #include "standin/layout.h"
 
+#include "common/unitText.h"
 #include "settings/unitOptions.h"
+#include "startup/unitRegistry.h"
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -154,9 +157,9 @@ TEST_F(SaveTest, OutsideWritesAfterTheLoadReachThePlanAndTheBackup)
     Model().SaveToRegistry();
 
     EXPECT_EQ(backedUp, L"Changed outside");
-    // The model's own descriptions are written again over the outside ones.
-    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\a.bpl", L"A"}}));
-    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known + L"\\Delphi"), (TValues{{L"D:\\C\\d.bpl", L"D"}}));
+    // Entries the user did not touch keep what someone else wrote since.
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\a.bpl", L"Changed too"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known + L"\\Delphi"), (TValues{{L"D:\\C\\d.bpl", L"Changed outside"}}));
     EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\b.bpl", L"B"}, {L"D:\\C\\z.bpl", L"Z"}}));
 }
 
@@ -512,6 +515,159 @@ TEST_F(SaveTest, EveryValueKeepsItsPlaceAndAddedOnesComeLastInDependencyOrder)
     for (const std::wstring& change : order.Journal())
         EXPECT_EQ(change.find(L"a.bpl"), std::wstring::npos) << "untouched, so not written: " << change;
     EXPECT_EQ(Values(HKEY_CURRENT_USER, Known).count(known[0]), 1u) << "stored as it was";
+}
+
+} // namespace
+
+namespace {
+
+void RemoveValue(HKEY Root, const std::wstring& Path, const std::wstring& Name)
+{
+    TRegKey key;
+    ASSERT_TRUE(RegOpenKeyWrite(Root, Path, key));
+    ASSERT_TRUE(RegRemoveValue(key, Name));
+}
+
+// The user's key of switched-on entries refuses writes, as for a user
+// whose key is locked: every key by its full name, however it is opened.
+class LockedKnownKeyTest : public SaveTest {
+protected:
+    void TearDown() override
+    {
+        RegistryHooks.DenyWrites = nullptr;
+        SaveTest::TearDown();
+    }
+    void LockKnownKey()
+    {
+        const std::wstring locked = L"HKEY_CURRENT_USER\\" + Known;
+        RegistryHooks.DenyWrites = [locked](const std::wstring& FullName) { return SameFileName(FullName, locked); };
+    }
+};
+
+// OK carries what the user changed onto the lists as they are when it
+// writes: an entry switched off by another program (a command, an
+// installer) since the load stays off, and one it added stays.
+TEST_F(SaveTest, OkCarriesOnlyTheUsersEditsOntoTheListsAsTheyAreNow)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\git.bpl", L"Git");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\mine.bpl", L"Mine");
+    Put(HKEY_CURRENT_USER, Disabled, L"D:\\C\\gone.bpl", L"Gone");
+    Load();
+    // Meanwhile, outside: git.bpl switched off, new.bpl added, gone.bpl removed.
+    RemoveValue(HKEY_CURRENT_USER, Known, L"D:\\C\\git.bpl");
+    Put(HKEY_CURRENT_USER, Disabled, L"D:\\C\\git.bpl", L"Git");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\new.bpl", L"New");
+    RemoveValue(HKEY_CURRENT_USER, Disabled, L"D:\\C\\gone.bpl");
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\mine.bpl"), false);
+    Model().SaveToRegistry();
+
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\new.bpl", L"New"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled),
+              (TValues{{L"D:\\C\\git.bpl", L"Git"}, {L"D:\\C\\mine.bpl", L"Mine"}}));
+    EXPECT_TRUE(Model().LastSaveComplete());
+    // The model shows the lists as they are now.
+    ASSERT_NE(Find(pgtDesign, L"D:\\C\\new.bpl"), nullptr);
+    EXPECT_FALSE(Find(pgtDesign, L"D:\\C\\git.bpl")->Enabled);
+    EXPECT_EQ(Find(pgtDesign, L"D:\\C\\gone.bpl"), nullptr);
+    EXPECT_FALSE(Model().Changed());
+}
+
+// Whatever waited between planning and writing (the IDE closing writes
+// its lists), the lists are compared right before the first write: the
+// plan is made again from them, the machine key is parked with what it
+// holds then, and the backup holds what was there at the moment of writing.
+TEST_F(SaveTest, ListsChangedBetweenPlanningAndWritingArePlannedAgain)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_LOCAL_MACHINE, Known, L"D:\\C\\m.bpl", L"M");
+    Load();
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\a.bpl"), false);
+    const TRegistryPlan plan = Model().PlanSave();
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\closing.bpl", L"Written by the closing IDE");
+    Put(HKEY_LOCAL_MACHINE, Known, L"D:\\C\\late.bpl", L"Late");
+    int replanned = 0;
+    Model().Hooks.PlanChanged = [&](const TRegistryPlan& Old, TRegistryPlan& New) {
+        ++replanned;
+        EXPECT_EQ(&Old, &plan);
+        EXPECT_NE(New.Start.Tree(HKEY_LOCAL_MACHINE, Known), nullptr);
+        return true;
+    };
+    bool backedUpLate = false;
+    Model().Hooks.BeforeRegistryWrite = [&](const TListKeys& Keys) {
+        const TRegTree* machine = Keys.Tree(HKEY_LOCAL_MACHINE, Known);
+        backedUpLate = machine && std::ranges::any_of(machine->Values, [](const TRegRawValue& Value) {
+                           return Value.Name == L"D:\\C\\late.bpl";
+                       });
+        return true;
+    };
+    ASSERT_TRUE(Model().SaveToRegistry(plan));
+
+    EXPECT_EQ(replanned, 1);
+    EXPECT_TRUE(backedUpLate);
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\closing.bpl", L"Written by the closing IDE"}}));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Known));
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, ParkedKnown), (TValues{{L"D:\\C\\late.bpl", L"Late"}, {L"D:\\C\\m.bpl", L"M"}}));
+    // A plan the user will not have again writes nothing.
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\closing.bpl"), false);
+    const TRegistryPlan refused = Model().PlanSave();
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\later.bpl", L"Later");
+    Model().Hooks.PlanChanged = [](const TRegistryPlan&, TRegistryPlan&) { return false; };
+    EXPECT_FALSE(Model().SaveToRegistry(refused));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known).count(L"D:\\C\\closing.bpl"), 1u);
+    EXPECT_TRUE(Model().Changed());
+}
+
+// A machine entry the user switches on must reach the user's key before
+// the machine's key is parked: while the user's key refuses it, the
+// machine's lists stay where the IDE reads them, and the report says so.
+TEST_F(LockedKnownKeyTest, AMachineKeyIsParkedOnlyTogetherWithItsUsersKey)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_LOCAL_MACHINE, Known, L"D:\\C\\m.bpl", L"M");
+    Load();
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\m.bpl"), true);
+    LockKnownKey();
+    Model().SaveToRegistry();
+
+    EXPECT_EQ(Values(HKEY_LOCAL_MACHINE, Known), (TValues{{L"D:\\C\\m.bpl", L"M"}})) << "the IDE still loads it";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, ParkedKnown));
+    const TSaveReport& report = Model().LastSaveReport();
+    EXPECT_EQ(report.Note(), MachineListsKeptNote);
+    EXPECT_EQ(report.Entries(eoStillMissing), std::vector<std::wstring>{L"m.bpl"}) << "not in the user's list";
+}
+
+// After a save that could not do every step, the model shows the lists as
+// they are and keeps what did not land pending, so that OK can be pressed
+// again once the key is writable.
+TEST_F(LockedKnownKeyTest, AfterASaveThatCouldNotDoEveryStepTheRestStaysPending)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\on.bpl", L"On");
+    Put(HKEY_CURRENT_USER, Disabled, L"D:\\C\\off.bpl", L"Off");
+    Put(HKEY_CURRENT_USER, StudioPath + L"Experts", L"Expert", L"D:\\C\\e.dll");
+    Load();
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\on.bpl"), false);
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\off.bpl"), true);
+    Group(pgtExpert).Enable(Find(pgtExpert, L"Expert"), false);
+    LockKnownKey();
+    Model().SaveToRegistry();
+
+    ASSERT_FALSE(Model().LastSaveComplete());
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, StudioPath + L"Disabled Experts"), (TValues{{L"Expert", L"D:\\C\\e.dll"}}));
+    // on.bpl reached the switched-off key but stays in the locked one too;
+    // off.bpl could not be switched on.
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\off.bpl", L"Off"}, {L"D:\\C\\on.bpl", L"On"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\on.bpl", L"On"}}));
+    EXPECT_TRUE(Find(pgtDesign, L"D:\\C\\off.bpl")->Enabled) << "still to be switched on";
+    EXPECT_FALSE(Find(pgtDesign, L"D:\\C\\off.bpl")->EnabledInitial) << "as the registry has it";
+    EXPECT_TRUE(Group(pgtDesign).Changed());
+    EXPECT_FALSE(Group(pgtExpert).Changed());
+
+    RegistryHooks.DenyWrites = nullptr;
+    Model().SaveToRegistry();
+    EXPECT_TRUE(Model().LastSaveComplete());
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Known), (TValues{{L"D:\\C\\off.bpl", L"Off"}}));
+    EXPECT_EQ(Values(HKEY_CURRENT_USER, Disabled), (TValues{{L"D:\\C\\on.bpl", L"On"}}));
+    EXPECT_FALSE(Model().Changed());
 }
 
 } // namespace

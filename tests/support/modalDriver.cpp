@@ -40,12 +40,17 @@ void CALLBACK TModalDriver::TimerProc(HWND, UINT, UINT_PTR, DWORD)
 
 void TModalDriver::Tick()
 {
+    if (FActedOn && IsWindow(FActedOn))
+        return;
     for (TForm* form : Application.Forms()) {
         if (!form->IsModal() || !form->HandleAllocated() || WindowClass(form->Handle()) != FClassName)
             continue;
-        KillTimer(nullptr, FTimer);
-        FTimer = 0;
+        if (!Repeat) {
+            KillTimer(nullptr, FTimer);
+            FTimer = 0;
+        }
         FRan = true;
+        FActedOn = form->Handle();
         FAction(*form);
         return;
     }

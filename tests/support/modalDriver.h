@@ -19,6 +19,8 @@ public:
 
     // Whether the action ran (the form was shown).
     bool Ran() const { return FRan; }
+    // Acts on every such form shown, each once, instead of on the first.
+    bool Repeat = false;
 
 private:
     static void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD);
@@ -28,6 +30,7 @@ private:
     std::function<void(TForm&)> FAction;
     UINT_PTR FTimer = 0;
     bool FRan = false;
+    HWND FActedOn = nullptr; // the window acted on last, while it lasts
 };
 
 // Sends the key (down and up) to a control's window through the program's
