@@ -23,7 +23,6 @@ std::wstring BackupsFolderOverride;
 
 namespace {
 
-constexpr const wchar_t* ApplyValueName = L"Apply";
 constexpr const wchar_t* BackupsSubFolder = L"\\D101Vorlane\\Backups";
 constexpr const wchar_t* AsFoundTag = L" AsFound";
 
@@ -60,74 +59,173 @@ bool SameValue(const TRegRawValue& Current, const TBackupValue& Wanted)
            std::equal(Current.Data.begin(), Current.Data.end(), Wanted.Data.begin(), Wanted.Data.end());
 }
 
-// Puts one key (below Parent) back as Wanted; the keys that could not be
-// written are added to Failures by their full names. Names are looked up in
-// sets, so a key of thousands of values restores in one pass.
-void RestoreKey(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wanted, const std::wstring& FullName,
-                std::vector<std::wstring>& Failures)
+// A restore in two passes, so that no entry is in neither list meanwhile or
+// afterwards: first every backed-up value is written back (where it is not
+// there already), then what the backup does not hold goes, except a value
+// of the same name as one whose write failed (an entry moves between the
+// lists by its name): it stays where it is, and its key is named.
+class TRestore {
+public:
+    explicit TRestore(std::vector<std::wstring>& Failures) : FFailures(Failures) {}
+    void Write(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wanted, const std::wstring& FullName);
+    void Remove(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wanted, const std::wstring& FullName);
+    // A key the backup did not find goes, unless it holds such a value.
+    void RemoveAbsent(HKEY Root, const std::wstring& Path, const std::wstring& FullName);
+
+private:
+    void Fail(const std::wstring& FullName)
+    {
+        if (std::ranges::find(FFailures, FullName) == FFailures.end())
+            FFailures.push_back(FullName);
+    }
+    void NotLanded(const TBackupKey& Wanted);
+    bool HoldsNotLanded(const TRegTree& Tree) const;
+
+    std::vector<std::wstring>& FFailures;
+    std::unordered_set<std::wstring> FNotLanded; // lower-cased value names
+};
+
+void TRestore::NotLanded(const TBackupKey& Wanted)
+{
+    for (const TBackupValue& value : Wanted.Values)
+        FNotLanded.insert(LowerText(value.Name));
+    for (const TBackupKey& sub : Wanted.SubKeys)
+        NotLanded(sub);
+}
+
+bool TRestore::HoldsNotLanded(const TRegTree& Tree) const
+{
+    return std::ranges::any_of(Tree.Values, [this](const TRegRawValue& V) { return FNotLanded.contains(LowerText(V.Name)); }) ||
+           std::ranges::any_of(Tree.SubKeys, [this](const TRegTree& Sub) { return HoldsNotLanded(Sub); });
+}
+
+void TRestore::Write(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wanted, const std::wstring& FullName)
 {
     TRegKey read;
     const TRegOpenResult opened = RegOpenKeyReadResult(Parent, SubKey, read);
-    const bool exists = opened == rorOpened;
     std::vector<TRegRawValue> current;
-    std::vector<std::wstring> subKeys;
-    // A key that cannot be read is not known to differ: it fails, and
-    // nothing in it is deleted on a guess.
-    if (opened == rorFailed || (exists && (!RegRawValues(read, current) || !RegSubKeyNamesRead(read, subKeys)))) {
-        Failures.push_back(FullName);
+    // A key that cannot be read is not known to differ: it fails.
+    if (opened == rorFailed || (opened == rorOpened && !RegRawValues(read, current))) {
+        Fail(FullName);
+        NotLanded(Wanted);
         return;
     }
-    std::unordered_set<std::wstring> backedUpValues, backedUpSubKeys;
-    for (const TBackupValue& value : Wanted.Values)
-        backedUpValues.insert(value.Name);
-    for (const TBackupKey& key : Wanted.SubKeys)
-        backedUpSubKeys.insert(key.Name);
     std::unordered_map<std::wstring, const TRegRawValue*> currentByName;
     for (const TRegRawValue& value : current)
         currentByName.emplace(value.Name, &value);
-    const auto inBackup = [&backedUpValues](const std::wstring& Name) { return backedUpValues.contains(Name); };
     const auto isCurrent = [&currentByName](const TBackupValue& Value) {
         const auto found = currentByName.find(Value.Name);
         return found != currentByName.end() && SameValue(*found->second, Value);
     };
-    const auto subInBackup = [&backedUpSubKeys](const std::wstring& Name) { return backedUpSubKeys.contains(Name); };
-    bool differs = !exists;
-    for (const TRegRawValue& value : current)
-        differs = differs || !inBackup(value.Name);
-    for (const TBackupValue& value : Wanted.Values)
-        differs = differs || !isCurrent(value);
-    for (const std::wstring& name : subKeys)
-        differs = differs || !subInBackup(name);
-
+    const bool differs = opened == rorNotFound || !std::ranges::all_of(Wanted.Values, isCurrent);
     // Only a key that differs is opened for writing: an unchanged machine
     // key restores without the rights to write it.
     TRegKey write;
     HKEY self = read;
     if (differs && !RegCreateKeyWrite(Parent, SubKey, write)) {
-        Failures.push_back(FullName);
-        // Its sub-keys may still be writable.
-        if (!exists)
-            return;
-    } else if (differs) {
+        Fail(FullName);
+        NotLanded(Wanted);
+        return;
+    }
+    if (differs) {
         self = write;
-        bool failed = false;
-        // A name spelt otherwise than in the backup goes first, so that the
-        // backed-up spelling comes back with its value.
-        for (const TRegRawValue& value : current)
-            if (!inBackup(value.Name))
-                failed = !RegRemoveValue(write, value.Name) || failed;
-        for (const TBackupValue& value : Wanted.Values)
-            if (!isCurrent(value))
-                failed = !RegWriteRaw(write, value.Name, value.Type, std::vector<BYTE>(value.Data.begin(), value.Data.end())) ||
-                         failed;
-        for (const std::wstring& name : subKeys)
-            if (!subInBackup(name))
-                failed = !RegDeleteKeyTree(write, name) || failed;
-        if (failed)
-            Failures.push_back(FullName);
+        for (const TBackupValue& value : Wanted.Values) {
+            if (isCurrent(value))
+                continue;
+            // A name spelt otherwise than in the backup goes first, so that
+            // the backed-up spelling comes back with its value.
+            const auto other = std::ranges::find_if(current, [&](const TRegRawValue& V) {
+                return V.Name != value.Name && SameFileName(V.Name, value.Name);
+            });
+            if (other != current.end())
+                RegRemoveValue(write, other->Name);
+            if (!RegWriteRaw(write, value.Name, value.Type, std::vector<BYTE>(value.Data.begin(), value.Data.end()))) {
+                Fail(FullName);
+                FNotLanded.insert(LowerText(value.Name));
+            }
+        }
     }
     for (const TBackupKey& sub : Wanted.SubKeys)
-        RestoreKey(self, sub.Name, sub, FullName + L"\\" + sub.Name, Failures);
+        Write(self, sub.Name, sub, FullName + L"\\" + sub.Name);
+}
+
+void TRestore::Remove(HKEY Parent, const std::wstring& SubKey, const TBackupKey& Wanted, const std::wstring& FullName)
+{
+    TRegKey read;
+    if (RegOpenKeyReadResult(Parent, SubKey, read) != rorOpened)
+        return; // failed in the first pass, or gone since
+    TRegTree tree;
+    if (!RegReadTree(std::move(read), tree, ListKeyMaxDepth)) {
+        Fail(FullName);
+        return;
+    }
+    std::unordered_set<std::wstring> backedUpValues;
+    std::unordered_map<std::wstring, const TBackupKey*> backedUpSubKeys; // lower-cased
+    for (const TBackupValue& value : Wanted.Values)
+        backedUpValues.insert(value.Name);
+    for (const TBackupKey& key : Wanted.SubKeys)
+        backedUpSubKeys.emplace(LowerText(key.Name), &key);
+    std::vector<std::wstring> values;
+    std::vector<const TRegTree*> subKeys;   // not backed up: they go
+    std::vector<const TBackupKey*> respelt; // backed up under another spelling: made again
+    for (const TRegRawValue& value : tree.Values)
+        if (!backedUpValues.contains(value.Name))
+            values.push_back(value.Name);
+    for (const TRegTree& sub : tree.SubKeys) {
+        const auto backedUp = backedUpSubKeys.find(LowerText(sub.Name));
+        if (backedUp == backedUpSubKeys.end())
+            subKeys.push_back(&sub);
+        else if (backedUp->second->Name != sub.Name)
+            respelt.push_back(backedUp->second);
+    }
+    if (!values.empty() || !subKeys.empty() || !respelt.empty()) {
+        TRegKey write;
+        if (!RegOpenKeyWrite(Parent, SubKey, write)) {
+            Fail(FullName);
+        } else {
+            for (const std::wstring& name : values)
+                if (FNotLanded.contains(LowerText(name)) || !RegRemoveValue(write, name))
+                    Fail(FullName);
+            for (const TRegTree* sub : subKeys)
+                if (HoldsNotLanded(*sub) || !RegDeleteKeyTree(write, sub->Name))
+                    Fail(FullName);
+            // A key name's spelling changes only by making the key again;
+            // the first pass wrote its values, so they are known to take.
+            for (const TBackupKey* sub : respelt) {
+                if (!RegDeleteKeyTree(write, sub->Name)) {
+                    Fail(FullName + L"\\" + sub->Name);
+                    continue;
+                }
+                Write(write, sub->Name, *sub, FullName + L"\\" + sub->Name);
+            }
+        }
+    }
+    TRegKey self;
+    if (!RegOpenKeyRead(Parent, SubKey, self))
+        return;
+    for (const TBackupKey& sub : Wanted.SubKeys)
+        if (std::ranges::find(respelt, &sub) == respelt.end())
+            Remove(self, sub.Name, sub, FullName + L"\\" + sub.Name);
+}
+
+void TRestore::RemoveAbsent(HKEY Root, const std::wstring& Path, const std::wstring& FullName)
+{
+    TRegKey probe;
+    if (RegOpenKeyReadResult(Root, Path, probe) != rorOpened)
+        return;
+    TRegTree tree;
+    if (!RegReadTree(std::move(probe), tree, ListKeyMaxDepth)) {
+        Fail(FullName);
+        return;
+    }
+    if (!HoldsNotLanded(tree)) {
+        if (!RegDeleteKeyTree(Root, Path))
+            Fail(FullName);
+        return;
+    }
+    // Everything goes but what has no other copy yet.
+    Fail(FullName);
+    Remove(Root, Path, TBackupKey{}, FullName);
 }
 
 bool IsOwnBackup(const TBackup& Backup)
@@ -499,20 +597,18 @@ bool HasAsFoundBackup(const std::wstring& Environment)
 std::vector<std::wstring> RestoreBackup(const TBackup& Backup)
 {
     std::vector<std::wstring> failures;
+    TRestore restore(failures);
+    const auto fullName = [](const TBackupTree& Tree) {
+        return (Tree.Root == brtCurrentUser ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") + Tree.Path;
+    };
+    for (const TBackupTree& tree : Backup.Trees)
+        if (tree.Exists)
+            restore.Write(BackupRootKey(tree.Root), tree.Path, tree.Contents, fullName(tree));
     for (const TBackupTree& tree : Backup.Trees) {
-        const HKEY root = BackupRootKey(tree.Root);
-        const std::wstring fullName =
-            (tree.Root == brtCurrentUser ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\") + tree.Path;
-        if (tree.Exists) {
-            RestoreKey(root, tree.Path, tree.Contents, fullName, failures);
-            continue;
-        }
-        TRegKey probe;
-        if (!RegOpenKeyRead(root, tree.Path, probe))
-            continue;
-        probe.Close();
-        if (!RegDeleteKeyTree(root, tree.Path))
-            failures.push_back(fullName);
+        if (tree.Exists)
+            restore.Remove(BackupRootKey(tree.Root), tree.Path, tree.Contents, fullName(tree));
+        else
+            restore.RemoveAbsent(BackupRootKey(tree.Root), tree.Path, fullName(tree));
     }
     return failures;
 }
@@ -631,49 +727,6 @@ std::wstring BackupDateText(std::uint64_t Time)
     return std::wstring(date) + L" " + clock;
 }
 
-bool WriteApplyRecord(const TApplyRecord& Record)
-{
-    TRegKey key;
-    if (!CreateSettingsKey(key))
-        return false;
-    SaveCheckedValue(key, ApplyValueName, [&Record](TMemoryStream& Stream) {
-        WriteStreamString(Stream, Record.BackupFile);
-        WriteStreamString(Stream, Record.Environment);
-    });
-    TApplyRecord written;
-    return ReadApplyRecord(written) && written.BackupFile == Record.BackupFile;
-}
-
-bool ReadApplyRecord(TApplyRecord& Record)
-{
-    TRegKey key;
-    TApplyRecord read;
-    if (!OpenSettingsKey(key) || !LoadCheckedValue(key, ApplyValueName, [&read](TMemoryStream& Stream) {
-            if (!ReadStreamString(Stream, read.BackupFile))
-                return false;
-            // A record of an earlier version names no environment: the default one's.
-            return Stream.Remaining() == 0 || ReadStreamString(Stream, read.Environment);
-        }))
-        return false;
-    if (read.Environment.empty() || !IsValidStudioEnvironmentName(read.Environment))
-        read.Environment = DefaultStudioEnvironment;
-    Record = std::move(read);
-    return true;
-}
-
-void ClearApplyRecord()
-{
-    TRegKey key;
-    if (CreateSettingsKey(key))
-        RegRemoveValue(key, ApplyValueName);
-}
-
-std::wstring UnfinishedApplyText(const TApplyRecord& Record)
-{
-    return L"An apply to the plugin lists of the RAD Studio environment \"" + Record.Environment +
-           L"\" did not finish. Start the program without a command to put them back; nothing was changed.";
-}
-
 namespace {
 
 // The first write to an environment keeps its lists as they were found.
@@ -704,12 +757,19 @@ void InstallSafetyNet(TPluginsHooks& Hooks, bool CallerClearsRecord)
 
 bool StartSafetyNet()
 {
-    if (!HasAsFoundBackup(StudioEnvironment))
-        MakeBackup(brAsFound);
-
+    // The lists are kept "as found" only once the question about an apply
+    // that did not finish is answered, never from its half-done state.
+    const TScopeGuard asFound([] {
+        if (!HasAsFoundBackup(StudioEnvironment))
+            MakeBackup(brAsFound);
+    });
     TApplyRecord record;
     if (!ReadApplyRecord(record))
         return false;
+    if (ApplyRecordWriterRunning(record)) {
+        ShowMessageBox(ApplyInProgressText, MB_ICONINFORMATION);
+        return false;
+    }
     const bool shown = SameStudioEnvironment(record.Environment, StudioEnvironment);
     const std::wstring question =
         shown ? std::wstring(L"The last apply did not finish. Restore the IDE's plugin lists as they were before it?")

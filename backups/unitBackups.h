@@ -5,6 +5,7 @@
 // folder of the program's own; restoring one byte for byte; and the record
 // of an apply in progress, so that a start after a crash in the middle of a
 // save can put the lists back.
+#include "backups/unitApplyRecord.h"
 #include "backups/unitBackupFormat.h"
 #include "plugins/unitPlugins.h"
 
@@ -103,18 +104,6 @@ bool RestoreWithBackup(const TBackup& Backup, bool KeepApplyRecord = false);
 
 // The date of a backup as the user reads it (local time, user's format).
 std::wstring BackupDateText(std::uint64_t Time);
-
-// The record of an apply (or restore) in progress: the backup made just
-// before it and the environment whose lists it writes.
-struct TApplyRecord {
-    std::wstring BackupFile;
-    std::wstring Environment;
-};
-bool WriteApplyRecord(const TApplyRecord& Record);
-bool ReadApplyRecord(TApplyRecord& Record);
-void ClearApplyRecord();
-// What a command says when it finds one: only the window recovers it.
-std::wstring UnfinishedApplyText(const TApplyRecord& Record);
 
 // Fills the model's save hooks: the environment's "As found" backup the
 // first time it is written, a "Before OK" backup and the apply record

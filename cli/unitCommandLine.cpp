@@ -310,7 +310,9 @@ private:
     {
         // Only the window recovers an unfinished apply: its record stays.
         if (TApplyRecord record; ReadApplyRecord(record)) {
-            ShowMessageBox(UnfinishedApplyText(record), MB_ICONERROR);
+            ShowMessageBox(ApplyRecordWriterRunning(record) ? std::wstring(ApplyInProgressText)
+                                                            : UnfinishedApplyText(record),
+                           MB_ICONERROR);
             return ExitRefused;
         }
         if (!FModel->Changed())
@@ -345,26 +347,29 @@ private:
         return ExitRefused;
     }
 
-    // Puts the lists back as the backup holds them; the apply record goes
-    // only once that is done, and "nothing was changed" is said only when
-    // the keys read back as they were.
+    // Puts the lists back as the backup holds them. The apply record goes
+    // only once the keys read back as they were, and only then is "nothing
+    // was changed" said; otherwise it stays, so that the window's next
+    // start offers to put them back.
     void TakeBack(const TBackup& Before)
     {
         const std::wstring report = FModel->LastSaveReport().Text();
         const std::vector<std::wstring> failures = RestoreBackup(Before);
         TBackup now;
         const bool asBefore = failures.empty() && CaptureBackup(brBeforeOk, now) && SameListContents(now, Before);
-        ClearApplyRecord();
         if (asBefore) {
+            ClearApplyRecord();
             ShowDetailedMessage(L"HKEY_CURRENT_USER\\" + StudioUserKey(),
                                 report + L"\r\n\r\nThe plugin lists cannot be written, so nothing was changed.",
                                 MB_ICONERROR);
             return;
         }
         ShowMessageBox(report + L"\r\n\r\nTaking the changes back failed as well; these keys may differ from "
-                                L"before:\r\n" + JoinLines(failures.empty() ? std::vector<std::wstring>{
-                                                                                    L"HKEY_CURRENT_USER\\" + StudioUserKey()}
-                                                                              : failures),
+                                L"before:\r\n" +
+                           JoinLines(failures.empty()
+                                         ? std::vector<std::wstring>{L"HKEY_CURRENT_USER\\" + StudioUserKey()}
+                                         : failures) +
+                           L"\r\n\r\n" + TakeBackFailedHint,
                        MB_ICONERROR);
     }
 
@@ -433,7 +438,8 @@ std::wstring UsageText()
            L"  /elevate       changes machine-wide entries as administrator (Windows asks for the rights)\r\n"
            L"  /?             shows this text\r\n"
            L"\r\n"
-           L"Exit codes: 0 done; 1 RAD Studio or the registry refused (nothing was changed);\r\n"
+           L"Exit codes: 0 done; 1 RAD Studio or the registry refused (the changes were taken back;\r\n"
+           L"where that failed too, the keys are named and the window offers to put them back);\r\n"
            L"2 bad arguments, an unreadable or corrupted file, or no plugin named NAME;\r\n"
            L"3 /check found problems.\r\n";
 }

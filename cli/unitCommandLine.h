@@ -13,8 +13,13 @@ enum class TCommand { None, Help, List, Export, Apply, Enable, Disable, Check };
 // The exit codes of a command.
 inline constexpr int ExitDone = 0;
 // The IDE is not installed, the environment does not exist, or the registry
-// refused a write (what was written is taken back).
+// refused a write (what was written is taken back, or the window's next
+// start offers to).
 inline constexpr int ExitRefused = 1;
+// What a command says when taking a failed save back failed too: the apply
+// record stays for the window.
+inline constexpr const wchar_t* TakeBackFailedHint =
+    L"Start the program without a command: it offers to put the lists back as they were.";
 // Bad arguments, an unreadable or corrupted file, or a name that matches no plugin.
 inline constexpr int ExitBadInput = 2;
 // "/check": switched-on entries that the IDE will fail to load.

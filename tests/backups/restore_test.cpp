@@ -7,6 +7,8 @@
 #include "settings/unitCRC32.h"
 #include "support/boxAnswer.h"
 #include "support/registryAccess.h"
+#include "common/unitText.h"
+#include "startup/unitRegistry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +16,13 @@
 #include <functional>
 
 namespace {
+
+// A record as a copy that has ended left it: its creation time is not this
+// process's.
+TApplyRecord EndedWritersRecord(const std::wstring& BackupFile)
+{
+    return {BackupFile, L"BDS", GetCurrentProcessId(), 1};
+}
 
 struct TDamage {
     const char* Name;
@@ -395,7 +404,7 @@ TEST_F(BackupFileTest, AHugeFileIsRefusedWithAMessage)
     }
     TBackup backup;
     EXPECT_FALSE(LoadBackupFile(file, backup));
-    ASSERT_TRUE(WriteApplyRecord({file, L"BDS"}));
+    ASSERT_TRUE(WriteApplyRecord(EndedWritersRecord(file)));
     const TRegistryImage before = ReadImage();
     testsupport::TBoxAnswerer boxes(IDYES);
     EXPECT_FALSE(StartSafetyNet());
@@ -403,3 +412,82 @@ TEST_F(BackupFileTest, AHugeFileIsRefusedWithAMessage)
     EXPECT_EQ(boxes.Seen()[1].Text, file + L"\r\n\r\nThe backup cannot be read.");
     EXPECT_EQ(ReadImage(), before);
 }
+
+// A record whose writer still runs is another copy at work: no restore is
+// offered and the record stays. Of an ended writer the lists are kept "as
+// found" only once the question is answered.
+TEST_F(BackupFileTest, TheRecoveryIsOfferedOnlyForAnEndedWriterAndBeforeTheListsAreKeptAsFound)
+{
+    PutText(HKEY_CURRENT_USER, Known, L"C:\\a.bpl", L"A");
+    std::wstring file;
+    ASSERT_TRUE(MakeBackup(brBeforeOk, &file));
+    ASSERT_TRUE(WriteApplyRecord({file, L"BDS"}));
+    {
+        testsupport::TBoxAnswerer boxes(IDOK);
+        EXPECT_FALSE(StartSafetyNet());
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_EQ(boxes.Seen()[0].Text, ApplyInProgressText);
+        TApplyRecord record;
+        EXPECT_TRUE(ReadApplyRecord(record));
+    }
+    ASSERT_TRUE(WriteApplyRecord(EndedWritersRecord(file)));
+    for (const TBackupEntry& entry : ListBackups()) {
+        if (entry.Backup.Reason == brAsFound) {
+            ASSERT_TRUE(DeleteFileW(entry.FileName.c_str()));
+        }
+    }
+    testsupport::TBoxAnswerer boxes(IDNO);
+    bool asFoundWhenAsked = true;
+    boxes.OnShow = [&](HWND) { asFoundWhenAsked = HasAsFoundBackup(L"BDS"); };
+    EXPECT_FALSE(StartSafetyNet());
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_FALSE(asFoundWhenAsked);
+    EXPECT_TRUE(HasAsFoundBackup(L"BDS"));
+    TApplyRecord record;
+    EXPECT_FALSE(ReadApplyRecord(record));
+}
+
+namespace {
+
+void DeleteValue(HKEY Root, const std::wstring& Path, const std::wstring& Name)
+{
+    TRegKey key;
+    ASSERT_TRUE(RegOpenKeyWrite(Root, Path, key));
+    ASSERT_TRUE(RegRemoveValue(key, Name));
+}
+
+std::vector<std::wstring> ValueNames(HKEY Root, const std::wstring& Path)
+{
+    TRegKey key;
+    return RegOpenKeyRead(Root, Path, key) ? RegValueNames(key) : std::vector<std::wstring>();
+}
+
+// A restore puts an entry back into the key it was in before it leaves
+// the key it is in now: while that key refuses the write, the entry stays
+// where it is, and both keys are named.
+TEST_F(BackupFileTest, ARestoreThatCannotWriteOneKeyTakesNoEntryOutOfTheOther)
+{
+    const std::wstring disabled = StudioPath + L"Disabled Packages";
+    PutText(HKEY_CURRENT_USER, Known, L"C:\\Comps\\Moved.bpl", L"Moved");
+    PutText(HKEY_CURRENT_USER, Known, L"C:\\Comps\\Stays.bpl", L"Stays");
+    std::wstring file;
+    ASSERT_TRUE(MakeBackup(brBeforeOk, &file));
+    // As an OK that switched Moved.bpl off and added Other.bpl left it.
+    DeleteValue(HKEY_CURRENT_USER, Known, L"C:\\Comps\\Moved.bpl");
+    PutText(HKEY_CURRENT_USER, disabled, L"C:\\Comps\\Moved.bpl", L"Moved");
+    PutText(HKEY_CURRENT_USER, disabled, L"C:\\Comps\\Other.bpl", L"Other");
+    TBackup backup;
+    ASSERT_TRUE(LoadBackupFile(file, backup));
+    const std::wstring locked = L"HKEY_CURRENT_USER\\" + Known;
+    RegistryHooks.DenyWrites = [&](const std::wstring& FullName) { return SameFileName(FullName, locked); };
+    const std::vector<std::wstring> failures = RestoreBackup(backup);
+    RegistryHooks.DenyWrites = nullptr;
+
+    EXPECT_EQ(failures, (std::vector<std::wstring>{locked, L"HKEY_CURRENT_USER\\" + disabled}));
+    EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, disabled), std::vector<std::wstring>{L"C:\\Comps\\Moved.bpl"})
+        << "Other.bpl went, Moved.bpl stays until it is back in its key";
+    EXPECT_TRUE(RestoreBackup(backup).empty());
+    EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, disabled).empty());
+}
+
+} // namespace

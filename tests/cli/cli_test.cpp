@@ -5,6 +5,7 @@
 // an apply that did not finish, the arguments that are not a command, and
 // the console companion.
 #include "cliFixture.h"
+#include "cli/unitCommandLine.h"
 
 #include "backups/unitBackups.h"
 #include "common/unitHandles.h"
@@ -251,10 +252,13 @@ TEST_F(SwitchTest, AKeyThatCannotBeWrittenEndsWithOneAndLeavesNothingHalfDone)
 
 // Taking back fails too when the save removed a key that cannot be made
 // again: a volatile key cannot get a lasting sub-key, so "Delphi" below a
-// volatile "Disabled Packages" is gone for good once the save deleted it.
-// The IDE packages' save fails the same way ("CBuilder" below a volatile
-// "Known IDE Packages"), after the design packages' save has landed.
-TEST_F(SwitchTest, ATakeBackThatFailsTooNamesTheKeysAndDoesNotSayNothingChanged)
+// volatile "Disabled Packages" cannot be made again once the save deleted
+// it. The IDE packages' save fails the same way ("CBuilder" below a
+// volatile "Known IDE Packages"), after the design packages' save has
+// landed. The entry that cannot go back stays where the save put it (it is
+// never in neither list), both keys are named, and the apply record stays
+// for the window's next start.
+TEST_F(SwitchTest, ATakeBackThatFailsTooLosesNoEntryNamesTheKeysAndLeavesTheRecovery)
 {
     const std::wstring studio = L"Software\\Embarcadero\\BDS\\20.0\\";
     for (const wchar_t* key : {L"Disabled Packages", L"Disabled Packages\\Delphi", L"Known IDE Packages"}) {
@@ -267,8 +271,10 @@ TEST_F(SwitchTest, ATakeBackThatFailsTooNamesTheKeysAndDoesNotSayNothingChanged)
     AddUser(PluginList::DisabledPackages, L"Delphi", L"D:\\Lib\\plain.bpl", L"Plain for Delphi");
     AddUser(PluginList::DisabledIDEPackages, L"CBuilder", L"D:\\Lib\\plain.bpl", L"Plain for C++");
     AddUser(PluginList::KnownPackages, L"", L"D:\\Lib\\keep.bpl", L"Kept");
-    TKeyDump lost = DefaultLists();
-    ASSERT_EQ(lost.erase(L"Disabled Packages\\Delphi|D:\\Lib\\plain.bpl"), 1u);
+    TKeyDump moved = DefaultLists();
+    ASSERT_EQ(moved.erase(L"Disabled Packages\\Delphi|D:\\Lib\\plain.bpl"), 1u);
+    moved[L"Known Packages\\Delphi|D:\\Lib\\plain.bpl"] = L"Plain for Delphi";
+    const TScopeGuard cleared([] { ClearApplyRecord(); });
 
     const TRun run = Run(L"/enable plain.bpl");
 
@@ -276,9 +282,11 @@ TEST_F(SwitchTest, ATakeBackThatFailsTooNamesTheKeysAndDoesNotSayNothingChanged)
     EXPECT_EQ(run.Out, L"");
     EXPECT_EQ(run.Err, L"Not every change could be written to the registry.\r\n\r\nThe IDE will still not load: "
                        L"plain.bpl\r\n\r\nTaking the changes back failed as well; these keys may differ from "
-                       L"before:\r\nHKEY_CURRENT_USER\\" + studio + L"Disabled Packages\\Delphi\r\n");
-    // Everything else is back as it was.
-    EXPECT_EQ(DefaultLists(), lost);
+                       L"before:\r\nHKEY_CURRENT_USER\\" + studio + L"Disabled Packages\\Delphi\r\nHKEY_CURRENT_USER\\" +
+                       studio + L"Known Packages\r\n\r\n" + TakeBackFailedHint + L"\r\n");
+    EXPECT_EQ(DefaultLists(), moved);
+    TApplyRecord record;
+    EXPECT_TRUE(ReadApplyRecord(record)) << "the window's next start offers the recovery";
 }
 
 // Only the window puts the lists back after an apply that did not finish;
@@ -289,7 +297,8 @@ TEST_F(SwitchTest, AnUnfinishedApplyRefusesEveryWritingCommandAndStays)
     ASSERT_EQ(Run(L"/export lists.vorpl").ExitCode, 0u);
     AddUser(PluginList::KnownPackages, L"", L"D:\\Lib\\new.bpl", L"New");
     const TKeyDump before = DefaultLists();
-    ASSERT_TRUE(WriteApplyRecord({Scratch() + L"\\before.vorbak", ClientEnvironment}));
+    // As a copy that has ended left it (its creation time is not this process's).
+    ASSERT_TRUE(WriteApplyRecord({Scratch() + L"\\before.vorbak", ClientEnvironment, GetCurrentProcessId(), 1}));
     const TScopeGuard cleared([] { ClearApplyRecord(); });
     TApplyRecord record;
     ASSERT_TRUE(ReadApplyRecord(record));

@@ -214,6 +214,34 @@ TEST_F(SafetyNetTest, WithoutRightsToTheMachineListsOkNamesThemFirst)
     EXPECT_FALSE(Plugins->Changed());
 }
 
+// The machine's list changes while the rights question is open: the save
+// plans again from the lists as they are, and as another entry now needs
+// the rights, the question is asked again, naming it.
+TEST_F(SafetyNetTest, AMachineKeyChangedAfterTheRightsQuestionIsPlannedAgainAndAskedAbout)
+{
+    ASSERT_TRUE(standin::AddEntry(Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Machine\\m.bpl", L"Machine"));
+    CreateWithEntries();
+    RegistryHooks.DenyMachineWrites = true;
+    const TScopeGuard allowed([] { RegistryHooks.DenyMachineWrites = false; });
+    ToggleByUser(IndexOfCaption(L"On"));
+    testsupport::TBoxAnswerer boxes(IDNO);
+    int shown = 0;
+    boxes.OnShow = [&](HWND) {
+        if (++shown == 1) {
+            ASSERT_TRUE(standin::AddEntry(Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Machine\\late.bpl",
+                                          L"Late"));
+        }
+    };
+    Form().btnOk.Click();
+    ASSERT_EQ(boxes.Seen().size(), 2u);
+    EXPECT_NE(boxes.Seen()[0].Text.find(L"m.bpl"), std::wstring::npos);
+    EXPECT_EQ(boxes.Seen()[0].Text.find(L"late.bpl"), std::wstring::npos);
+    EXPECT_NE(boxes.Seen()[1].Text.find(L"late.bpl"), std::wstring::npos);
+    EXPECT_TRUE(InUserList(PluginList::DisabledPackages, L"D:\\Lib\\on.bpl"));
+    std::wstring data;
+    EXPECT_TRUE(standin::ReadEntry(Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Machine\\late.bpl", data));
+}
+
 // A restore drops what was not applied only when the user agrees, as a
 // switch of environments does.
 TEST_F(SafetyNetTest, RestoreAsksBeforeItDropsChangesNotApplied)
