@@ -5,6 +5,7 @@
 #include "startup/unitStudio.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 TListKey ReadListKey(const TListKeyPlace& Place)
 {
@@ -36,6 +37,28 @@ bool SameTree(const TRegTree& Left, const TRegTree& Right)
 {
     return Left.Name == Right.Name && SameValues(Left.Values, Right.Values) &&
            std::equal(Left.SubKeys.begin(), Left.SubKeys.end(), Right.SubKeys.begin(), Right.SubKeys.end(), SameTree);
+}
+
+// Names compare as the registry compares them.
+bool SameTreeInAnyOrder(const TRegTree& Left, const TRegTree& Right)
+{
+    if (Left.Values.size() != Right.Values.size() || Left.SubKeys.size() != Right.SubKeys.size())
+        return false;
+    std::unordered_map<std::wstring, const TRegRawValue*> values;
+    for (const TRegRawValue& value : Left.Values)
+        values.emplace(LowerText(value.Name), &value);
+    for (const TRegRawValue& value : Right.Values) {
+        const auto found = values.find(LowerText(value.Name));
+        if (found == values.end() || found->second->Type != value.Type || found->second->Data != value.Data)
+            return false;
+    }
+    std::unordered_map<std::wstring, const TRegTree*> subKeys;
+    for (const TRegTree& sub : Left.SubKeys)
+        subKeys.emplace(LowerText(sub.Name), &sub);
+    return std::ranges::all_of(Right.SubKeys, [&](const TRegTree& Sub) {
+        const auto found = subKeys.find(LowerText(Sub.Name));
+        return found != subKeys.end() && SameTreeInAnyOrder(*found->second, Sub);
+    });
 }
 
 // Whether a key read earlier still holds what was read: an existing key is
@@ -90,6 +113,29 @@ void TListKeys::Refresh()
     for (std::size_t index = 0; index < places.size(); ++index)
         if (!StillCurrent(FKeys[index], places[index]))
             FKeys[index] = ReadListKey(places[index]);
+}
+
+bool TListKeys::SameContentsInAnyOrder(const TListKeys& Other) const
+{
+    return std::equal(FKeys.begin(), FKeys.end(), Other.FKeys.begin(), Other.FKeys.end(),
+                      [](const TListKey& left, const TListKey& right) {
+                          if (left.Place.Root != right.Place.Root || !SameFileName(left.Place.Path, right.Place.Path) ||
+                              left.Exists != right.Exists)
+                              return false;
+                          if (!left.Tree || !right.Tree)
+                              return !left.Tree && !right.Tree;
+                          return left.Tree == right.Tree || SameTreeInAnyOrder(*left.Tree, *right.Tree);
+                      });
+}
+
+void TListKeys::SetTree(HKEY Root, const std::wstring& Path, std::shared_ptr<const TRegTree> Tree)
+{
+    for (TListKey& key : FKeys)
+        if (key.Place.Root == Root && SameFileName(key.Place.Path, Path)) {
+            key.Exists = Tree != nullptr;
+            key.Readable = true;
+            key.Tree = std::move(Tree);
+        }
 }
 
 const TListKey* TListKeys::Find(HKEY Root, const std::wstring& Path) const

@@ -57,6 +57,10 @@ public:
     bool Readable() const;
     // The same keys holding the same values and sub-keys, byte for byte.
     bool SameContents(const TListKeys& Other) const;
+    // The same, in whatever order each key lists them.
+    bool SameContentsInAnyOrder(const TListKeys& Other) const;
+    // The key at this place (one of the 18) holds Tree, or is absent (null).
+    void SetTree(HKEY Root, const std::wstring& Path, std::shared_ptr<const TRegTree> Tree);
 
 private:
     std::vector<TListKey> FKeys;

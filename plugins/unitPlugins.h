@@ -381,7 +381,8 @@ private:
         bool DeleteFile;
     };
     std::vector<TEntryIntent> Intents() const;
-    void FollowRegistryAfterSave(const std::vector<TEntryIntent>& Intents, bool OutsideChanges);
+    void FollowRegistryAfterSave(const TRegistryPlan& Plan, const std::vector<TEntryIntent>& Intents,
+                                 bool OutsideChanges);
     // The plan less the machine key moves that ExecutePlan withheld.
     TRegistryPlan WithoutWithheldSteps(const TRegistryPlan& Plan) const;
 

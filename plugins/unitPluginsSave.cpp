@@ -5,6 +5,7 @@
 
 #include "common/unitPaths.h"
 #include "common/unitText.h"
+#include "plugins/unitPlanOutcome.h"
 #include "plugins/unitRegistryPlan.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ bool TPlugins::SaveToRegistry(const TRegistryPlan& Plan)
     if (Hooks.AfterRegistryWrite)
         Hooks.AfterRegistryWrite();
     FFileName.clear();
-    FollowRegistryAfterSave(intents, plan->OutsideChanges);
+    FollowRegistryAfterSave(*plan, intents, plan->OutsideChanges);
     return true;
 }
 
@@ -90,12 +91,12 @@ std::vector<TPlugins::TEntryIntent> TPlugins::Intents() const
     return intents;
 }
 
-void TPlugins::FollowRegistryAfterSave(const std::vector<TEntryIntent>& Intents, bool OutsideChanges)
+void TPlugins::FollowRegistryAfterSave(const TRegistryPlan& Plan, const std::vector<TEntryIntent>& Intents,
+                                       bool OutsideChanges)
 {
     if (LastSaveComplete() && !OutsideChanges) {
         // The lists now hold the model: the next edits are changes of them.
-        FListKeys.Refresh();
-        FLoadedKeys = FListKeys;
+        FLoadedKeys = ListKeysAfter(Plan);
         return;
     }
     // Someone else wrote the lists too, or not every step landed: the model

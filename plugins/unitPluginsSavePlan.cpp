@@ -248,7 +248,7 @@ TRegistryPlan TPlugins::PlanSave() const
     for (TPluginGroupType type : AllPluginGroupTypes)
         Groups(type).PlanSave(base, FListKeys, plan);
     plan.Start = FListKeys;
-    plan.OutsideChanges = &base != &FListKeys && !base.SameContents(FListKeys);
+    plan.OutsideChanges = &base != &FListKeys && !base.SameContentsInAnyOrder(FListKeys);
     return plan;
 }
 
