@@ -13,14 +13,6 @@
 
 namespace {
 
-std::string LowerAscii(std::string Text)
-{
-    for (char& c : Text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return Text;
-}
-
 // How the process knows a loaded module: by its file name.
 std::wstring LowerFileName(const std::wstring& Path)
 {

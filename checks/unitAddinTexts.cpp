@@ -43,14 +43,6 @@ std::wstring Joined(const std::vector<std::wstring>& Parts, const wchar_t* Separ
     return text;
 }
 
-std::string LowerAscii(std::string Text)
-{
-    for (char& c : Text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return Text;
-}
-
 // Items grouped by a key, the groups in the order their first item came.
 template <typename TItem, typename TKey>
 std::vector<std::pair<TKey, std::vector<TItem>>> GroupedBy(const std::vector<TItem>& Items,
@@ -87,6 +79,14 @@ std::wstring OwnerOf(const TUnitClash& Clash)
 }
 
 } // namespace
+
+std::string LowerAscii(std::string Text)
+{
+    for (char& c : Text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return Text;
+}
 
 std::wstring NameText(const std::string& Name)
 {

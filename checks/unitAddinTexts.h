@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
-// Names are plain 8-bit strings: UTF-8, else the ANSI code page.
+// Names are plain 8-bit strings: UTF-8, else the ANSI code page. They
+// compare without regard to the case of ASCII letters, as the loader's do.
 std::wstring NameText(const std::string& Name);
+std::string LowerAscii(std::string Text);
 
 // The names from an entry's import down to the module in question.
 using TImportChain = std::vector<std::string>;

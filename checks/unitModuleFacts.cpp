@@ -1,5 +1,6 @@
 #include "checks/unitModuleFacts.h"
 
+#include "checks/unitAddinTexts.h"
 #include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "settings/unitSettingsKey.h"
@@ -24,14 +25,6 @@ bool ReadWholeFile(const std::wstring& FileName, std::vector<std::uint8_t>& Byte
     DWORD read = 0;
     return Bytes.empty() ||
            (ReadFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &read, nullptr) && read == Bytes.size());
-}
-
-std::string LowerAscii(std::string Text)
-{
-    for (char& c : Text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return Text;
 }
 
 std::vector<std::string> EachOnce(std::vector<std::string> Names)
