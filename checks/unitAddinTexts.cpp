@@ -14,13 +14,13 @@ struct TIdeSuffix {
     const wchar_t* Ide;
 };
 constexpr TIdeSuffix IdeSuffixes[] = {
-    {"40", L"Delphi 4"},          {"50", L"Delphi 5"},          {"60", L"Delphi 6"},
-    {"70", L"Delphi 7"},          {"90", L"Delphi 2005"},       {"100", L"Delphi 2006/2007"},
-    {"120", L"Delphi 2009"},      {"140", L"Delphi 2010"},      {"150", L"Delphi XE"},
-    {"160", L"Delphi XE2"},       {"170", L"Delphi XE3"},       {"180", L"Delphi XE4"},
-    {"190", L"Delphi XE5"},       {"200", L"Delphi XE6"},       {"210", L"Delphi XE7"},
-    {"220", L"Delphi XE8"},       {"230", L"Delphi 10 Seattle"}, {"240", L"Delphi 10.1 Berlin"},
-    {"250", L"Delphi 10.2 Tokyo"}, {"260", L"Delphi 10.3 Rio"},  {"270", L"Delphi 10.4 Sydney"},
+    {"40", L"Delphi 4"},       {"50", L"Delphi 5"},           {"60", L"Delphi 6"},
+    {"70", L"Delphi 7"},       {"90", L"Delphi 2005"},        {"100", L"Delphi 2006/2007"},
+    {"120", L"Delphi 2009"},   {"140", L"Delphi 2010"},       {"150", L"Delphi XE"},
+    {"160", L"Delphi XE2"},    {"170", L"Delphi XE3"},        {"180", L"Delphi XE4"},
+    {"190", L"Delphi XE5"},    {"200", L"Delphi XE6"},        {"210", L"Delphi XE7"},
+    {"220", L"Delphi XE8"},    {"230", L"Delphi 10 Seattle"}, {"240", L"Delphi 10.1 Berlin"},
+    {"250", L"Delphi 10.2 Tokyo"}, {"260", L"Delphi 10.3 Rio"}, {"270", L"Delphi 10.4 Sydney"},
     {"280", L"Delphi 11 Alexandria"}, {"290", L"Delphi 12 Athens"},
 };
 
