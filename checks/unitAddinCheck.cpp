@@ -7,9 +7,7 @@
 #include "plugins/unitPlugins.h"
 
 #include <algorithm>
-#include <deque>
 #include <set>
-#include <unordered_set>
 
 namespace {
 
@@ -246,14 +244,14 @@ void TAddinCheck::CheckDependencies(const TAddinEntry& Entry, std::size_t Place,
         std::wstring Path;
         TImportChain Chain;
     };
-    std::deque<TStep> pending{{Entry.Path, {}}};
+    std::vector<TStep> pending{{Entry.Path, {}}};
     std::set<std::wstring> visited{LowerText(Entry.Path)};
     std::set<std::string> reported;
     std::vector<TImportChain> missing;
     std::vector<TLaterModule> later;
     std::vector<TOtherVersion> others;
-    for (; !pending.empty(); pending.pop_front()) {
-        const TStep& step = pending.front();
+    for (std::size_t next = 0; next < pending.size(); ++next) {
+        const TStep step = pending[next]; // a copy: pending grows below
         const TModuleFacts& facts = Facts(step.Path);
         if (facts.Kind != TModuleKind::X86)
             continue;
@@ -291,7 +289,7 @@ void TAddinCheck::CheckUnits(const std::vector<const TAddinEntry*>& Packages, st
     std::unordered_map<std::string, std::wstring> owners; // unit -> file name of the package holding it
     // The modules in the process, by file name: a second file of a name is
     // the same module to it (said by CheckSameFileTwice), not another one.
-    std::unordered_set<std::wstring> loaded;
+    std::set<std::wstring> loaded;
     const auto loadImports = [&](const TModuleFacts& Facts, const auto& Load) {
         for (const std::string& name : Facts.Imports) {
             if (IsApiSet(name) || loaded.contains(LowerFileName(NameText(name))))

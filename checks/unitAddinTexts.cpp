@@ -43,39 +43,25 @@ std::wstring Joined(const std::vector<std::wstring>& Parts, const wchar_t* Separ
     return text;
 }
 
-// Items grouped by a key, the groups in the order their first item came.
-template <typename TItem, typename TKey>
-std::vector<std::pair<TKey, std::vector<TItem>>> GroupedBy(const std::vector<TItem>& Items,
-                                                           TKey (*KeyOf)(const TItem&))
+// Texts gathered under their keys, the keys in the order they first came.
+struct TGroup {
+    std::wstring Key;
+    std::vector<std::wstring> Texts;
+};
+using TGroups = std::vector<TGroup>;
+
+void AddToGroup(TGroups& Groups, const std::wstring& Key, const std::wstring& Text)
 {
-    std::vector<std::pair<TKey, std::vector<TItem>>> groups;
-    for (const TItem& item : Items) {
-        const TKey key = KeyOf(item);
-        auto group = std::ranges::find(groups, key, &std::pair<TKey, std::vector<TItem>>::first);
-        if (group == groups.end())
-            group = groups.insert(groups.end(), {key, {}});
-        group->second.push_back(item);
-    }
-    return groups;
+    auto group = std::find_if(Groups.begin(), Groups.end(), [&Key](const TGroup& group) { return group.Key == Key; });
+    if (group == Groups.end())
+        group = Groups.insert(Groups.end(), {Key, {}});
+    group->Texts.push_back(Text);
 }
 
-std::string PrefixKey(const TImportChain& Chain)
+std::wstring IdeOfChain(const TImportChain& Chain)
 {
-    std::string key;
-    for (std::size_t index = 0; index + 1 < Chain.size(); ++index)
-        key += LowerAscii(Chain[index]) + '\n';
-    return key;
-}
-
-std::wstring IdeOfChain(const TOtherVersion& Other)
-{
-    const std::wstring ide = IdeOfPackageSuffix(SplitPackageVersion(LowerAscii(Other.Chain.back())).second);
+    const std::wstring ide = IdeOfPackageSuffix(SplitPackageVersion(LowerAscii(Chain.back())).second);
     return ide.empty() ? L"another IDE version" : ide;
-}
-
-std::wstring OwnerOf(const TUnitClash& Clash)
-{
-    return Clash.Owner;
 }
 
 } // namespace
@@ -104,17 +90,16 @@ std::wstring ChainText(const TImportChain& Chain)
 
 std::wstring ChainsText(const std::vector<TImportChain>& Chains)
 {
-    auto groups = GroupedBy(Chains, &PrefixKey);
-    // The entry's own imports lead.
-    std::ranges::stable_partition(groups, [](const auto& group) { return group.first.empty(); });
+    TGroups groups; // by the modules the names are reached through
+    for (const TImportChain& chain : Chains) {
+        const TImportChain through(chain.begin(), chain.end() - 1);
+        AddToGroup(groups, through.empty() ? L"" : ChainText(through) + L", which needs ", NameText(chain.back()));
+    }
     std::vector<std::wstring> parts;
-    for (const auto& [prefix, chains] : groups) {
-        TImportChain through = chains.front();
-        through.pop_back();
-        std::vector<std::wstring> names;
-        for (const TImportChain& chain : chains)
-            names.push_back(NameText(chain.back()));
-        parts.push_back((through.empty() ? L"" : ChainText(through) + L", which needs ") + Joined(names, L", "));
+    for (const TGroup& group : groups) {
+        // The entry's own imports lead.
+        const std::wstring part = group.Key + Joined(group.Texts, L", ");
+        parts.insert(group.Key.empty() ? parts.begin() : parts.end(), part);
     }
     return Joined(parts, L"; ");
 }
@@ -132,10 +117,10 @@ std::pair<std::string, std::string> SplitPackageVersion(const std::string& Lower
 
 std::wstring IdeOfPackageSuffix(const std::string& Digits)
 {
-    const auto found = std::ranges::find(IdeSuffixes, Digits, [](const TIdeSuffix& suffix) {
-        return std::string(suffix.Digits);
-    });
-    return found == std::end(IdeSuffixes) ? std::wstring() : found->Ide;
+    for (const TIdeSuffix& suffix : IdeSuffixes)
+        if (Digits == suffix.Digits)
+            return suffix.Ide;
+    return {};
 }
 
 std::wstring MissingDependencyText(const std::vector<TImportChain>& Missing, const std::vector<TLaterModule>& Later)
@@ -152,26 +137,32 @@ std::wstring OtherVersionText(const std::vector<TOtherVersion>& Others)
 {
     if (Others.empty())
         return {};
-    std::vector<std::wstring> parts;
-    for (const auto& [ide, others] : GroupedBy(Others, &IdeOfChain)) {
-        std::vector<TImportChain> chains;
-        for (const TOtherVersion& other : others)
-            chains.push_back(other.Chain);
-        parts.push_back(ide + L" (" + ChainsText(chains) + L")");
+    std::vector<std::wstring> ides;
+    std::vector<std::vector<TImportChain>> chains; // per IDE
+    for (const TOtherVersion& other : Others) {
+        const std::wstring ide = IdeOfChain(other.Chain);
+        const auto at = static_cast<std::size_t>(std::find(ides.begin(), ides.end(), ide) - ides.begin());
+        if (at == ides.size()) {
+            ides.push_back(ide);
+            chains.emplace_back();
+        }
+        chains[at].push_back(other.Chain);
     }
+    std::vector<std::wstring> parts;
+    for (std::size_t index = 0; index < ides.size(); ++index)
+        parts.push_back(ides[index] + L" (" + ChainsText(chains[index]) + L")");
     return L"Built for " + Joined(parts, L" and ") + L"; this IDE is " + ServedIde + L" (" + Others.front().IdeFile +
            L")";
 }
 
 std::wstring DuplicateUnitText(const std::vector<TUnitClash>& Clashes)
 {
+    TGroups groups; // by the package that holds the units
+    for (const TUnitClash& clash : Clashes)
+        AddToGroup(groups, clash.Owner, NameText(clash.Unit));
     std::vector<std::wstring> parts;
-    for (const auto& [owner, clashes] : GroupedBy(Clashes, &OwnerOf)) {
-        std::vector<std::wstring> units;
-        for (const TUnitClash& clash : clashes)
-            units.push_back(NameText(clash.Unit));
-        parts.push_back((units.size() == 1 ? L"unit " : L"units ") + Joined(units, L", ") + L", which " + owner +
-                        L" also contains");
-    }
+    for (const TGroup& group : groups)
+        parts.push_back((group.Texts.size() == 1 ? L"unit " : L"units ") + Joined(group.Texts, L", ") + L", which " +
+                        group.Key + L" also contains");
     return L"Contains " + Joined(parts, L"; ");
 }

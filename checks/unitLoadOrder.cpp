@@ -4,14 +4,9 @@
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
 
-#include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 namespace {
-
-// Not in the key (yet): after everything that is.
-constexpr std::size_t NotInKey = std::numeric_limits<std::size_t>::max();
 
 std::wstring PlaceKey(const std::wstring& Personality, const std::wstring& FileName)
 {
@@ -51,19 +46,20 @@ std::vector<TAddinEntry> AddinEntries(const TPlugins& Plugins)
     for (const TPluginGroupType type : IdeLoadOrder) {
         const TPluginGroup& group = Plugins.Groups(type);
         const auto places = PlacesInKey(Plugins, group);
-        std::vector<std::pair<std::size_t, TAddinEntry>> placed;
+        std::vector<TPlugin*> inKey(places.size()); // by place
+        std::vector<TPlugin*> after;                // in list order
         for (int index = 0; index < group.Count(); ++index) {
             TPlugin* plugin = group.Items(index);
             if (plugin->Deleted)
                 continue;
             const auto place = plugin->Enabled ? places.find(PlaceKey(plugin->Personality, plugin->FileName))
                                                : places.end();
-            placed.push_back({place == places.end() ? NotInKey : place->second,
-                              {plugin, type, plugin->Enabled, AddinPath(*plugin)}});
+            (place == places.end() ? after.emplace_back() : inKey[place->second]) = plugin;
         }
-        std::ranges::stable_sort(placed, {}, &std::pair<std::size_t, TAddinEntry>::first);
-        for (auto& [place, entry] : placed)
-            entries.push_back(std::move(entry));
+        for (const auto* plugins : {&inKey, &after})
+            for (TPlugin* plugin : *plugins)
+                if (plugin)
+                    entries.push_back({plugin, type, plugin->Enabled, AddinPath(*plugin)});
     }
     return entries;
 }
