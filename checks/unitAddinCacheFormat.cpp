@@ -6,7 +6,9 @@ namespace {
 
 // The least bytes a record, a string and a unit take: bounds a count
 // before anything is read for it.
-constexpr std::size_t MinRecordSize = 4 + 16 + 2 + 4 + 4 + 4 + 4;
+constexpr std::size_t MinRecordSize = 4 + 16 + 3 + 4 + 4 + 4 + 4 + 4;
+constexpr std::uint8_t ExportsWizardFlag = 1;
+constexpr std::uint8_t ExportsLegacyExpertFlag = 2;
 constexpr std::size_t MinStringSize = 4;
 constexpr std::size_t MinUnitSize = 1 + 4;
 
@@ -69,23 +71,25 @@ bool ReadU64(TMemoryStream& Stream, std::uint64_t& Value)
 
 bool ReadRecord(TMemoryStream& Stream, TCachedModule& Module)
 {
-    std::uint8_t kind = 0, flags = 0;
+    std::uint8_t kind = 0, flags = 0, packageInfo = 0;
     std::size_t units = 0;
     if (!ReadStreamString(Stream, Module.Path) || !ReadU64(Stream, Module.Size) || !ReadU64(Stream, Module.Time) ||
         !Stream.ReadByte(kind) || kind > static_cast<std::uint8_t>(TModuleKind::OtherMachine) ||
-        !Stream.ReadByte(flags) || flags > 3 || !Stream.ReadUInt32(Module.Package.Flags) ||
-        !ReadNames(Stream, Module.Imports) || !ReadNames(Stream, Module.Package.Requires) ||
-        !ReadBoundedCount(Stream, MinUnitSize, units))
+        !Stream.ReadByte(flags) || flags > (ExportsWizardFlag | ExportsLegacyExpertFlag) ||
+        !Stream.ReadByte(packageInfo) || packageInfo > static_cast<std::uint8_t>(TPackageInfoState::Read) ||
+        !Stream.ReadUInt32(Module.Package.Flags) || !ReadNames(Stream, Module.Imports) ||
+        !ReadNames(Stream, Module.Package.Requires) || !ReadBoundedCount(Stream, MinUnitSize, units))
         return false;
     Module.Kind = static_cast<TModuleKind>(kind);
-    Module.ExportsWizard = (flags & 1) != 0;
-    Module.HasPackageInfo = (flags & 2) != 0;
+    Module.ExportsWizard = (flags & ExportsWizardFlag) != 0;
+    Module.ExportsLegacyExpert = (flags & ExportsLegacyExpertFlag) != 0;
+    Module.PackageInfo = static_cast<TPackageInfoState>(packageInfo);
     for (std::size_t index = 0; index < units; ++index) {
         TPackageUnit& unit = Module.Package.Units.emplace_back();
         if (!Stream.ReadByte(unit.Flags) || !ReadNarrow(Stream, unit.Name))
             return false;
     }
-    return true;
+    return ReadNarrow(Stream, Module.Package.DcpName);
 }
 
 } // namespace
@@ -101,7 +105,9 @@ std::vector<std::uint8_t> WriteAddinCache(const std::vector<TCachedModule>& Modu
             WriteU64(Stream, module.Size);
             WriteU64(Stream, module.Time);
             Stream.WriteByte(static_cast<std::uint8_t>(module.Kind));
-            Stream.WriteByte(static_cast<std::uint8_t>((module.ExportsWizard ? 1 : 0) | (module.HasPackageInfo ? 2 : 0)));
+            Stream.WriteByte(static_cast<std::uint8_t>((module.ExportsWizard ? ExportsWizardFlag : 0) |
+                                                       (module.ExportsLegacyExpert ? ExportsLegacyExpertFlag : 0)));
+            Stream.WriteByte(static_cast<std::uint8_t>(module.PackageInfo));
             Stream.WriteUInt32(module.Package.Flags);
             WriteNames(Stream, module.Imports);
             WriteNames(Stream, module.Package.Requires);
@@ -110,6 +116,7 @@ std::vector<std::uint8_t> WriteAddinCache(const std::vector<TCachedModule>& Modu
                 Stream.WriteByte(unit.Flags);
                 WriteNarrow(Stream, unit.Name);
             }
+            WriteNarrow(Stream, module.Package.DcpName);
         }
     });
 }

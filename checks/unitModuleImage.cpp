@@ -12,9 +12,12 @@ constexpr std::size_t DirectoryImport = 1;
 constexpr std::size_t DirectoryResource = 2;
 // More than any real module has: a count beyond it is damage.
 constexpr std::size_t MaxSections = 96;
-constexpr std::size_t MaxImports = 4096;
-constexpr std::size_t MaxExports = 1 << 16;
 constexpr std::size_t MaxNameLength = 1024;
+// Import descriptors and export name pointers take this many bytes each:
+// their counts are bounded by the data alone (older linkers write one
+// import descriptor per unit, so big modules have thousands).
+constexpr std::size_t ImportDescriptorSize = 20;
+constexpr std::size_t ExportNameSize = 4;
 constexpr std::size_t MaxResourceEntries = 1 << 12;
 
 struct TSection {
@@ -130,6 +133,7 @@ public:
     {
         return FData.subspan(Offset, Size);
     }
+    std::size_t Size() const { return FData.size(); }
 
 private:
     std::span<const std::uint8_t> FData;
@@ -142,8 +146,8 @@ bool ReadImports(const TPeView& View, std::vector<std::string>& Imports)
     const TDirectory& directory = View.Directory(DirectoryImport);
     if (directory.Rva == 0)
         return true;
-    for (std::size_t index = 0; index < MaxImports; ++index) {
-        const std::uint32_t descriptor = directory.Rva + static_cast<std::uint32_t>(index * 20);
+    for (std::size_t index = 0; index <= View.Size() / ImportDescriptorSize; ++index) {
+        const std::uint32_t descriptor = directory.Rva + static_cast<std::uint32_t>(index * ImportDescriptorSize);
         const auto nameRva = View.RvaU32(descriptor + 12);
         const auto firstThunk = View.RvaU32(descriptor + 16);
         if (!nameRva || !firstThunk)
@@ -165,7 +169,7 @@ bool ReadExports(const TPeView& View, std::vector<std::string>& Exports)
         return true;
     const auto count = View.RvaU32(directory.Rva + 24);
     const auto names = View.RvaU32(directory.Rva + 32);
-    if (!count || !names || *count > MaxExports)
+    if (!count || !names || *count > View.Size() / ExportNameSize)
         return false;
     for (std::uint32_t index = 0; index < *count; ++index) {
         const auto nameRva = View.RvaU32(*names + index * 4);

@@ -40,6 +40,14 @@ public:
     {
         return Count <= (FData.size() - FPosition) / MinItemSize;
     }
+    // Only the padding's zero bytes are left.
+    bool OnlyZerosLeft() const
+    {
+        for (std::size_t at = FPosition; at < FData.size(); ++at)
+            if (FData[at] != 0)
+                return false;
+        return true;
+    }
 
 private:
     std::span<const std::uint8_t> FData;
@@ -81,6 +89,12 @@ bool ReadPackageInfo(std::span<const std::uint8_t> Data, TPackageInfo& Info)
         if (!stream.Byte(unit.Flags) || !stream.Byte(hash) || !stream.Name(unit.Name))
             return false;
     }
+    // A package's hash byte and DCP name; Delphi 4 and 5 wrote neither.
+    if (!stream.OnlyZerosLeft()) {
+        std::uint8_t hash = 0;
+        if (!stream.Byte(hash) || !stream.Name(read.DcpName) || !stream.OnlyZerosLeft())
+            return false;
+    }
     Info = std::move(read);
     return true;
 }
@@ -99,6 +113,10 @@ std::vector<std::uint8_t> WritePackageInfo(const TPackageInfo& Info)
         bytes.push_back(unit.Flags);
         bytes.push_back(0);
         PutName(bytes, unit.Name);
+    }
+    if (!Info.DcpName.empty()) {
+        bytes.push_back(0);
+        PutName(bytes, Info.DcpName);
     }
     return bytes;
 }

@@ -1,13 +1,13 @@
 // The "PACKAGEINFO" reader: a rejected resource leaves what it was read
-// into as it was; an accepted one writes back to the bytes it was read
-// from (up to the padding after its last unit, and with the hashes, which
-// it does not keep, zeroed).
+// into as it was; an accepted one writes back to no more bytes than it was
+// read from (without the padding, and with the hashes, which it does not
+// keep, zeroed), which read back to the same.
 #include "checks/unitPackageInfo.h"
 #include "fuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    const TPackageInfo sentinel{7, {"rtl"}, {{"Unit", 4}}};
+    const TPackageInfo sentinel{7, {"rtl"}, {{"Unit", 4}}, "Sentinel"};
     TPackageInfo info = sentinel;
     if (!ReadPackageInfo(std::span<const std::uint8_t>(Data, Size), info)) {
         FUZZ_CHECK(info == sentinel);

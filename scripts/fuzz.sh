@@ -25,6 +25,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The seeds made from the stand-in's real-layout modules, beside the repo's.
+"$build/write_seeds" "$work"
 for name in "${targets[@]}"; do
   seeds="$repo/fuzz/corpus/$name"
   corpus="$work/$name"

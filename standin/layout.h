@@ -12,6 +12,8 @@
 #include <string>
 
 #include "standin/layout/peModule.h"
+#include "standin/layout/realModules.h"
+
 #include <vector>
 
 namespace standin {
@@ -127,7 +129,8 @@ struct CheckAddin {
     std::wstring Data;
     std::wstring File;
 };
-// Real 32-bit packages and experts for the add-in check: in binDir the
+// Real 32-bit packages and experts for the add-in check, laid out as real
+// packages are (standin/layout/realModules.h): in binDir the
 // IDE's own rtl260.bpl, vcl260.bpl and designide260.bpl (and acmecore260.bpl,
 // which needs a package that is nowhere), in folder a good package and one
 // of each kind of fault (built for rtl250, needing a missing package, a
@@ -137,6 +140,10 @@ struct CheckAddin {
 // with and one without the IDE's entry point. Files only: the entries are
 // answered for the caller to add. Packages binDir already has are kept.
 std::vector<CheckAddin> LayOutCheckAddins(const std::wstring& binDir, const std::wstring& folder);
+// The real-layout set (standin/layout/realModules.h): RealBinModules in
+// binDir (those it already has are kept) and RealEntries in folder, the
+// entries answered in the IDE's load order for the caller to add.
+std::vector<CheckAddin> LayOutRealAddins(const std::wstring& binDir, const std::wstring& folder);
 
 // ------------------------------------------------------------------ bds.exe
 

@@ -17,7 +17,8 @@ void Usage()
         L"  --minimal           no plugin list entries (default: the realistic installation)\n"
         L"  --entries N         N generated extra entries (benchmarks)\n"
         L"  --tweaks            also the six files of the tweak catalogue (about 22 MB)\n"
-        L"  --check-addins      also one module of each kind the add-in check finds, switched on\n"
+        L"  --check-addins      also one module of each kind the add-in check finds, and modules\n"
+        L"                      laid out as real packages and experts are, switched on\n"
         L"  --personalities P   delphi, bcb, both (default) or none (no Personalities key)\n"
         L"  --environment NAME  also the environment NAME (as bds.exe -rNAME), repeatable\n"
         L"  --no-key            no IDE key at all\n"
@@ -81,14 +82,16 @@ int wmain(int argc, wchar_t* argv[])
         return 1;
     }
     if (checkAddins) {
-        const auto entries = standin::LayOutCheckAddins(layout.BinDir, layout.ThirdPartyDir + L"\\Check");
-        for (const standin::CheckAddin& entry : entries)
-            if (!standin::AddEntry(standin::Hive::User, entry.List, L"", entry.Name, entry.Data))
-                return 1;
-        if (entries.empty()) {
+        const auto kinds = standin::LayOutCheckAddins(layout.BinDir, layout.ThirdPartyDir + L"\\Check");
+        const auto real = standin::LayOutRealAddins(layout.BinDir, layout.ThirdPartyDir + L"\\Real");
+        if (kinds.empty() || real.empty()) {
             std::fwprintf(stderr, L"The add-in check's modules could not be written.\n");
             return 1;
         }
+        for (const auto* entries : {&kinds, &real})
+            for (const standin::CheckAddin& entry : *entries)
+                if (!standin::AddEntry(standin::Hive::User, entry.List, L"", entry.Name, entry.Data))
+                    return 1;
     }
     std::fwprintf(stderr, L"Laid out %ls: %d entries, %d package files.\n",
                   layout.RootDir.c_str(), layout.Entries, layout.Files);

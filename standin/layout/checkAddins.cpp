@@ -1,72 +1,47 @@
-// The add-in check's set of packages and experts, each a real module file.
+// The add-in check's sets of packages and experts, each a real module file.
 #include "standin/layout.h"
 #include "standin/layout/internal.h"
 
 namespace standin {
 namespace {
 
-constexpr std::uint32_t PackageKind = 1u << 30;
-
-struct Package {
-    std::wstring File;
-    std::vector<std::string> Imports;
-    std::vector<std::string> Requires;
-    std::vector<std::string> Units;
-    std::uint32_t Flags = PackageKind;
-    bool X86 = true;
-    bool PackageInfo = true;
-};
-
-std::vector<std::uint8_t> Utf16z(const std::wstring& text)
+RealModule Package(const std::wstring& file, std::vector<std::string> imports, std::vector<std::string> required,
+                   std::vector<std::string> units, std::uint32_t flags = RealKindPackage | RealForDelphi)
 {
-    std::vector<std::uint8_t> bytes;
-    for (const wchar_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return bytes;
+    RealModule module;
+    module.File = file;
+    module.Imports = std::move(imports);
+    for (const std::string& name : required)
+        module.Requires.push_back(name + ".bpl");
+    for (std::string& unit : units)
+        module.Units.push_back({std::move(unit)});
+    module.Flags = flags;
+    const std::wstring stem = file.substr(0, file.find(L'.'));
+    module.DcpName.assign(stem.begin(), stem.end());
+    module.Padding = static_cast<int>(file.size() % 4);
+    module.Description = u"Stand-in " + std::u16string(file.begin(), file.end());
+    return module;
 }
 
-// The IDE's "PACKAGEINFO" layout, written here on its own so that the
-// program's reader is checked against an independent writer.
-std::vector<std::uint8_t> PackageInfoBytes(const Package& package)
+bool WriteModule(const std::wstring& folder, const RealModule& module)
 {
-    std::vector<std::uint8_t> bytes;
-    const auto u32 = [&bytes](std::uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-    };
-    const auto name = [&bytes](const std::string& text) {
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        bytes.push_back(0);
-    };
-    u32(package.Flags);
-    u32(static_cast<std::uint32_t>(package.Requires.size()));
-    for (const std::string& required : package.Requires) {
-        bytes.push_back(0x5A); // hash
-        name(required);
-    }
-    u32(static_cast<std::uint32_t>(package.Units.size()));
-    for (const std::string& unit : package.Units) {
-        bytes.push_back(0);    // flags
-        bytes.push_back(0x5A); // hash
-        name(unit);
-    }
-    bytes.insert(bytes.end(), 3, 0); // the IDE pads the resource
-    return bytes;
+    return WriteModuleFile(folder + L"\\" + module.File, RealPeModule(module));
 }
 
-bool WritePackage(const std::wstring& folder, const Package& package)
+// The installation's own packages stay where it has them.
+bool WriteMissingBinModules(const std::wstring& binDir, const std::vector<RealModule>& modules)
 {
-    PeModule module;
-    module.X86 = package.X86;
-    module.Imports = package.Imports;
-    if (package.PackageInfo)
-        module.RcData.push_back({u"PACKAGEINFO", PackageInfoBytes(package)});
-    module.RcData.push_back({u"DESCRIPTION", Utf16z(L"Stand-in " + package.File)});
-    return WriteModuleFile(folder + L"\\" + package.File, module);
+    for (const RealModule& module : modules)
+        if (!detail::FileExists(binDir + L"\\" + module.File) && !WriteModule(binDir, module))
+            return false;
+    return true;
+}
+
+PluginList ListOf(RealList list)
+{
+    return list == RealList::IdePackages ? PluginList::KnownIDEPackages
+           : list == RealList::Packages  ? PluginList::KnownPackages
+                                         : PluginList::Experts;
 }
 
 } // namespace
@@ -80,41 +55,41 @@ bool WriteModuleFile(const std::wstring& path, const PeModule& module)
 
 std::vector<CheckAddin> LayOutCheckAddins(const std::wstring& binDir, const std::wstring& folder)
 {
-    const std::vector<Package> ide = {
-        {L"rtl260.bpl", {"kernel32.dll"}, {}, {"System", "SysUtils"}},
-        {L"vcl260.bpl", {"rtl260.bpl", "user32.dll"}, {"rtl260"}, {"Vcl.Forms"}},
-        {L"designide260.bpl", {"rtl260.bpl", "vcl260.bpl"}, {"rtl260", "vcl260"}, {"DesignIntf"}, PackageKind | 2},
-        {L"acmecore260.bpl", {"rtl260.bpl", "acmebase260.bpl"}, {"rtl260", "acmebase260"}, {"AcmeCore"}},
+    constexpr std::uint32_t package = RealKindPackage | RealForDelphi;
+    const std::vector<RealModule> ide = {
+        Package(L"rtl260.bpl", {"kernel32.dll"}, {}, {"System", "SysUtils"}),
+        Package(L"vcl260.bpl", {"rtl260.bpl", "user32.dll"}, {"rtl260"}, {"Vcl.Forms"}),
+        Package(L"designide260.bpl", {"rtl260.bpl", "vcl260.bpl"}, {"rtl260", "vcl260"}, {"DesignIntf"},
+                package | RealDesignOnly),
+        Package(L"acmecore260.bpl", {"rtl260.bpl", "acmebase260.bpl"}, {"rtl260", "acmebase260"}, {"AcmeCore"}),
     };
-    const std::vector<Package> thirdParty = {
-        {L"AcmeGood260.bpl",
-         {"rtl260.bpl", "vcl260.bpl", "designide260.bpl", "kernel32.dll", "api-ms-win-core-synch-l1-2-0.dll"},
-         {"rtl260", "vcl260", "designide260"},
-         {"AcmeGood"},
-         PackageKind | 2},
-        {L"AcmeOld250.bpl", {"rtl250.bpl"}, {"rtl250"}, {"AcmeOld"}},
-        {L"AcmeLost260.bpl", {"rtl260.bpl", "acmegone260.bpl"}, {"rtl260", "acmegone260"}, {"AcmeLost"}},
-        {L"AcmeChain260.bpl", {"acmecore260.bpl"}, {"acmecore260"}, {"AcmeChain"}},
-        {L"AcmeDupA260.bpl", {"rtl260.bpl"}, {"rtl260"}, {"AcmeDupA", "AcmeShared"}},
-        {L"AcmeDupB260.bpl", {"rtl260.bpl"}, {"rtl260"}, {"AcmeDupB", "AcmeShared"}},
-        {L"Acme64.bpl", {"kernel32.dll"}, {}, {"Acme64"}, PackageKind, false},
-        {L"AcmeRun260.bpl", {"rtl260.bpl"}, {"rtl260"}, {"AcmeRun"}, PackageKind | 4},
-        {L"AcmeTwice260.bpl", {"rtl260.bpl"}, {"rtl260"}, {"AcmeTwice"}},
-        {L"AcmePlain260.bpl", {"kernel32.dll"}, {}, {}, PackageKind, true, false},
+    std::vector<RealModule> thirdParty = {
+        Package(L"AcmeGood260.bpl",
+                {"rtl260.bpl", "vcl260.bpl", "designide260.bpl", "kernel32.dll", "api-ms-win-core-synch-l1-2-0.dll"},
+                {"rtl260", "vcl260", "designide260"}, {"AcmeGood"}, package | RealDesignOnly),
+        Package(L"AcmeOld250.bpl", {"rtl250.bpl"}, {"rtl250"}, {"AcmeOld"}),
+        Package(L"AcmeLost260.bpl", {"rtl260.bpl", "acmegone260.bpl"}, {"rtl260", "acmegone260"}, {"AcmeLost"}),
+        Package(L"AcmeChain260.bpl", {"acmecore260.bpl"}, {"acmecore260"}, {"AcmeChain"}),
+        Package(L"AcmeDupA260.bpl", {"rtl260.bpl"}, {"rtl260"}, {"AcmeDupA", "AcmeShared"}),
+        Package(L"AcmeDupB260.bpl", {"rtl260.bpl"}, {"rtl260"}, {"AcmeDupB", "AcmeShared"}),
+        Package(L"Acme64.bpl", {"kernel32.dll"}, {}, {"Acme64"}),
+        Package(L"AcmeRun260.bpl", {"rtl260.bpl"}, {"rtl260"}, {"AcmeRun"}, package | RealRunOnly),
+        Package(L"AcmeTwice260.bpl", {"rtl260.bpl"}, {"rtl260"}, {"AcmeTwice"}),
+        Package(L"AcmePlain260.bpl", {"kernel32.dll"}, {}, {}),
     };
+    thirdParty[6].X86 = false;
+    thirdParty[9].PackageInfo = false;
     std::vector<CheckAddin> entries;
-    // The installation's own packages stay where it has them.
-    for (const Package& package : ide)
-        if (!detail::FileExists(binDir + L"\\" + package.File) && !WritePackage(binDir, package))
+    if (!WriteMissingBinModules(binDir, ide))
+        return {};
+    for (const RealModule& module : thirdParty) {
+        if (!WriteModule(folder, module))
             return {};
-    for (const Package& package : thirdParty) {
-        if (!WritePackage(folder, package))
-            return {};
-        entries.push_back({PluginList::KnownPackages, folder + L"\\" + package.File, L"Stand-in " + package.File,
-                           folder + L"\\" + package.File});
+        entries.push_back({PluginList::KnownPackages, folder + L"\\" + module.File, L"Stand-in " + module.File,
+                           folder + L"\\" + module.File});
     }
     const std::wstring copy = folder + L"\\Copy";
-    if (!WritePackage(copy, thirdParty[8]))
+    if (!WriteModule(copy, thirdParty[8]))
         return {};
     entries.push_back({PluginList::KnownPackages, copy + L"\\AcmeTwice260.bpl", L"Stand-in AcmeTwice260.bpl (copy)",
                        copy + L"\\AcmeTwice260.bpl"});
@@ -130,6 +105,25 @@ std::vector<CheckAddin> LayOutCheckAddins(const std::wstring& binDir, const std:
             return {};
         entries.push_back({PluginList::Experts, file.substr(0, file.size() - 4), folder + L"\\" + file,
                            folder + L"\\" + file});
+    }
+    return entries;
+}
+
+std::vector<CheckAddin> LayOutRealAddins(const std::wstring& binDir, const std::wstring& folder)
+{
+    if (!WriteMissingBinModules(binDir, RealBinModules()))
+        return {};
+    std::vector<CheckAddin> entries;
+    for (const RealEntry& entry : RealEntries()) {
+        const std::wstring path = folder + L"\\" + entry.Module.File;
+        if (!WriteModule(folder, entry.Module))
+            return {};
+        const PluginList list = ListOf(entry.List);
+        const std::wstring stem = entry.Module.File.substr(0, entry.Module.File.find(L'.'));
+        if (list == PluginList::Experts)
+            entries.push_back({list, stem, path, path});
+        else
+            entries.push_back({list, path, L"Stand-in " + entry.Module.File, path});
     }
     return entries;
 }

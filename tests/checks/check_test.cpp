@@ -56,7 +56,7 @@ TEST_F(AddinCheckTest, EveryKindOfFaultIsFoundAndTheGoodOnesPass)
         {L"AcmeLost260.bpl", ProblemDependency, L"needs acmegone260.bpl: not found"},
         {L"AcmeMissing260.bpl", ProblemFileMissing, L"Cannot find the file specified."},
         {L"AcmeNoWizard.dll", ProblemNotExpert, L"It does not export the IDE's entry point INITWIZARD0001."},
-        {L"AcmeOld250.bpl", ProblemOtherVersion, L"needs rtl250.bpl; the IDE has rtl260.bpl"},
+        {L"AcmeOld250.bpl", ProblemOtherVersion, L"Built for Delphi 10.2 Tokyo (rtl250.bpl); this IDE is 10.3 (rtl260.bpl)"},
         {L"AcmePlain260.bpl", ProblemNotPackage, L"It has no PACKAGEINFO resource."},
         {L"AcmeRun260.bpl", ProblemRunOnly, L"The package is built for run time only: the IDE cannot install it."},
         {L"Copy\\AcmeTwice260.bpl", ProblemLoadedTwice, L"Also switched on from " + FFolder},
