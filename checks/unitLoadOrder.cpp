@@ -47,16 +47,20 @@ std::vector<TAddinEntry> AddinEntries(const TPlugins& Plugins)
         const TPluginGroup& group = Plugins.Groups(type);
         const auto places = PlacesInKey(Plugins, group);
         std::vector<TPlugin*> inKey(places.size()); // by place
-        std::vector<TPlugin*> after;                // in list order
+        std::vector<TPlugin*> added, off;           // in list order
         for (int index = 0; index < group.Count(); ++index) {
             TPlugin* plugin = group.Items(index);
             if (plugin->Deleted)
                 continue;
             const auto place = plugin->Enabled ? places.find(PlaceKey(plugin->Personality, plugin->FileName))
                                                : places.end();
-            (place == places.end() ? after.emplace_back() : inKey[place->second]) = plugin;
+            if (place != places.end())
+                inKey[place->second] = plugin;
+            else
+                (plugin->Enabled ? added : off).push_back(plugin);
         }
-        for (const auto* plugins : {&inKey, &after})
+        added = group.InLoadOrder(added);
+        for (const auto* plugins : {&inKey, &added, &off})
             for (TPlugin* plugin : *plugins)
                 if (plugin)
                     entries.push_back({plugin, type, plugin->Enabled, AddinPath(*plugin)});

@@ -3,10 +3,12 @@
 // nowhere else. It loads the user's "Known IDE Packages", then "Known
 // Packages", then "Experts" (the user's lists decide what it loads); within
 // each key its own values in the order the registry enumerates them, then
-// those of each personality sub-key in turn, as loading reads them. An entry switched on since the lists were
-// read is not in its key yet: OK writes it after the values already there,
-// so it loads after them. A switched-off entry is placed where switching
-// it on would put it.
+// those of each personality sub-key in turn, as loading reads them. An
+// entry switched on since the lists were read is not in its key yet: OK
+// writes such entries after the values already there, each after those of
+// them it imports (TPluginGroup::InLoadOrder), so they load in that order.
+// A switched-off entry is placed where switching it on would put it: after
+// those.
 #include "common/unitTypes.h"
 
 #include <string>

@@ -141,6 +141,11 @@ public:
     std::vector<TStepEntry> MachineKeyEntries(const TPlanStep& Step) const;
     // The records take their saved state: removed ones go.
     void CommitChanges();
+    // Records a save adds to the group's key of switched-on entries, in the
+    // order it writes them, after the values already there: list order,
+    // except that each comes after those of them it imports. The IDE loads
+    // a key's values in their stored order, so this is their load order.
+    std::vector<TPlugin*> InLoadOrder(const std::vector<TPlugin*>& Added) const;
     // A save of the group did not land whole: it has something to save
     // until the next save or load, even where every entry shows what it
     // is to be (the next save tries the rest again).

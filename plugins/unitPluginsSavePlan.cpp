@@ -415,6 +415,21 @@ void TPluginGroup::PlanValueWrite(bool State, std::size_t Record, const TRegRawV
     step.Unchanged = writtenOnce && Stored && Stored->Type == REG_SZ && HoldsString(Stored->Data, step.Data);
 }
 
+std::vector<TPlugin*> TPluginGroup::InLoadOrder(const std::vector<TPlugin*>& Added) const
+{
+    std::unordered_map<const TPlugin*, std::size_t> records;
+    for (std::size_t record = 0; record < FList.size(); ++record)
+        records.emplace(FList[record].get(), record);
+    std::vector<std::size_t> indexes;
+    for (TPlugin* plugin : Added)
+        if (const auto found = records.find(plugin); found != records.end())
+            indexes.push_back(found->second);
+    std::vector<TPlugin*> ordered;
+    for (std::size_t record : InLoadOrder(indexes))
+        ordered.push_back(FList[record].get());
+    return ordered;
+}
+
 // The records a save adds to a key of switched-on entries, in the order to
 // write them: the IDE loads a key's values in their stored order, and a
 // package whose dependencies are not on its search path loads only after

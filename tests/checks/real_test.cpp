@@ -6,6 +6,7 @@
 #include "../plugins/pluginsFixture.h"
 
 #include "checks/unitAddinCheck.h"
+#include "checks/unitModuleImports.h"
 #include "common/unitPaths.h"
 #include "common/unitText.h"
 #include "plugins/unitMacros.h"
@@ -164,6 +165,28 @@ TEST_F(PluginsTest, AddinEntriesComeInTheIdesLoadOrder)
         order.push_back(BareFileName(entry.Path));
     EXPECT_EQ(order, (std::vector<std::wstring>{L"ide.bpl", L"b.bpl", L"c.bpl", L"a.bpl", L"0early.bpl",
                                                  L"expert.dll"}));
+}
+
+// Entries switched on together come in the order OK writes them: each
+// after those of them it imports, whatever the list's order, so that the
+// check and the save agree on what loads first.
+TEST_F(PluginsTest, EntriesSwitchedOnTogetherComeInTheOrderOkWritesThem)
+{
+    const std::wstring folder = Root() + L"\\Order\\";
+    standin::PeModule app, base;
+    app.Imports = {"kernel32.dll", "zzbase.bpl"};
+    ASSERT_TRUE(standin::WriteModuleFile(folder + L"app.bpl", app));
+    ASSERT_TRUE(standin::WriteModuleFile(folder + L"zzbase.bpl", base));
+    Put(HKEY_CURRENT_USER, StudioPath + L"Disabled Packages", folder + L"app.bpl", L"App");
+    Put(HKEY_CURRENT_USER, StudioPath + L"Disabled Packages", folder + L"zzbase.bpl", L"Base");
+    Load();
+    Model().Hooks.ModuleImports = ModuleImportNames;
+    for (const wchar_t* file : {L"app.bpl", L"zzbase.bpl"})
+        Group(pgtDesign).Enable(Find(pgtDesign, CollapseMacros(folder + file)), true);
+    std::vector<std::wstring> order;
+    for (const TAddinEntry& entry : AddinEntries(Model()))
+        order.push_back(BareFileName(entry.Path));
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"zzbase.bpl", L"app.bpl"}));
 }
 
 // Where the IDE's process finds a module: its PATH override in the IDE's
