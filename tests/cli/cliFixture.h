@@ -59,11 +59,13 @@ protected:
     const std::wstring& Scratch() const { return FScratch; }
     const standin::Installation& Installation() const { return *FInstallation; }
 
-private:
     static std::wstring ProductPath();
     static std::wstring ConsolePath();
-    static TKeyDump ListsBelow(HKEY Root, const std::wstring& Path);
+    // Runs a program (a copy of the product elsewhere) as Run does.
     TRun RunProgram(const std::wstring& Program, const std::wstring& Arguments);
+
+private:
+    static TKeyDump ListsBelow(HKEY Root, const std::wstring& Path);
 
     std::wstring FScratch;
     std::unique_ptr<standin::Installation> FInstallation;
