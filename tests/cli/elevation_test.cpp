@@ -17,10 +17,13 @@
 #include "backups/unitElevationFolder.h"
 #include "backups/unitMachinePlanFormat.h"
 #include "cli/unitCommandLine.h"
+#include "common/unitHandles.h"
 #include "common/unitUtils.h"
 #include "startup/unitRegistry.h"
+#include "startup/unitStudio.h"
 #include "support/standinProcesses.h"
 #include "support/boxAnswer.h"
+#include "support/studioScratch.h"
 
 #include <shlobj.h>
 
@@ -369,6 +372,28 @@ TEST_F(ElevateSwitchTest, TheMachinesPartIsDoneByTheCopyAndWithoutTheSwitchNothi
     EXPECT_EQ(ParkedLists(), (TKeyDump{{L"Known Packages|D:\\Lib\\machine.bpl", L"Machine"}}));
     EXPECT_EQ(DefaultLists(), (TKeyDump{{L"Known Packages|D:\\Lib\\keep.bpl", L"Kept"},
                                         {L"Disabled Packages|D:\\Lib\\machine.bpl", L"Machine"}}));
+}
+
+// From another environment the copy's parking takes the machine's entries
+// away from every environment: the command says so, as when it parks them
+// itself.
+TEST_F(ElevateSwitchTest, TheCopyParkingForAnotherEnvironmentSaysTheMachinesListsAreShared)
+{
+    AddClient(PluginList::KnownPackages, L"", L"D:\\Lib\\client.bpl", L"Client");
+    const testsupport::TSavedStudioEnvironment folders;
+    const TScopeGuard environment([] { StudioEnvironment = DefaultStudioEnvironment; });
+    const std::wstring errors = Scratch() + L"\\errors.txt";
+    std::wstring written;
+    {
+        const TOwnedFile file(CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+        SetStdHandle(STD_ERROR_HANDLE, file);
+        EXPECT_EQ(RunCommandLine(L"Vorlane.exe -rClient /disable machine.bpl /elevate"), ExitDone);
+        SetStdHandle(STD_ERROR_HANDLE, standardError);
+    }
+    EXPECT_EQ(ReadUtf8File(errors), SharedMachineListsNote(ClientEnvironment) + L"\r\n");
+    EXPECT_EQ(ParkedLists(), (TKeyDump{{L"Known Packages|D:\\Lib\\machine.bpl", L"Machine"}}));
 }
 
 TEST_F(ElevateSwitchTest, GoesOnlyWithTheCommandsThatWrite)

@@ -369,6 +369,61 @@ TEST_F(ElevationCasesTest, AMachineKeyTooDeepToReadIsSaidSo)
     EXPECT_TRUE(MachineHolds(MachineKnown()));
 }
 
+// After the first park the machine's entry waits in the parking key: an
+// OK that only writes the user's lists shows no shield (it asks nothing);
+// one that must delete the parked value, the entry removed, shows it.
+TEST_F(ElevationCasesTest, TheShieldShowsOnlyWhenThePlanHasStepsThisProcessMayNotWrite)
+{
+    DestroyMainForm();
+    AsAdministrator([] {
+        TRegKey machine, parked;
+        ASSERT_TRUE(RegOpenKeyWrite(HKEY_LOCAL_MACHINE, MachineKnown(), machine));
+        ASSERT_TRUE(RegRemoveValue(machine, L"D:\\Machine\\m.bpl"));
+        ASSERT_TRUE(RegCreateKeyWrite(HKEY_LOCAL_MACHINE, ParkedKnown(), parked));
+        ASSERT_TRUE(RegWriteString(parked, L"D:\\Machine\\m.bpl", L"Machine"));
+    });
+    CreateMainForm();
+    ToggleByUser(IndexOfCaption(L"On"));
+    EXPECT_TRUE(Plugins->Changed());
+    EXPECT_FALSE(Form().btnOk.Shield());
+    Plugins->Groups(pgtDesign).Delete(Plugins->ItemPlugin(IndexOfCaption(L"Machine")), false);
+    Form().UpdateButtons();
+    EXPECT_TRUE(Form().btnOk.Shield());
+}
+
+// With close-on-apply the window stays shown until the copy has ended, and
+// the consent prompt belongs to it; meanwhile a click on the tray icon,
+// the tray's Exit and a second start's request to come forward wait.
+TEST_F(ElevationCasesTest, TheWindowStaysUntilTheCopyHasEndedAndNothingElseRunsMeanwhile)
+{
+    Options->SetShowTrayIcon(true);
+    Options->SetCloseToTray(true);
+    Options->SetCloseOnApply(true);
+    const HWND window = Form().Handle();
+    bool shown = false;
+    ElevationHooks.Start = [&](const std::wstring& Program, const std::wstring& Parameters, HWND Owner,
+                               DWORD& Error) {
+        shown = Owner == window && IsWindowVisible(window);
+        const HANDLE process = ShellStartElevated(Program, Parameters, Owner, Error);
+        PostMessageW(window, WM_TRAYNOTIFY, 0, WM_LBUTTONUP);
+        PostMessageW(window, WM_COMMAND, Form().mniTrayExit->Command(), 0);
+        COPYDATASTRUCT secondStart{};
+        EXPECT_NE(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&secondStart)), 0);
+        return process;
+    };
+    ToggleByUser(IndexOfCaption(L"On"));
+    testsupport::TBoxAnswerer boxes(IDYES);
+    Form().btnOk.Click();
+
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(MachineHolds(ParkedKnown()));
+    EXPECT_FALSE(IsWindowVisible(window)) << "hidden to the tray once the copy has ended";
+    for (const UINT waiting : {WM_TRAYNOTIFY, UINT(WM_COMMAND), WM_BRINGTOFRONT}) {
+        MSG message;
+        EXPECT_TRUE(PeekMessageW(&message, window, waiting, waiting, PM_REMOVE)) << waiting;
+    }
+}
+
 // A restore that could not write a personality's key below a machine list
 // key offers it to the copy like the list key itself.
 TEST_F(ElevationCasesTest, AMachineKeyFailingBelowItsListKeyIsOfferedToTheCopy)
