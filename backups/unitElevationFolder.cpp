@@ -10,7 +10,6 @@
 #include <shlobj.h>
 #include <winternl.h>
 
-
 namespace {
 
 // ---- Who the user is -------------------------------------------------------------
