@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include "cli/unitCommandLine.h"
+#include "common/unitSystemDlls.h"
 #include "startup/unitProgram.h"
 #include "ui/formMain.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    RestrictDllSearchToSystemFolder();
     // The commands for scripts never reach the window's start.
     if (IsCommandLineCommand(GetCommandLineW()))
         return RunCommandLine(GetCommandLineW());

@@ -5,6 +5,8 @@
 // Win32 only: it stays small and starts wherever the program does.
 #include <windows.h>
 
+#include "common/unitSystemDlls.h"
+
 namespace {
 
 // Exit code when the program cannot be started at all.
@@ -65,6 +67,7 @@ void WriteError(const wchar_t* Program)
 
 int wmain()
 {
+    RestrictDllSearchToSystemFolder();
     static wchar_t program[MAX_PATH + 8];
     static wchar_t commandLine[MaxCommandLine + MAX_PATH + 8];
     if (!ProgramBeside(program, MAX_PATH + 4)) {

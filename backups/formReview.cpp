@@ -64,3 +64,13 @@ bool ShowReviewDialog(TForm* Owner, const std::vector<TChangeLine>& Lines, bool 
         return false;
     return form->ShowModal() == mrOk && Applying;
 }
+
+bool ShowMachineRestoreDialog(const std::vector<TChangeLine>& Lines)
+{
+    TFormPtr<TReviewForm> form = CreateForm<TReviewForm>(nullptr, Lines, true);
+    if (!form)
+        return false;
+    form->SetCaption(MachineRestoreCaption);
+    form->btnApply.SetCaption(L"Restore");
+    return form->ShowModal() == mrOk;
+}

@@ -39,3 +39,9 @@ private:
 // Shows the lines over Owner. Applying: with "Apply" and "Cancel", true on
 // Apply; otherwise with "Close" alone, always false.
 bool ShowReviewDialog(TForm* Owner, const std::vector<TChangeLine>& Lines, bool Applying);
+
+// The window of the copy running as administrator before it restores
+// machine keys: what it will write to which key, with "Restore" and
+// "Cancel"; true on Restore.
+inline constexpr const wchar_t* MachineRestoreCaption = L"Restore Machine-Wide Keys";
+bool ShowMachineRestoreDialog(const std::vector<TChangeLine>& Lines);

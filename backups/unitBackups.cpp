@@ -657,8 +657,10 @@ void ShowKeysNotRestored(const std::vector<std::wstring>& Keys)
 
 namespace {
 
-// The machine's keys that could not be written are offered to a copy of the
-// program running as administrator; answers the keys still not restored.
+// The machine's keys that could not be written, list keys or keys below
+// them (a personality's), are offered to a copy of the program running as
+// administrator, which restores their list keys whole; answers the keys
+// still not restored.
 std::vector<std::wstring> OfferMachineRestore(const TBackup& Backup, const std::vector<std::wstring>& Failures)
 {
     TBackup machine;
@@ -668,13 +670,16 @@ std::vector<std::wstring> OfferMachineRestore(const TBackup& Backup, const std::
     std::vector<std::wstring> machineKeys;
     for (const std::wstring& failure : Failures) {
         const auto tree = std::ranges::find_if(Backup.Trees, [&](const TBackupTree& Tree) {
-            return Tree.Root == brtLocalMachine && L"HKEY_LOCAL_MACHINE\\" + Tree.Path == failure;
+            const std::wstring key = L"HKEY_LOCAL_MACHINE\\" + Tree.Path;
+            return Tree.Root == brtLocalMachine &&
+                   (SameFileName(failure, key) || SameFileName(failure.substr(0, key.size() + 1), key + L"\\"));
         });
         if (tree == Backup.Trees.end()) {
             left.push_back(failure);
             continue;
         }
-        machine.Trees.push_back(*tree);
+        if (std::ranges::none_of(machine.Trees, [&](const TBackupTree& Tree) { return Tree.Path == tree->Path; }))
+            machine.Trees.push_back(*tree);
         machineKeys.push_back(failure);
     }
     if (machine.Trees.empty() ||
@@ -685,7 +690,9 @@ std::vector<std::wstring> OfferMachineRestore(const TBackup& Backup, const std::
     const std::vector<std::wstring> notRestored = RestoreMachineKeysElevated(machine, note);
     if (!note.empty())
         ShowMessageBox(note, MB_ICONWARNING);
-    left.insert(left.end(), notRestored.begin(), notRestored.end());
+    // Not tried: the keys that failed, as named before.
+    const std::vector<std::wstring>& still = note.empty() ? notRestored : machineKeys;
+    left.insert(left.end(), still.begin(), still.end());
     return left;
 }
 

@@ -31,7 +31,7 @@ bool ReadStep(TMemoryStream& Stream, TMachineStep& Step)
 bool ReadSteps(TMemoryStream& Stream, TMachinePlan& Plan)
 {
     std::size_t steps = 0;
-    if (!Stream.ReadUInt32(Plan.Fingerprint) || !ReadBoundedCount(Stream, MinStepSize, steps))
+    if (!ReadBoundedCount(Stream, MinStepSize, steps))
         return false;
     for (std::size_t index = 0; index < steps; ++index)
         if (!ReadStep(Stream, Plan.Steps.emplace_back()))
@@ -63,13 +63,13 @@ TBytes WriteMachinePlan(const TMachinePlan& Plan)
         Stream.WriteUInt32(MachinePlanSignature);
         Stream.WriteInt32(MachinePlanVersion);
         Stream.WriteInt32(Plan.Kind);
+        Stream.WriteUInt32(Plan.Fingerprint);
         if (Plan.Kind == mpkRestore) {
             const TBytes backup = WriteBackup(Plan.Restore);
             Stream.WriteInt32(static_cast<std::int32_t>(backup.size()));
             Stream.Write(backup.data(), backup.size());
             return;
         }
-        Stream.WriteUInt32(Plan.Fingerprint);
         Stream.WriteInt32(static_cast<std::int32_t>(Plan.Steps.size()));
         for (const TMachineStep& step : Plan.Steps) {
             Stream.WriteInt32(step.Action);
@@ -89,7 +89,7 @@ bool ReadMachinePlan(const std::uint8_t* Data, std::size_t Size, TMachinePlan& P
     const bool ok = ParseCheckedData(Data, Size, [&read](TMemoryStream& Stream) {
         std::int32_t kind = 0;
         if (!ReadHead(Stream, MachinePlanSignature) || !Stream.ReadInt32(kind) ||
-            (kind != mpkSteps && kind != mpkRestore))
+            (kind != mpkSteps && kind != mpkRestore) || !Stream.ReadUInt32(read.Fingerprint))
             return false;
         read.Kind = static_cast<TMachinePlanKind>(kind);
         if (!(read.Kind == mpkSteps ? ReadSteps(Stream, read) : ReadRestore(Stream, read)))
@@ -124,7 +124,7 @@ bool ReadMachineResult(const std::uint8_t* Data, std::size_t Size, TMachineResul
         std::int32_t status = 0;
         std::size_t failed = 0;
         if (!ReadHead(Stream, MachineResultSignature) || !Stream.ReadInt32(status) || status < mrsCarriedOut ||
-            status > mrsKeysChanged || !ReadBoundedCount(Stream, IndexSize, failed))
+            status > mrsCancelled || !ReadBoundedCount(Stream, IndexSize, failed))
             return false;
         read.Status = static_cast<TMachineRunStatus>(status);
         for (std::size_t index = 0; index < failed; ++index) {

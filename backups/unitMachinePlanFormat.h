@@ -6,15 +6,15 @@
 // alone; anything else is refused. Platform-free: also built natively for
 // the fuzz target.
 //
-// Plan payload: UInt32 signature "VMPL", Int32 version (1), Int32 kind.
-//   Kind 1 (steps): UInt32 the machine keys' fingerprint when planned, Int32
-//   step count, each step Int32 action (0 move a key to its parking place,
-//   1 delete a value), string path, string sub-key, string value name,
-//   string target path.
+// Plan payload: UInt32 signature "VMPL", Int32 version (2), Int32 kind,
+//   UInt32 the machine keys' fingerprint when planned.
+//   Kind 1 (steps): Int32 step count, each step Int32 action (0 move a key
+//   to its parking place, 1 delete a value), string path, string sub-key,
+//   string value name, string target path.
 //   Kind 2 (restore): Int32 byte count and a whole backup file holding only
 //   machine keys.
 //   Nothing may follow.
-// Result payload: UInt32 signature "VMPR", Int32 version (1), Int32 status,
+// Result payload: UInt32 signature "VMPR", Int32 version (2), Int32 status,
 //   Int32 count and as many Int32 indexes of steps that failed, then a string
 //   list of keys that could not be restored. Nothing may follow.
 #include "backups/unitBackupFormat.h"
@@ -37,8 +37,8 @@ struct TMachineStep {
 
 struct TMachinePlan {
     TMachinePlanKind Kind = mpkSteps;
-    // The machine keys as the plan was made from them: the steps are
-    // carried out only while they are still so.
+    // The machine keys as the plan was made from them: its steps or its
+    // restore are carried out only while they are still so.
     std::uint32_t Fingerprint = 0;
     std::vector<TMachineStep> Steps;
     TBackup Restore;
@@ -49,6 +49,7 @@ enum TMachineRunStatus : std::int32_t {
     mrsCarriedOut = 0,    // every step tried (Failed names those that did not land)
     mrsRefused = 1,       // the plan was not one this program wrote: nothing written
     mrsKeysChanged = 2,   // the machine keys changed since planning: nothing written
+    mrsCancelled = 3,     // the restore was cancelled in the copy's window: nothing written
 };
 
 struct TMachineResult {
@@ -60,7 +61,7 @@ struct TMachineResult {
 
 inline constexpr std::uint32_t MachinePlanSignature = 0x4C504D56;   // "VMPL"
 inline constexpr std::uint32_t MachineResultSignature = 0x52504D56; // "VMPR"
-inline constexpr std::int32_t MachinePlanVersion = 1;
+inline constexpr std::int32_t MachinePlanVersion = 2;
 // Bigger files are no plan of the IDE's lists.
 inline constexpr std::size_t MaxMachinePlanSize = MaxBackupFileSize + 4096;
 

@@ -333,7 +333,7 @@ private:
             plan.ElevateDenied = true;
             InstallElevation(FModel->Hooks);
         }
-        if (!IsDefaultStudioEnvironment() && FModel->ParksMachineLists())
+        if (!IsDefaultStudioEnvironment() && plan.ParksMachineLists())
             FError.Write(SharedMachineListsNote(StudioEnvironment) + L"\r\n");
         InstallSafetyNet(FModel->Hooks, true);
         // Refused before the first write: the safety net has said why.

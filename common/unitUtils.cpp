@@ -1,5 +1,7 @@
 #include "common/unitUtils.h"
 
+#include "common/unitSystemDlls.h"
+
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -104,11 +106,11 @@ void InitUtils()
 std::vector<BYTE> LoadVersionInfo(const std::wstring& FileName)
 {
     DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeW(FileName.c_str(), &handle);
+    DWORD size = SystemDlls::GetFileVersionInfoSizeW(FileName.c_str(), &handle);
     if (size == 0)
         return {};
     std::vector<BYTE> block(size);
-    if (!GetFileVersionInfoW(FileName.c_str(), 0, size, block.data()))
+    if (!SystemDlls::GetFileVersionInfoW(FileName.c_str(), 0, size, block.data()))
         return {};
     return block;
 }
@@ -120,7 +122,7 @@ bool GetFileVersion(const std::wstring& FileName, TFileVersion& Version)
         return false;
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
+    if (!SystemDlls::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
         length < sizeof(VS_FIXEDFILEINFO))
         return false;
     Version.MajorHi = HIWORD(info->dwFileVersionMS);

@@ -4,6 +4,7 @@
 #include "common/unitPaths.h"
 #include "common/unitText.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 std::wstring JoinKey(const std::wstring& Path, const std::wstring& SubKey)
@@ -48,6 +49,13 @@ std::vector<std::wstring> TRegistryPlan::DeniedEntries() const
             for (const TStepEntry& entry : step.Affected)
                 names.Add({entry.Name, eoStillLoaded});
     return names.Entries(eoStillLoaded);
+}
+
+bool TRegistryPlan::ParksMachineLists() const
+{
+    return std::any_of(Steps.begin(), Steps.end(), [this](const TPlanStep& Step) {
+        return Step.Action == paMoveKey && Step.Root == HKEY_LOCAL_MACHINE && (!Step.Denied || ElevateDenied);
+    });
 }
 
 void TSaveReport::Add(const TStepEntry& Entry)

@@ -90,6 +90,9 @@ struct TRegistryPlan {
     // to a copy of it that runs as administrator (the save hook
     // CarryOutDeniedSteps) once the others are done.
     bool ElevateDenied = false;
+    // Whether carrying it out parks a machine key: one this program may
+    // write, or one the copy will (ElevateDenied).
+    bool ParksMachineLists() const;
 };
 
 // Carries out one step below HKEY_LOCAL_MACHINE (a key parked or a parked

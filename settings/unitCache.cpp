@@ -2,6 +2,7 @@
 
 #include "common/unitFileLookup.h"
 #include "common/unitHandles.h"
+#include "common/unitSystemDlls.h"
 #include "common/unitUtils.h"
 #include "common/unitText.h"
 #include "settings/unitLists.h"
@@ -124,7 +125,7 @@ std::wstring GetFileDescription(const std::wstring& FileName)
         return {};
     void* value = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length) ||
+    if (!SystemDlls::VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length) ||
         value == nullptr || length < sizeof(DWORD))
         return {};
     DWORD translation = 0;
@@ -132,7 +133,7 @@ std::wstring GetFileDescription(const std::wstring& FileName)
     // Language first, then code page, as the string table is named: 040904B0.
     const std::wstring table = HexDigits(LOWORD(translation), 4) + HexDigits(HIWORD(translation), 4);
     const std::wstring query = L"\\StringFileInfo\\" + table + L"\\FileDescription";
-    if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || value == nullptr)
+    if (!SystemDlls::VerQueryValueW(block.data(), query.c_str(), &value, &length) || value == nullptr)
         return {};
     return VersionText(block, value, length);
 }

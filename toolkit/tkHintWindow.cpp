@@ -2,6 +2,7 @@
 
 #include <vssym32.h>
 
+#include "common/unitSystemDlls.h"
 #include "common/unitUtils.h"
 #include "toolkit/tkApplication.h"
 #include "toolkit/tkControls.h"
@@ -135,14 +136,14 @@ THintWindow::~THintWindow()
 void THintWindow::OpenStyle()
 {
     CloseStyle();
-    if (IsWinVistaOrLater() && IsAppThemed() && IsThemeActive())
-        FTheme = OpenThemeData(nullptr, L"tooltip");
+    if (IsWinVistaOrLater() && SystemDlls::IsAppThemed() && SystemDlls::IsThemeActive())
+        FTheme = SystemDlls::OpenThemeData(nullptr, L"tooltip");
 }
 
 void THintWindow::CloseStyle()
 {
     if (FTheme)
-        CloseThemeData(FTheme);
+        SystemDlls::CloseThemeData(FTheme);
     FTheme = nullptr;
 }
 
@@ -188,8 +189,8 @@ void THintWindow::SetRegion(int Width, int Height)
 {
     HRGN region = nullptr;
     const RECT rect{0, 0, Width, Height};
-    if (FTheme && IsThemeBackgroundPartiallyTransparent(FTheme, TTP_STANDARD, 0) &&
-        GetThemeBackgroundRegion(FTheme, nullptr, TTP_STANDARD, 0, &rect, &region) == S_OK && region) {
+    if (FTheme && SystemDlls::IsThemeBackgroundPartiallyTransparent(FTheme, TTP_STANDARD, 0) &&
+        SystemDlls::GetThemeBackgroundRegion(FTheme, nullptr, TTP_STANDARD, 0, &rect, &region) == S_OK && region) {
         FRegion = region;
         SetWindowRgn(FHandle, region, TRUE); // the window owns it now
     } else if (FRegion) {
@@ -255,10 +256,10 @@ void THintWindow::PaintTo(HDC DC)
         COLORREF textColor = GetSysColor(COLOR_INFOTEXT);
         if (FTheme) {
             COLORREF fill = GetSysColor(COLOR_INFOBK);
-            GetThemeColor(FTheme, TTP_STANDARD, 0, TMT_EDGEDKSHADOWCOLOR, &fill);
+            SystemDlls::GetThemeColor(FTheme, TTP_STANDARD, 0, TMT_EDGEDKSHADOWCOLOR, &fill);
             FillColor(memory, client, fill);
-            DrawThemeBackground(FTheme, memory, TTP_STANDARD, 0, &client, nullptr);
-            GetThemeColor(FTheme, TTP_STANDARD, 0, TMT_TEXTCOLOR, &textColor);
+            SystemDlls::DrawThemeBackground(FTheme, memory, TTP_STANDARD, 0, &client, nullptr);
+            SystemDlls::GetThemeColor(FTheme, TTP_STANDARD, 0, TMT_TEXTCOLOR, &textColor);
             text.left += 6;
         } else {
             FillRect(memory, &client, GetSysColorBrush(COLOR_INFOBK));

@@ -7,6 +7,7 @@
 #include "plugins/unitPlugins.h"
 #include "backups/unitBackups.h"
 #include "backups/unitElevation.h"
+#include "backups/unitElevationFolder.h"
 #include "checks/unitAddinWorker.h"
 #include "checks/unitModuleImports.h"
 #include "settings/unitOptions.h"
@@ -149,6 +150,7 @@ void TMainForm::FormCreate()
     RunHook(MainFormHooks.CreateObjects);
     CreateFilter();
     CreateImages();
+    RemoveLeftoverElevationFolders();
     // Before the lists are read: they may be put back first.
     StartSafetyNet();
     FPlugins = std::make_unique<TPlugins>(lstPlugins);

@@ -353,9 +353,10 @@ private:
     // Shows another environment's lists; false when the user kept the
     // unapplied changes instead.
     bool SwitchEnvironment(const std::wstring& Environment);
-    // Before a save that parks machine lists while another environment
-    // than the default is shown: true when the user goes on.
-    bool ConfirmSharedMachineLists();
+    // Before a save that parks machine lists (itself or through the copy
+    // running as administrator) while another environment than the default
+    // is shown: true when the user goes on.
+    bool ConfirmSharedMachineLists(const TRegistryPlan& Plan);
     std::vector<std::wstring> FEnvironments;
 
     // Commands (formMainCommands.cpp).

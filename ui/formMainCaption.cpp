@@ -24,8 +24,11 @@ void TMainForm::UpdateButtons()
     btnDelphi.SetEnabled(changed && DelphiPersonality);
     btnBuilder.SetEnabled(changed && CBuilderPersonality);
     btnOk.SetEnabled(changed && (DelphiPersonality || CBuilderPersonality));
-    // OK will ask to apply machine-wide changes as administrator.
-    const bool shield = changed && Plugins && Plugins->NeedsMachineRights();
+    // OK will ask to apply machine-wide changes as administrator: its plan
+    // has steps this process may not write (planned only where some machine
+    // key cannot be written at all).
+    const bool shield =
+        changed && Plugins && Plugins->NeedsMachineRights() && !Plugins->PlanSave().DeniedEntries().empty();
     for (TButton* button : {&btnOk, &btnDelphi, &btnBuilder})
         button->SetShield(shield);
     // A button that loses its enabled state drops the focus: give it to the list.

@@ -3,6 +3,7 @@
 // sort, context menu, double click, keys).
 #include "ui/formMain.h"
 
+#include "backups/unitElevation.h"
 #include "checks/formCheck.h"
 #include "checks/unitAddinCheck.h"
 #include "plugins/unitMacros.h"
@@ -281,8 +282,6 @@ void TMainForm::btnExtrasClick()
 void TMainForm::btnOkClick(TComponent* Sender)
 {
     const int tag = Sender ? Sender->Tag : 1;
-    if (!ConfirmSharedMachineLists())
-        return;
     // The program's own writes are no outside change; stopped before the
     // review, so that the plan reviewed is the one carried out.
     RunHook(MainFormHooks.StopRegistryMonitor);
@@ -305,7 +304,8 @@ void TMainForm::btnOkClick(TComponent* Sender)
     if (Plugins && Plugins->Changed())
         plan = Plugins->PlanSave();
     const TRegistryPlan* planned = plan ? &*plan : nullptr;
-    if (!ReviewBeforeApply(planned) || (plan && !AskForDeniedSteps(*plan)))
+    // Whether the machine's lists are parked is known once the rights are settled.
+    if (!ReviewBeforeApply(planned) || (plan && (!AskForDeniedSteps(*plan) || !ConfirmSharedMachineLists(*plan))))
         return;
     // Tweaks are written to IDE files, which a running IDE holds open.
     if (HasPendingExtras() && WaitForStudioClosed())
@@ -358,15 +358,22 @@ bool TMainForm::ApplyPlan(const TRegistryPlan* Plan, int Tag)
             Close();
         }
     });
-    if (closeOnApply) {
+    const auto hide = [this] {
         Hide();
         if (!Options->CloseToTray())
             DeleteTrayIcon(); // the program is about to end
-    }
+    };
+    // The consent prompt and the wait for the copy running as administrator
+    // keep their window: hidden only once the copy has ended.
+    const bool elevates = Plan && HandsStepsToCopy(*Plan);
+    if (closeOnApply && !elevates)
+        hide();
     if (!(Plan ? Plugins->SaveToRegistry(*Plan) : Plugins->SaveToRegistry())) {
         refused = true;
         return false;
     }
+    if (closeOnApply && elevates)
+        hide();
     // What could not be written is said before the IDE starts on it.
     if (!Plugins->LastSaveComplete())
         ShowMessageBox(Plugins->LastSaveReport().Text(), MB_ICONWARNING);

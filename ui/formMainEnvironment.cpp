@@ -87,9 +87,9 @@ bool TMainForm::SwitchEnvironment(const std::wstring& Environment)
     return true;
 }
 
-bool TMainForm::ConfirmSharedMachineLists()
+bool TMainForm::ConfirmSharedMachineLists(const TRegistryPlan& Plan)
 {
-    if (IsDefaultStudioEnvironment() || !Plugins || !Plugins->ParksMachineLists())
+    if (IsDefaultStudioEnvironment() || !Plan.ParksMachineLists())
         return true;
     return Confirm(SharedMachineListsText(StudioEnvironment));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/unitSystemDlls.h"
 #include "common/unitUtils.h"
 #include "startup/unitProgram.h"
 #include "startup/unitStartup.h"
@@ -100,19 +101,19 @@ void TSplashForm::FormCreate()
         lblProduct.AdjustSize();
     }
     lblVersion.SetCaption(VersionText());
-    if (IsWinVistaOrLater() && IsThemeActive() && IsAppThemed())
-        FTheme = OpenThemeData(Handle(), L"tooltip");
+    if (IsWinVistaOrLater() && SystemDlls::IsThemeActive() && SystemDlls::IsAppThemed())
+        FTheme = SystemDlls::OpenThemeData(Handle(), L"tooltip");
 }
 
 void TSplashForm::FormShow()
 {
-    if (!FTheme || !IsThemeBackgroundPartiallyTransparent(FTheme, TooltipPart, TooltipState))
+    if (!FTheme || !SystemDlls::IsThemeBackgroundPartiallyTransparent(FTheme, TooltipPart, TooltipState))
         return;
     RECT client{};
     GetClientRect(Handle(), &client);
     HRGN region = nullptr;
     // The window takes the tooltip's outline; the system owns the region then.
-    if (SUCCEEDED(GetThemeBackgroundRegion(FTheme, nullptr, TooltipPart, TooltipState, &client, &region)) && region)
+    if (SUCCEEDED(SystemDlls::GetThemeBackgroundRegion(FTheme, nullptr, TooltipPart, TooltipState, &client, &region)) && region)
         if (!SetWindowRgn(Handle(), region, TRUE))
             DeleteObject(region);
 }
@@ -120,7 +121,7 @@ void TSplashForm::FormShow()
 void TSplashForm::FormDestroy()
 {
     if (FTheme) {
-        CloseThemeData(FTheme);
+        SystemDlls::CloseThemeData(FTheme);
         FTheme = nullptr;
     }
 }
@@ -139,7 +140,7 @@ void TSplashForm::Paint(HDC DC)
     TPaintBuffer buffer(DC, client.right, client.bottom);
     COLORREF color = GetSysColor(COLOR_BTNFACE);
     COLORREF themeColor = 0;
-    if (FTheme && SUCCEEDED(GetThemeColor(FTheme, TooltipPart, TooltipState, TMT_EDGEDKSHADOWCOLOR, &themeColor)))
+    if (FTheme && SUCCEEDED(SystemDlls::GetThemeColor(FTheme, TooltipPart, TooltipState, TMT_EDGEDKSHADOWCOLOR, &themeColor)))
         color = themeColor;
     {
         TOwnedBrush brush(CreateSolidBrush(color));
@@ -148,7 +149,7 @@ void TSplashForm::Paint(HDC DC)
         SelectObject(buffer.DC(), oldBrush);
     }
     if (FTheme)
-        DrawThemeBackground(FTheme, buffer.DC(), TooltipPart, TooltipState, &client, nullptr);
+        SystemDlls::DrawThemeBackground(FTheme, buffer.DC(), TooltipPart, TooltipState, &client, nullptr);
     else
         DrawEdge(buffer.DC(), &client, BDR_RAISEDINNER, BF_RECT);
     if (FIcon)

@@ -138,6 +138,8 @@ TRun CliTest::RunProgram(const std::wstring& Program, const std::wstring& Argume
         }
         const TOwnedKernelHandle process(info.hProcess);
         CloseHandle(info.hThread);
+        if (WhileRunning)
+            WhileRunning(process);
         if (WaitForSingleObject(process, Patience) != WAIT_OBJECT_0) {
             TerminateProcess(process, 99);
             ADD_FAILURE() << "the program did not end";

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,11 +60,16 @@ protected:
     const std::wstring& Scratch() const { return FScratch; }
     const standin::Installation& Installation() const { return *FInstallation; }
 
-private:
     static std::wstring ProductPath();
     static std::wstring ConsolePath();
-    static TKeyDump ListsBelow(HKEY Root, const std::wstring& Path);
+    // Runs a program (a copy of the product elsewhere) as Run does.
     TRun RunProgram(const std::wstring& Program, const std::wstring& Arguments);
+    // Called with each program's process once it started, before the wait
+    // for its end (to answer its window).
+    std::function<void(HANDLE Process)> WhileRunning;
+
+private:
+    static TKeyDump ListsBelow(HKEY Root, const std::wstring& Path);
 
     std::wstring FScratch;
     std::unique_ptr<standin::Installation> FInstallation;

@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "backups/unitElevation.h"
 #include "cli/unitCommandLine.h"
+#include "common/unitHandles.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "standin/layout.h"
+#include "startup/unitRegistry.h"
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
 #include "support/boxAnswer.h"
@@ -280,6 +283,37 @@ TEST_F(EnvironmentWindowTest, OkAsksBeforeItChangesTheMachinesListsForEveryEnvir
     EXPECT_TRUE(InClient(PluginList::DisabledPackages, L"D:\\Lib\\client.bpl"));
     EXPECT_TRUE(InClient(PluginList::DisabledPackages, L"D:\\Lib\\machine.bpl"));
     EXPECT_FALSE(InDefault(PluginList::DisabledPackages, L"D:\\Lib\\machine.bpl"));
+}
+
+// Without the rights to the machine's lists the copy running as
+// administrator parks them: the question comes once the rights are
+// settled, after the question about them.
+TEST_F(EnvironmentWindowTest, OkAsksAlsoWhenTheCopyRunningAsAdministratorWillParkThem)
+{
+    ASSERT_TRUE(standin::AddEntry(standin::Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Lib\\machine.bpl",
+                                  L"Machine"));
+    StudioEnvironment = Client;
+    CreateMainForm();
+    RegistryHooks.DenyMachineWrites = true;
+    // No copy is started here: the question comes before.
+    ElevationHooks.Start = [](const std::wstring&, const std::wstring&, HWND, DWORD& Error) -> HANDLE {
+        Error = ERROR_CANCELLED;
+        return nullptr;
+    };
+    const TScopeGuard allow([] {
+        RegistryHooks = {};
+        ElevationHooks = {};
+    });
+    ToggleByUser(L"Client only");
+    testsupport::TBoxAnswerer answerer({IDYES, IDNO});
+    Form().btnOk.Click();
+
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_TRUE(answerer.Seen()[0].Text.starts_with(L"Some changes are to machine-wide entries"))
+        << testing::PrintToString(answerer.Seen()[0].Text);
+    EXPECT_EQ(answerer.Seen()[1].Text, SharedMachineListsText(Client));
+    EXPECT_TRUE(InClient(PluginList::KnownPackages, L"D:\\Lib\\client.bpl")) << "nothing was applied";
+    EXPECT_TRUE(Plugins->Changed());
 }
 
 // A second start's request cannot name an environment: it asks for the

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -15,5 +16,14 @@ HWND WaitForStudioWindow(DWORD Patience = 30000);
 // Asks the stand-in IDE window to close; true when its process ended within
 // Patience ms.
 bool CloseStudioWindow(HWND Window, DWORD Patience = 30000);
+
+// A shown top-level window of another process by its class, or null after
+// Patience ms.
+HWND WaitForProcessWindow(DWORD ProcessId, const std::wstring& ClassName, DWORD Patience = 30000);
+// The rows of a list view of another process of the same pointer size
+// (read through memory in that process), the columns joined by tabs.
+std::vector<std::wstring> ListViewRows(HWND ListView, int Columns);
+// Clicks the button of this caption below a window; false when there is none.
+bool ClickButton(HWND Window, const std::wstring& Caption);
 
 } // namespace testsupport
