@@ -150,9 +150,6 @@ public:
     // until the next save or load, even where every entry shows what it
     // is to be (the next save tries the rest again).
     void MarkPending();
-    // Whether a save now would park machine lists (changed, and the IDE's
-    // machine key of a state may be written).
-    bool ParksMachineLists() const;
     // Whether saving the changes needs a machine key that this program may
     // not write (no administrator rights).
     bool NeedsMachineRights() const;
@@ -291,8 +288,6 @@ public:
     // nothing to do); the steps the user agreed to leave are not in it.
     const TSaveReport& LastSaveReport() const { return FLastSaveReport; }
     bool LastSaveComplete() const { return FLastSaveReport.Complete(); }
-    // Whether a save now would park machine lists, which every environment shares.
-    bool ParksMachineLists() const;
     // Whether a save now needs administrator rights for a machine key.
     bool NeedsMachineRights() const;
 

@@ -254,21 +254,6 @@ private:
 
 } // namespace
 
-bool TPluginGroup::ParksMachineLists() const
-{
-    if (!Changed())
-        return false;
-    return std::ranges::any_of(std::array{false, true}, [this](bool state) {
-        TRegKey key;
-        return RegOpenKeyWrite(HKEY_LOCAL_MACHINE, GetKeyPath(rsStudio, state, false), key);
-    });
-}
-
-bool TPlugins::ParksMachineLists() const
-{
-    return std::ranges::any_of(FGroups, [](const auto& group) { return group->ParksMachineLists(); });
-}
-
 bool TPluginGroup::NeedsMachineRights() const
 {
     if (!Changed())
