@@ -158,8 +158,8 @@ public:
     // Type to filter; made after the list, which keeps the focus at start.
     TEdit edtFilter{this, {.Bounds = {60, 6, 200, 21}}};
     TButton btnExtras{this, {.Caption = L"Extras", .Bounds = {10, 450, 75, 25}}};
-    TButton btnDelphi{this, {.Caption = L"OK and Run Delphi D10.1", .Bounds = {239, 450, 180, 25}, .Tag = 2}};
-    TButton btnBuilder{this, {.Caption = L"OK and Run C++Builder D10.1", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
+    TButton btnDelphi{this, {.Caption = L"OK and Run Delphi D10.3", .Bounds = {239, 450, 180, 25}, .Tag = 2}};
+    TButton btnBuilder{this, {.Caption = L"OK and Run C++Builder D10.3", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
     TButton btnOk{this, {.Caption = L"OK", .Bounds = {616, 450, 75, 25}, .Tag = 1}};
     TButton btnCancel{this, {.Caption = L"Cancel", .Bounds = {699, 450, 75, 25}}};
     TImageList imlPlugins;

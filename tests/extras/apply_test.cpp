@@ -390,7 +390,7 @@ TEST_F(ExtrasTest, WithTweaksPendingOkAsksToCloseTheIdeAndCancelChangesNothing)
         testsupport::TBoxAnswerer answerer(IDCANCEL);
         Form().btnOk.Click();
         ASSERT_EQ(answerer.Seen().size(), 1u);
-        EXPECT_EQ(answerer.Seen()[0].Text, L"Please close all RAD Studio 10 instances and click OK to continue.");
+        EXPECT_EQ(answerer.Seen()[0].Text, L"Please close all RAD Studio 10.3 instances and click OK to continue.");
     }
     std::wstring data;
     EXPECT_TRUE(standin::ReadEntry(standin::Hive::User, standin::PluginList::KnownPackages, L"", L"D:\\Lib\\on.bpl",

@@ -69,7 +69,7 @@ void ExpectDesignRow(LayoutTest& test, TMainForm& form, int HalfAgainHeight)
     }
     for (const RECT& button : {row.Extras, row.Ok, row.Cancel})
         EXPECT_EQ(button.right - button.left, test.Scale(75));
-    const int runWidth = test.RunButtonWidth(L"OK and Run C++Builder D10.1", HalfAgainHeight);
+    const int runWidth = test.RunButtonWidth(L"OK and Run C++Builder D10.3", HalfAgainHeight);
     EXPECT_EQ(row.Delphi.right - row.Delphi.left, runWidth);
     EXPECT_EQ(row.Builder.right - row.Builder.left, runWidth);
     for (TButton* button : {&form.btnExtras, &form.btnDelphi, &form.btnBuilder, &form.btnOk, &form.btnCancel})

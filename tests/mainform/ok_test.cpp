@@ -153,7 +153,7 @@ TEST_F(OkTest, PendingTweaksAskToCloseTheIdeAndCancelChangesNothing)
     testsupport::TBoxAnswerer answerer(IDCANCEL);
     Form().btnOk.Click();
     ASSERT_EQ(answerer.Seen().size(), 1u);
-    EXPECT_EQ(answerer.Seen()[0].Text, L"Please close all RAD Studio 10 instances and click OK to continue.");
+    EXPECT_EQ(answerer.Seen()[0].Text, L"Please close all RAD Studio 10.3 instances and click OK to continue.");
     // Paused for the questions and running again as before; nothing applied.
     const std::vector<std::string> paused =
         Options->MonitorRegistry() ? std::vector<std::string>{"stop", "start"} : std::vector<std::string>{"stop"};
