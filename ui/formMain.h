@@ -80,6 +80,7 @@ inline constexpr const wchar_t* ElevationQuestion =
 
 // Asked before lists are loaded over changes not yet applied.
 bool ConfirmDiscardChanges();
+inline constexpr const wchar_t* DiscardChangesQuestion = L"The changes you have not applied will be lost. Continue?";
 
 // The main window's hooks: how it calls the parts of the program that it
 // cannot include (registry monitor, IDE tweaks, splash screen); those parts,
@@ -266,6 +267,9 @@ private:
     void AfterCreate();
     // Closing, the window's own keys, destruction (formMainClosing.cpp).
     void FormClose(TCloseAction& Action);
+    // True when nothing unapplied would be lost, or the user lets it go;
+    // TweaksToo: pending IDE tweaks count as well (they go with the window).
+    bool MayDiscardChanges(bool TweaksToo);
     void FormDestroy();
     void FormKeyDown(WORD& Key, TShiftState Shift);
     // A system setting changed (formMainMessages.cpp).

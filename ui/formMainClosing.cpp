@@ -15,7 +15,17 @@ void TMainForm::FormClose(TCloseAction& Action)
     if (HidesToTray(Options->CloseToTray())) {
         Action = caNone;
         Hide();
+        return;
     }
+    // A window already hidden closes after an OK: nothing is left to ask about.
+    if (IsWindowVisible(Handle()) && !MayDiscardChanges(true))
+        Action = caNone;
+}
+
+bool TMainForm::MayDiscardChanges(bool TweaksToo)
+{
+    const bool pending = (Plugins && Plugins->Changed()) || (TweaksToo && HasPendingExtras());
+    return !pending || ConfirmDiscardChanges();
 }
 
 void TMainForm::FormDestroy()

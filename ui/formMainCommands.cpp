@@ -43,6 +43,9 @@ std::wstring UpdateUrl()
 
 void TMainForm::mniFileRevertClick()
 {
+    // The tweaks stay pending: only the lists are read again.
+    if (!MayDiscardChanges(false))
+        return;
     Repaint();
     Plugins->RevertToRegistry();
 }

@@ -40,7 +40,7 @@ std::wstring SharedMachineListsText(const std::wstring& Environment)
 
 bool ConfirmDiscardChanges()
 {
-    return Confirm(L"The changes you have not applied will be lost. Continue?");
+    return Confirm(DiscardChangesQuestion);
 }
 
 void TMainForm::CreateEnvironmentMenu()

@@ -146,10 +146,14 @@ TEST_F(MenusTest, FileMenuFollowsChangesContentAndTheTrayOptions)
     EXPECT_TRUE(form.mniFileRevert->Enabled);
     EXPECT_EQ(PlainCaption(form.mniFileExit->Caption), L"Close");
 
-    // F5 reverts to the registry.
-    form.lstPlugins.SetFocus();
-    PostMessageW(form.lstPlugins.Handle(), WM_KEYDOWN, VK_F5, 1);
-    testsupport::Pump();
+    // F5 reverts to the registry, once the user lets the change go.
+    {
+        testsupport::TBoxAnswerer answerer(IDYES);
+        form.lstPlugins.SetFocus();
+        PostMessageW(form.lstPlugins.Handle(), WM_KEYDOWN, VK_F5, 1);
+        testsupport::Pump();
+        EXPECT_EQ(answerer.Seen().size(), 1u);
+    }
     EXPECT_FALSE(Plugins->Changed());
     EXPECT_TRUE(form.lstPlugins.Checked(IndexOfCaption(L"On")));
 
