@@ -78,6 +78,13 @@ std::wstring SharedMachineListsText(const std::wstring& Environment);
 inline constexpr const wchar_t* ElevationQuestion =
     L"Some changes are to machine-wide entries and need administrator rights: ";
 
+// What OK says before it switches off or removes packages the IDE needs
+// (followed by their names), and what it asks while the IDE runs.
+inline constexpr const wchar_t* RequiredPackagesNote = L"These packages are required by the IDE: ";
+std::wstring RequiredPackagesText(const std::vector<std::wstring>& Names);
+inline constexpr const wchar_t* RunningStudioQuestion =
+    L"RAD Studio is running; it will see these changes only after a restart. Close it first?";
+
 // Asked before lists are loaded over changes not yet applied.
 bool ConfirmDiscardChanges();
 inline constexpr const wchar_t* DiscardChangesQuestion = L"The changes you have not applied will be lost. Continue?";
@@ -374,6 +381,13 @@ private:
     // Asks about the steps this program may not write: true to go on (Yes
     // marks them for the copy running as administrator, No leaves them).
     bool AskForDeniedSteps(TRegistryPlan& Plan);
+    // OK's own questions (formMainQuestions.cpp), each true to go on: the
+    // required packages the plan would switch off or remove, and a running
+    // IDE (Yes waits until it is closed, No applies anyway).
+    bool ConfirmRequiredPackages(const TRegistryPlan& Plan);
+    bool AskAboutRunningStudio();
+    // Tag 2 or 3: the IDE in that personality, or the running one brought forward.
+    void StartStudio(int Tag);
     void mniFileOpenClick();
     void mniFileReopenItemClick(TComponent* Sender);
     void mniFileSaveAsClick();

@@ -307,7 +307,8 @@ void TMainForm::btnOkClick(TComponent* Sender)
     if (Plugins && Plugins->Changed())
         plan = Plugins->PlanSave();
     const TRegistryPlan* planned = plan ? &*plan : nullptr;
-    if (!ReviewBeforeApply(planned) || (plan && !AskForDeniedSteps(*plan)))
+    if (!ReviewBeforeApply(planned) || (plan && !ConfirmRequiredPackages(*plan)) ||
+        (plan && !AskForDeniedSteps(*plan)) || (plan && !AskAboutRunningStudio()))
         return;
     // Tweaks are written to IDE files, which a running IDE holds open.
     if (HasPendingExtras() && WaitForStudioClosed())
@@ -373,10 +374,7 @@ bool TMainForm::ApplyPlan(const TRegistryPlan* Plan, int Tag)
     if (!Plugins->LastSaveComplete())
         ShowMessageBox(Plugins->LastSaveReport().Text(), MB_ICONWARNING);
     RunHook(MainFormHooks.ApplyExtras);
-    if (Tag == 2)
-        RunDelphi();
-    else if (Tag == 3)
-        RunCBuilder();
+    StartStudio(Tag);
     return true;
 }
 

@@ -5,9 +5,11 @@
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "support/boxAnswer.h"
+#include "support/standinProcesses.h"
 #include "support/toolkitSupport.h"
 #include "toolkit/tkApplication.h"
 
+using standin::Hive;
 using standin::PluginList;
 
 namespace {
@@ -136,5 +138,96 @@ TEST_F(QuietCloseTest, PendingTweaksAloneAskOnClose)
     EXPECT_EQ(answerer.Seen()[0].Text, DiscardQuestion);
     EXPECT_FALSE(QuitPosted());
 }
+
+// ---- OK's own questions ------------------------------------------------------
+
+class OkQuestionTest : public MainFormTest {
+protected:
+    void CreateWithEntries()
+    {
+        Add(PluginList::KnownIDEPackages, L"", Core(), L"Core");
+        Add(PluginList::KnownPackages, L"", L"D:\\Lib\\on.bpl", L"On");
+        CreateMainForm();
+        Options->SetCloseOnApply(false);
+    }
+    static bool InList(PluginList List, const std::wstring& Name)
+    {
+        std::wstring data;
+        return standin::ReadEntry(Hive::User, List, L"", Name, data);
+    }
+    static std::wstring Core() { return L"D:\\Studio\\coreproide260.bpl"; }
+};
+
+// Switching off a package the IDE needs is said by name before anything is
+// written; No keeps it pending.
+TEST_F(OkQuestionTest, OkNamesTheRequiredPackagesItWouldSwitchOffFirst)
+{
+    CreateWithEntries();
+    ToggleByUser(IndexOfCaption(L"Core"));
+    for (UINT answer : {IDNO, IDYES}) {
+        testsupport::TBoxAnswerer answerer(answer);
+        Form().btnOk.Click();
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].Text,
+                  L"These packages are required by the IDE: coreproide260.bpl. Apply anyway?");
+        EXPECT_EQ(answerer.Seen()[0].Icon, testsupport::TBoxIcon::Warning);
+        EXPECT_EQ(InList(PluginList::DisabledIDEPackages, Core()), answer == IDYES);
+        EXPECT_EQ(Plugins->Changed(), answer == IDNO);
+    }
+    // Switching an ordinary package off asks nothing.
+    ToggleByUser(IndexOfCaption(L"On"));
+    testsupport::TBoxAnswerer quiet(IDNO);
+    Form().btnOk.Click();
+    EXPECT_TRUE(quiet.Seen().empty());
+    EXPECT_TRUE(InList(PluginList::DisabledPackages, L"D:\\Lib\\on.bpl"));
+}
+
+struct TRunningCase {
+    UINT Answer;
+    bool Applied;
+};
+
+class RunningStudioTest : public OkQuestionTest, public testing::WithParamInterface<TRunningCase> {};
+
+// With the stand-in IDE running: Yes waits until it is closed, No applies
+// anyway and "OK and Run" brings the running IDE forward rather than
+// starting a second one, Cancel changes nothing.
+TEST_P(RunningStudioTest, OkAsksWhileTheIdeRunsAndNeverStartsASecondOne)
+{
+    CreateWithEntries();
+    ToggleByUser(IndexOfCaption(L"On"));
+    testsupport::TRunningStandinIde studio(Installation().BinDir());
+    ASSERT_TRUE(studio.Ok());
+    const std::size_t startsBefore = standin::ReadBdsStarts(Installation().BinDir()).size();
+    testsupport::TBoxAnswerer answerer(std::vector<UINT>{GetParam().Answer, IDOK});
+    answerer.OnShow = [&](HWND) {
+        // Asked to close the IDE: the user does, then answers OK.
+        if (answerer.Seen().size() == 2)
+            testsupport::CloseStudioWindow(studio.Window());
+    };
+    Form().btnDelphi.Click();
+    ASSERT_GE(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].Text,
+              L"RAD Studio is running; it will see these changes only after a restart. Close it first?");
+    EXPECT_EQ(answerer.Seen()[0].Buttons, (std::vector<int>{IDCANCEL, IDYES, IDNO}));
+    EXPECT_EQ(answerer.Seen().size(), GetParam().Answer == IDYES ? 2u : 1u);
+    EXPECT_EQ(InList(PluginList::DisabledPackages, L"D:\\Lib\\on.bpl"), GetParam().Applied);
+    EXPECT_EQ(Plugins->Changed(), !GetParam().Applied);
+    if (GetParam().Answer == IDYES) {
+        // Closed first, so the IDE starts anew on the lists just written.
+        const HWND started = testsupport::WaitForStudioWindow();
+        ASSERT_NE(started, nullptr);
+        EXPECT_EQ(standin::ReadBdsStarts(Installation().BinDir()).size() - startsBefore, 1u);
+        testsupport::CloseStudioWindow(started);
+    } else {
+        Sleep(300); // a start would have been recorded by now
+        const std::size_t started = standin::ReadBdsStarts(Installation().BinDir()).size() - startsBefore;
+        EXPECT_EQ(started, 0u) << "never a second IDE beside the running one";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RunningStudioTest,
+                         testing::Values(TRunningCase{IDYES, true}, TRunningCase{IDNO, true},
+                                         TRunningCase{IDCANCEL, false}));
 
 } // namespace

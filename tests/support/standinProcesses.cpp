@@ -32,4 +32,24 @@ bool CloseStudioWindow(HWND Window, DWORD Patience)
     return process && WaitForSingleObject(process, Patience) == WAIT_OBJECT_0;
 }
 
+TRunningStandinIde::TRunningStandinIde(const std::wstring& BinDir)
+{
+    std::wstring commandLine = L"\"" + BinDir + L"\\bds.exe\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, BinDir.c_str(), &startup,
+                        &info))
+        return;
+    FProcess.Reset(info.hProcess);
+    TOwnedKernelHandle thread(info.hThread);
+    FWindow = WaitForStudioWindow();
+}
+
+TRunningStandinIde::~TRunningStandinIde()
+{
+    if (FWindow)
+        CloseStudioWindow(FWindow);
+}
+
 } // namespace testsupport
