@@ -12,6 +12,7 @@
 #include "settings/unitLists.h"
 #include "settings/unitStreamOptions.h"
 #include "common/unitHandles.h"
+#include "common/unitRecycleBin.h"
 #include "common/unitUtils.h"
 #include "startup/unitRegistry.h"
 #include "toolkit/tkListView.h"
@@ -69,6 +70,9 @@ struct TPluginsHooks {
     // After each step of a save that wrote something; tests end the process
     // here to leave a save unfinished.
     std::function<void()> AfterWriteStep;
+    // Deletes a removed entry's file where the user can take it back (the
+    // Recycle Bin); false when it is still there. Tests watch it here.
+    std::function<bool(const std::wstring& FileName)> RecycleFile = MoveToRecycleBin;
     // The module names a package's or expert's file imports (its import
     // table), so that the values a save adds to a key of switched-on
     // entries come after those of them they import; empty: list order.

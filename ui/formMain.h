@@ -85,6 +85,11 @@ std::wstring RequiredPackagesText(const std::vector<std::wstring>& Names);
 inline constexpr const wchar_t* RunningStudioQuestion =
     L"RAD Studio is running; it will see these changes only after a restart. Close it first?";
 
+// The Remove question, and Remove And > Delete File's, which names the
+// selected entries' files that exist (they go to the Recycle Bin).
+inline constexpr const wchar_t* RemoveQuestion = L"Are you sure you want to remove the selected plugins?";
+std::wstring RemoveAndRecycleQuestion(const std::vector<std::wstring>& Files);
+
 // Asked before lists are loaded over changes not yet applied.
 bool ConfirmDiscardChanges();
 inline constexpr const wchar_t* DiscardChangesQuestion = L"The changes you have not applied will be lost. Continue?";
@@ -394,6 +399,8 @@ private:
     void mniFileExitClick();
     void mniEditEnableClick(TComponent* Sender);
     void mniEditRemoveClick(TComponent* Sender);
+    // The selected entries' files that exist, expanded, each once.
+    std::vector<std::wstring> SelectedFiles() const;
     void mniEditCopyItemClick(TComponent* Sender);
     void mniEditSelectGroupClick(TComponent* Sender);
     void mniEditSelectEnabledClick(TComponent* Sender);

@@ -19,6 +19,7 @@
 #include "toolkit/tkApplication.h"
 #include "toolkit/tkDialogs.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -113,11 +114,42 @@ void TMainForm::mniEditRemoveClick(TComponent* Sender)
         return;
     if (first >= 0)
         lstPlugins.MakeVisible(first);
-    if (!Confirm(L"Are you sure you want to remove the selected plugins?"))
+    // Only the Delete File items (Tag 1) delete files; the Delete key never does.
+    const bool deleteFiles = Sender && Sender->Tag == 1;
+    if (!Confirm(deleteFiles ? RemoveAndRecycleQuestion(SelectedFiles()) : RemoveQuestion))
         return;
     Repaint();
-    // Only the Delete File items (Tag 1) delete files; the Delete key never does.
-    Plugins->DeleteSelection(Sender && Sender->Tag == 1);
+    Plugins->DeleteSelection(deleteFiles);
+}
+
+std::vector<std::wstring> TMainForm::SelectedFiles() const
+{
+    std::vector<std::wstring> files;
+    for (int item : Plugins->SelectedItems()) {
+        const PPlugin plugin = Plugins->ItemPlugin(item);
+        if (!plugin)
+            continue;
+        const std::wstring file = ExpandMacros(plugin->FileName);
+        const bool listed = std::any_of(files.begin(), files.end(),
+                                        [&file](const std::wstring& other) { return SameFileName(other, file); });
+        if (!listed && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+            files.push_back(file);
+    }
+    return files;
+}
+
+std::wstring RemoveAndRecycleQuestion(const std::vector<std::wstring>& Files)
+{
+    if (Files.empty())
+        return RemoveQuestion;
+    // A long list would push the buttons off the screen.
+    constexpr std::size_t shown = 15;
+    std::wstring text = L"Remove the selected plugins and move their files to the Recycle Bin?\r\n";
+    for (std::size_t i = 0; i < Files.size() && i < shown; ++i)
+        text += L"\r\n" + Files[i];
+    if (Files.size() > shown)
+        text += L"\r\nand " + std::to_wstring(Files.size() - shown) + L" more";
+    return text;
 }
 
 void TMainForm::mniEditCopyItemClick(TComponent* Sender)

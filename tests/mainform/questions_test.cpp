@@ -2,6 +2,7 @@
 // or reading the lists again asks before changes not yet applied are lost.
 #include "mainformFixture.h"
 
+#include "common/unitHandles.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "support/boxAnswer.h"
@@ -229,5 +230,58 @@ TEST_P(RunningStudioTest, OkAsksWhileTheIdeRunsAndNeverStartsASecondOne)
 INSTANTIATE_TEST_SUITE_P(Answers, RunningStudioTest,
                          testing::Values(TRunningCase{IDYES, true}, TRunningCase{IDNO, true},
                                          TRunningCase{IDCANCEL, false}));
+
+// Remove And > Delete File names the files it will delete, and they go to
+// the Recycle Bin (watched through its seam) when OK applies.
+TEST_F(OkQuestionTest, DeleteFileNamesTheFilesAndOkRecyclesThem)
+{
+    const std::wstring file = Scratch() + L"\\gone260.bpl";
+    { TOwnedFile made(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)); }
+    Add(PluginList::KnownPackages, L"", file, L"Gone");
+    Add(PluginList::KnownPackages, L"", L"D:\\Lib\\nowhere.bpl", L"Nowhere");
+    CreateMainForm();
+    Options->SetCloseOnApply(false);
+    std::vector<std::wstring> recycled;
+    Plugins->Hooks.RecycleFile = [&](const std::wstring& Name) {
+        recycled.push_back(Name);
+        return true;
+    };
+    TListView& list = Form().lstPlugins;
+    list.ClearSelection();
+    list.SetSelected(IndexOfCaption(L"Gone"), true);
+    list.SetSelected(IndexOfCaption(L"Nowhere"), true);
+    {
+        testsupport::TBoxAnswerer answerer({IDNO, IDYES});
+        Form().mniEditItems.RemoveAndDeleteFile->Click();
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        // Only the file that is there is named.
+        EXPECT_EQ(answerer.Seen()[0].Text,
+                  L"Remove the selected plugins and move their files to the Recycle Bin?\r\n\r\n" + file);
+        EXPECT_EQ(IndexOfCaption(L"Gone") >= 0, true) << "No removes nothing";
+        Form().mniEditItems.RemoveAndDeleteFile->Click();
+    }
+    EXPECT_EQ(IndexOfCaption(L"Gone"), -1);
+    EXPECT_TRUE(recycled.empty()) << "nothing is deleted before OK";
+    testsupport::TBoxAnswerer quiet(IDOK);
+    Form().btnOk.Click();
+    // Each removed entry's file, the one that is not there too (it counts as gone).
+    EXPECT_EQ(recycled, (std::vector<std::wstring>{file, L"D:\\Lib\\nowhere.bpl"}));
+    EXPECT_FALSE(InList(PluginList::KnownPackages, file));
+}
+
+// The Delete key removes without touching files and asks the plain question.
+TEST_F(OkQuestionTest, TheDeleteKeyAsksThePlainQuestion)
+{
+    CreateWithEntries();
+    Form().lstPlugins.ClearSelection();
+    Form().lstPlugins.SetSelected(IndexOfCaption(L"On"), true);
+    testsupport::TBoxAnswerer answerer(IDYES);
+    Form().lstPlugins.SetFocus();
+    PostMessageW(Form().lstPlugins.Handle(), WM_KEYDOWN, VK_DELETE, 1);
+    testsupport::Pump();
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].Text, L"Are you sure you want to remove the selected plugins?");
+    EXPECT_EQ(IndexOfCaption(L"On"), -1);
+}
 
 } // namespace
