@@ -199,6 +199,7 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.ShowInExplorer = ShowInExplorer;
     Plugins->Hooks.ShowInRegedit = ShowInRegedit;
     InstallSafetyNet(Plugins->Hooks);
+    WatchBackups();
     InstallElevation(Plugins->Hooks);
     InstallModuleImports(Plugins->Hooks);
 }

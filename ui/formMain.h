@@ -175,6 +175,9 @@ public:
     TButton btnBuilder{this, {.Caption = L"OK and Run C++Builder D10.3", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
     TButton btnOk{this, {.Caption = L"OK", .Bounds = {616, 450, 75, 25}, .Tag = 1}};
     TButton btnCancel{this, {.Caption = L"Cancel", .Bounds = {699, 450, 75, 25}}};
+    // Each group's entries and how many are on, then what is pending or
+    // what the last command did (formMainStatus.cpp).
+    TStatusBar stbStatus{this};
     TImageList imlPlugins;
 
     TMainMenu mnuMain;
@@ -227,6 +230,14 @@ public:
     void UpdateCaption();
     void UpdateButtons();
     void ResetSortSettings();
+
+    // The status bar (formMainStatus.cpp): the counts and what is pending,
+    // or, until the next change, what a command did.
+    void UpdateStatus();
+    void ShowNotice(const std::wstring& Text);
+    const std::wstring& Notice() const { return FNotice; }
+    // The texts the bar shows: a part per shown group, then the message.
+    std::vector<std::wstring> StatusTexts() const;
 
     // Shows the window if hidden and brings it forward (formMainActivation.cpp);
     // answers the window that came forward (a popup of it, when one is active).
@@ -426,6 +437,18 @@ private:
     void lstPluginsDblClick(POINT Position);
     void lstPluginsKeyDown(WORD& Key, TShiftState Shift);
     bool lstPluginsNotify(NMHDR& Header, LRESULT& Result);
+
+    // The status bar's message (formMainStatus.cpp).
+    std::wstring PendingText() const;
+    void PlaceStatusBar(int Width, int Height);
+    std::wstring FNotice;
+    // The last OK's save kept a backup first.
+    bool FBackupKept = false;
+    void WatchBackups();
+    // After an OK that keeps the window: what it applied.
+    void ReportApplied(const std::wstring& Summary);
+    // What an OK is about to apply: the lists' changes and the tweaks.
+    std::wstring AppliedSummary(const TRegistryPlan* Plan) const;
 
     static constexpr UINT TrayIconId = 1;
     TOwnedIcon FTrayIcon;

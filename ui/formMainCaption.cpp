@@ -28,6 +28,9 @@ void TMainForm::UpdateButtons()
     const bool shield = changed && Plugins && Plugins->NeedsMachineRights();
     for (TButton* button : {&btnOk, &btnDelphi, &btnBuilder})
         button->SetShield(shield);
+    // A change makes what the last command did old news.
+    FNotice.clear();
+    UpdateStatus();
     // A button that loses its enabled state drops the focus: give it to the list.
     HWND focus = GetFocus();
     if (HandleAllocated() && (!focus || (IsChild(Handle(), focus) && !IsWindowEnabled(focus)))

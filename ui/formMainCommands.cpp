@@ -5,6 +5,7 @@
 
 #include "checks/formCheck.h"
 #include "checks/unitAddinCheck.h"
+#include "plugins/unitLoadChanges.h"
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
 #include "common/unitHandles.h"
@@ -293,12 +294,14 @@ void TMainForm::mniToolsCheckAddinsClick()
     }
     MarkAddinProblems(*Plugins, problems);
     InvalidateList();
-    const bool switchedOff = ShowCheckDialog(this, problems, run);
+    const int switchedOff = ShowCheckDialog(this, problems, run);
     MarkAddinProblems(*Plugins, problems);
     InvalidateList();
-    if (switchedOff) {
+    if (switchedOff > 0) {
         UpdateCaption();
         UpdateButtons();
+        ShowNotice(L"Switched off " + std::to_wstring(switchedOff) +
+                   (switchedOff == 1 ? L" failing add-in" : L" failing add-ins") + L"; OK applies the change");
     }
 }
 
@@ -346,7 +349,20 @@ void TMainForm::btnOkClick(TComponent* Sender)
     if (HasPendingExtras() && WaitForStudioClosed())
         return;
     applied = true;
-    ApplyPlan(planned, tag);
+    const std::wstring summary = AppliedSummary(planned);
+    FBackupKept = false;
+    if (ApplyPlan(planned, tag))
+        ReportApplied(summary);
+}
+
+std::wstring TMainForm::AppliedSummary(const TRegistryPlan* Plan) const
+{
+    std::wstring text = Plan && Plugins ? CompareWithLists(*Plugins, Plan->Start).Summary() : std::wstring();
+    if (MainFormHooks.PendingExtrasLines && HasPendingExtras()) {
+        const std::size_t tweaks = MainFormHooks.PendingExtrasLines().size();
+        text += (text.empty() ? L"" : L"; ") + std::to_wstring(tweaks) + (tweaks == 1 ? L" tweak" : L" tweaks");
+    }
+    return text;
 }
 
 bool TMainForm::AskForDeniedSteps(TRegistryPlan& Plan)

@@ -116,7 +116,9 @@ void TMainForm::FormResize()
     FSizeGrip.PlaceInCorner();
 
     const int listTop = T + lblPlugins.Height() + T / 2;
-    const int listHeight = H - listTop - 2 * T - btnCancel.Height();
+    const int statusHeight = stbStatus.PreferredHeight();
+    const int listHeight = H - statusHeight - listTop - 2 * T - btnCancel.Height();
+    PlaceStatusBar(W, H);
     lstPlugins.SetBounds(L, listTop, W - 2 * L, listHeight);
     FitFileNameColumn();
     PlaceFilter();

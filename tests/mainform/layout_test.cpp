@@ -55,7 +55,9 @@ void ExpectDesignRow(LayoutTest& test, TMainForm& form, int HalfAgainHeight)
     EXPECT_EQ(list.top, L + form.lblPlugins.Height() + L / 2);
     EXPECT_EQ(list.right, W - L);
     EXPECT_EQ(row.Cancel.top, list.bottom + L);
-    EXPECT_EQ(row.Cancel.bottom, H - L);
+    // The status bar below them.
+    EXPECT_EQ(row.Cancel.bottom, H - form.stbStatus.Height() - L);
+    EXPECT_EQ(form.stbStatus.BoundsRect().bottom, H);
     // Left to right: Extras, Delphi, C++Builder, OK, Cancel.
     EXPECT_EQ(row.Extras.left, L);
     EXPECT_LT(row.Extras.right, row.Delphi.left);
