@@ -47,6 +47,8 @@ inline constexpr UINT WM_BRINGTOFRONT = WM_APP + 0x7A;
 inline constexpr UINT WM_QUITINSTANCE = WM_APP + 0x7B;
 // The add-in check's worker is done: lParam is its TAddinCheckResult.
 inline constexpr UINT WM_ADDINCHECKDONE = WM_APP + 0x7C;
+// A second start handed over a file to open: posted by the window to itself.
+inline constexpr UINT WM_OPENHANDEDFILE = WM_APP + 0x7D;
 // The message the shell broadcasts when it has re-created the notification area.
 UINT TaskbarCreatedMessage();
 
@@ -328,7 +330,12 @@ private:
     void edtFilterKeyDown(WORD& Key, TShiftState Shift);
 
     // Messages from the shell, other instances and the monitor (formMainMessages.cpp).
-    bool WMCopyData(const COPYDATASTRUCT* Data);
+    // The reply to a second start: HandOverDeclined, Taken or Refused.
+    LRESULT WMCopyData(const COPYDATASTRUCT* Data);
+    // Opens the file a second start handed over, asking first when changes
+    // are pending.
+    void OpenHandedOverFile();
+    std::wstring FHandedOverFile;
     void WMBringToFront();
     [[noreturn]] void WMQuitInstance();
     void WMDropFiles(HDROP Drop);

@@ -3,6 +3,7 @@
 // filter or else closes), and the destruction that frees what it created.
 #include "ui/formMain.h"
 
+#include "plugins/unitLoadChanges.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "tools/unitTools.h"
@@ -24,7 +25,9 @@ void TMainForm::FormClose(TCloseAction& Action)
 
 bool TMainForm::MayDiscardChanges(bool TweaksToo)
 {
-    const bool pending = (Plugins && Plugins->Changed()) || (TweaksToo && HasPendingExtras());
+    // A plugin list file that holds what the registry holds loses nothing.
+    const bool lists = Plugins && Plugins->Changed() && !CompareWithLists(*Plugins, Plugins->ListKeys()).Empty();
+    const bool pending = lists || (TweaksToo && HasPendingExtras());
     return !pending || ConfirmDiscardChanges();
 }
 

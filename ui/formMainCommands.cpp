@@ -59,7 +59,7 @@ void TMainForm::mniFileOpenClick()
     dialog.Filter = PluginListFilter;
     dialog.InitialDir = Options->RecentOpenPath();
     dialog.Options = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_DONTADDTORECENT;
-    if (!dialog.Execute(Handle()))
+    if (!dialog.Execute(Handle()) || !MayDiscardChanges(false))
         return;
     Repaint();
     Plugins->LoadFromFile(dialog.FileName);
@@ -71,6 +71,8 @@ void TMainForm::mniFileReopenItemClick(TComponent* Sender)
     if (Sender->Tag < 0 || Sender->Tag >= static_cast<int>(recent.size()))
         return;
     const std::wstring fileName = recent[static_cast<std::size_t>(Sender->Tag)];
+    if (!MayDiscardChanges(false))
+        return;
     Repaint();
     Plugins->LoadFromFile(fileName);
 }

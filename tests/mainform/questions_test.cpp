@@ -5,6 +5,7 @@
 #include "common/unitHandles.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
+#include "startup/unitStartup.h"
 #include "support/boxAnswer.h"
 #include "support/standinProcesses.h"
 #include "support/toolkitSupport.h"
@@ -282,6 +283,29 @@ TEST_F(OkQuestionTest, TheDeleteKeyAsksThePlainQuestion)
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].Text, L"Are you sure you want to remove the selected plugins?");
     EXPECT_EQ(IndexOfCaption(L"On"), -1);
+}
+
+// A second start hands over a file: the running window opens it itself,
+// asking first when it has changes pending.
+TEST_F(OkQuestionTest, AHandedOverFileOpensHereAfterTheQuestion)
+{
+    CreateWithEntries();
+    const std::wstring file = Scratch() + L"\\handed.vorpl";
+    Plugins->SaveToFile(file);
+    Plugins->RevertToRegistry();
+    ToggleByUser(IndexOfCaption(L"On"));
+    for (UINT answer : {IDNO, IDYES}) {
+        std::wstring text = file;
+        COPYDATASTRUCT request{};
+        request.cbData = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+        request.lpData = text.data();
+        ASSERT_EQ(SendMessageW(Form().Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request)), HandOverTaken);
+        testsupport::TBoxAnswerer answerer(answer);
+        testsupport::Pump();
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].Text, DiscardQuestion);
+        EXPECT_EQ(Plugins->FileName(), answer == IDYES ? file : L"");
+    }
 }
 
 } // namespace
