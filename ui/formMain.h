@@ -33,6 +33,7 @@
 #include "ui/unitMonitor.h"
 
 class TExternalTools;
+struct TReview;
 class TOptions;
 class TPlugins;
 
@@ -394,6 +395,8 @@ private:
     // What OK would do now (or with this plan): the registry's lines, then
     // the tweaks'.
     std::vector<TChangeLine> PendingChanges(const TRegistryPlan* Plan = nullptr) const;
+    // The same with what the IDE will load differently, for the review.
+    TReview PendingReview(const TRegistryPlan* Plan = nullptr) const;
     // Before an OK when the option asks for it, showing the plan that OK
     // then carries out; true: go on. False also when the lists were changed
     // outside meanwhile (the user was asked whether to load them again).

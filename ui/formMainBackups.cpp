@@ -38,10 +38,19 @@ std::vector<TChangeLine> TMainForm::PendingChanges(const TRegistryPlan* Plan) co
     return lines;
 }
 
+TReview TMainForm::PendingReview(const TRegistryPlan* Plan) const
+{
+    // The lines first: without a plan, planning reads the lists anew.
+    std::vector<TChangeLine> lines = PendingChanges(Plan);
+    if (!Plugins)
+        return {{}, std::move(lines)};
+    return ReviewOf(*Plugins, Plan ? Plan->Start : Plugins->ListKeys(), std::move(lines));
+}
+
 void TMainForm::mniFileReviewClick()
 {
     Repaint();
-    ShowReviewDialog(this, PendingChanges(), false);
+    ShowReviewDialog(this, PendingReview(), false);
 }
 
 bool TMainForm::ReviewBeforeApply(const TRegistryPlan* Plan)
@@ -49,7 +58,7 @@ bool TMainForm::ReviewBeforeApply(const TRegistryPlan* Plan)
     if (!Options->ReviewBeforeApply())
         return true;
     Repaint();
-    if (!ShowReviewDialog(this, PendingChanges(Plan), true))
+    if (!ShowReviewDialog(this, PendingReview(Plan), true))
         return false;
     // The review may have stayed open for long: a plan made from lists that
     // changed meanwhile is never carried out.

@@ -402,7 +402,9 @@ TEST_F(ExtrasTest, WithTweaksPendingOkAsksToCloseTheIdeAndCancelChangesNothing)
     EXPECT_TRUE(Plugins->Changed());
 }
 
-TEST_F(ExtrasTest, WithoutPendingTweaksARunningIdeIsNotAskedAbout)
+// The lists alone: the running IDE is named once (No applies anyway), and
+// the tweaks' question to close it is not asked.
+TEST_F(ExtrasTest, WithoutPendingTweaksARunningIdeIsAskedAboutOnceForTheLists)
 {
     ASSERT_TRUE(standin::AddEntry(standin::Hive::User, standin::PluginList::KnownPackages, L"", L"D:\\Lib\\on.bpl",
                                   L"On"));
@@ -414,9 +416,10 @@ TEST_F(ExtrasTest, WithoutPendingTweaksARunningIdeIsNotAskedAbout)
     Plugins->EnableSelection(false);
     TRunningStandinIde studio(Installation().BinDir());
     ASSERT_TRUE(studio.Ok());
-    testsupport::TBoxAnswerer answerer(IDCANCEL);
+    testsupport::TBoxAnswerer answerer(IDNO);
     Form().btnOk.Click();
-    EXPECT_TRUE(answerer.Seen().empty());
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].Text, RunningStudioQuestion);
     std::wstring data;
     EXPECT_TRUE(standin::ReadEntry(standin::Hive::User, standin::PluginList::DisabledPackages, L"",
                                    L"D:\\Lib\\on.bpl", data));

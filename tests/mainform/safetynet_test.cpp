@@ -62,15 +62,17 @@ TEST_F(SafetyNetTest, WithTheOptionOkShowsTheReviewFirstAndCancelWritesNothing)
     Options->SetReviewBeforeApply(true);
     ToggleByUser(IndexOfCaption(L"On"));
     const std::wstring user = L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\20.0\\";
-    std::vector<std::wstring> expected;
+    // The entry by name, the writes that switch it off, and folded the key
+    // made for them, which changes nothing the IDE loads by itself.
+    std::vector<std::wstring> expected{L"Switched off\tDesign Time Packages\ton.bpl\tOn"};
+    expected.push_back(L"Write\t" + user + L"Disabled Packages\tD:\\Lib\\on.bpl\tOn");
+    expected.push_back(L"Delete\t" + user + L"Known Packages\tD:\\Lib\\on.bpl\t");
     HKEY disabled = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Embarcadero\\BDS\\20.0\\Disabled Packages", 0, KEY_READ,
                       &disabled) == ERROR_SUCCESS)
         RegCloseKey(disabled);
     else
-        expected.push_back(L"Create key\t" + user + L"Disabled Packages\t\t");
-    expected.push_back(L"Write\t" + user + L"Disabled Packages\tD:\\Lib\\on.bpl\tOn");
-    expected.push_back(L"Delete\t" + user + L"Known Packages\tD:\\Lib\\on.bpl\t");
+        expected.push_back(L"[+] 1 write that changes nothing the IDE loads\t\t\t");
     for (const bool apply : {false, true}) {
         SCOPED_TRACE(apply);
         std::vector<std::wstring> shown;

@@ -2,9 +2,11 @@
 // pending, and after an OK that keeps the window what it applied.
 #include "mainformFixture.h"
 
+#include "backups/formReview.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "support/boxAnswer.h"
+#include "support/modalDriver.h"
 
 using standin::PluginList;
 
@@ -59,6 +61,21 @@ TEST_F(StatusTest, AFileWithTheRegistrysStateChangesNothingTheIdeLoads)
     ASSERT_TRUE(Plugins->LoadFromFile(file));
     ASSERT_TRUE(Plugins->Changed());
     EXPECT_EQ(Message(), L"No change to what the IDE loads");
+    // Review Changes says so first, and whatever a save would write waits folded.
+    std::wstring summary;
+    std::vector<std::wstring> shown;
+    testsupport::TModalDriver driver(L"TReviewForm", [&](TForm& Dialog) {
+        auto& review = static_cast<TReviewForm&>(Dialog);
+        summary = review.lblSummary.Caption();
+        shown = review.ShownLines();
+        review.btnCancel.Click();
+    });
+    Form().mniFileReview->Click();
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_EQ(summary, L"The IDE will load what it loads now.");
+    EXPECT_LE(shown.size(), 1u);
+    for (const std::wstring& row : shown)
+        EXPECT_TRUE(row.starts_with(L"[+] ")) << testing::PrintToString(row);
 }
 
 // A group the View menu hides has no part.
