@@ -12,7 +12,7 @@ void TMainForm::mniFileRestoreClick()
 {
     Repaint();
     TRestoreHooks hooks;
-    hooks.MayDiscardChanges = [] { return !Plugins || !Plugins->Changed() || ConfirmDiscardChanges(); };
+    hooks.ChangesPending = [] { return Plugins && Plugins->Changed(); };
     // As around OK: the restore's own writes are no outside change.
     hooks.BeforeRestore = [] { RunHook(MainFormHooks.StopRegistryMonitor); };
     hooks.AfterRestore = [this] {
@@ -23,7 +23,9 @@ void TMainForm::mniFileRestoreClick()
         if (Options->MonitorRegistry())
             RunHook(MainFormHooks.StartRegistryMonitor);
     };
-    ShowRestoreDialog(this, hooks);
+    std::wstring result;
+    if (ShowRestoreDialog(this, hooks, &result) && !result.empty())
+        ShowNotice(result);
 }
 
 std::vector<TChangeLine> TMainForm::PendingChanges(const TRegistryPlan* Plan) const

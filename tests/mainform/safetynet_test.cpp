@@ -186,27 +186,33 @@ TEST_F(SafetyNetTest, WithoutRightsToTheMachineListsOkNamesThemFirst)
     EXPECT_FALSE(Plugins->Changed());
 }
 
-// A restore drops what was not applied only when the user agrees, as a
-// switch of environments does.
-TEST_F(SafetyNetTest, RestoreAsksBeforeItDropsChangesNotApplied)
+// A restore drops what was not applied only when the user agrees: its one
+// question says so. The window says afterwards what it restored.
+TEST_F(SafetyNetTest, RestoreAsksOnceBeforeItDropsChangesNotApplied)
 {
     CreateWithEntries();
     ToggleByUser(IndexOfCaption(L"On"));
     Form().btnOk.Click();
     ToggleByUser(IndexOfCaption(L"Other"));
-    for (const UINT drop : {IDNO, IDYES}) {
-        testsupport::TBoxAnswerer boxes(std::vector<UINT>{IDYES, drop});
+    for (const UINT answer : {IDNO, IDYES}) {
+        std::wstring date;
+        testsupport::TBoxAnswerer boxes(answer);
         testsupport::TModalDriver driver(L"TRestoreForm", [&](TForm& Form) {
             auto& form = static_cast<TRestoreForm&>(Form);
+            date = form.lstBackups.ItemCaption(0);
             form.btnRestoreClick();
             form.btnClose.Click();
         });
         Form().mniFileRestore->Click();
         ASSERT_TRUE(driver.Ran());
-        ASSERT_EQ(boxes.Seen().size(), 2u);
-        EXPECT_EQ(boxes.Seen()[1].Text, L"The changes you have not applied will be lost. Continue?");
-        EXPECT_EQ(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"), drop == IDYES);
-        EXPECT_EQ(Plugins->Changed(), drop == IDNO);
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_EQ(boxes.Seen()[0].Text, L"Restore the IDE's plugin lists as they were on " + date +
+                                            L"?\r\n\r\nThe changes you have not applied will be lost.");
+        EXPECT_EQ(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"), answer == IDYES);
+        EXPECT_EQ(Plugins->Changed(), answer == IDNO);
+        if (answer == IDYES) {
+            EXPECT_EQ(Form().Notice(), L"Restored the plugin lists as they were on " + date + L".");
+        }
     }
     TApplyRecord record;
     EXPECT_FALSE(ReadApplyRecord(record));
