@@ -300,7 +300,8 @@ public:
     void UpdateView(TPluginGroupType ScrollTo);
     void ClearListView();
     // Type to filter: only entries whose caption or shown file name holds
-    // the text, ignoring case, get a list item. The records all stay, so
+    // every word of the text (blanks separate them), ignoring case, get a
+    // list item. The records all stay, so
     // saving, loading and Count see every entry; commands on the list see
     // the listed ones. The selection and focus of entries still listed are
     // kept, and the focused selected one (else the first selected) is
@@ -370,13 +371,15 @@ private:
     // MayAdd, adds those it passes now at their place in the list's order.
     void Refilter(bool MayAdd);
     void AddListedItems(const std::unordered_set<const TPlugin*>& Present);
-    bool FoldedContains(const std::wstring& Text) const;
+    // Text lower-cased into Buffer.
+    void Fold(const std::wstring& Text, std::wstring& Buffer) const;
 
     TListView& FListView;
     TPluginGroups FGroups;
     std::wstring FFilter;
-    std::wstring FFoldedFilter; // lower-cased as LowerText does
+    std::vector<std::wstring> FFilterWords; // lower-cased as LowerText does
     mutable std::wstring FFoldBuffer;
+    mutable std::wstring FFileBuffer;
     TStreamOptionsPtr<TPluginsCache> FCache;
     bool FLoading = false;
     std::wstring FFileName;

@@ -53,8 +53,8 @@ TMainForm::TMainForm()
 
     SetUpPluginList(lstPlugins);
     lstPlugins.AddColumn(L"Description", 500);
-    lstPlugins.AddColumn(L"File Name", 240);
-    lstPlugins.EmptyText = L"There are no plugins to display";
+    lstPlugins.AddColumn(L"File Name", 240).PathEllipsis = true;
+    lstPlugins.EmptyText = NoPluginsText;
     lstPlugins.OnNotify = [this](TListView*, NMHDR& Header, LRESULT& Result) {
         return lstPluginsNotify(Header, Result);
     };
@@ -210,6 +210,9 @@ void TMainForm::AfterCreate()
     RunHook(MainFormHooks.HideSplash);
     if (IsWindowVisible(Handle()))
         Repaint();
+    // The filter is first in the tab order, but the list is where the work is.
+    if (GetActiveWindow() == Handle())
+        lstPlugins.SetFocus();
     if (Options->MonitorRegistry())
         RunHook(MainFormHooks.StartRegistryMonitor);
     // Shown first: the modules are read on a worker.

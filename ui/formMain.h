@@ -93,6 +93,10 @@ inline constexpr const wchar_t* RunningStudioQuestion =
 inline constexpr const wchar_t* RemoveQuestion = L"Are you sure you want to remove the selected plugins?";
 std::wstring RemoveAndRecycleQuestion(const std::vector<std::wstring>& Files);
 
+// What the empty list says, and what it says when the filter lets nothing through.
+inline constexpr const wchar_t* NoPluginsText = L"There are no plugins to display";
+std::wstring NoPluginMatchesText(const std::wstring& Words);
+
 // Asked before lists are loaded over changes not yet applied.
 bool ConfirmDiscardChanges();
 inline constexpr const wchar_t* DiscardChangesQuestion = L"The changes you have not applied will be lost. Continue?";
@@ -169,15 +173,18 @@ public:
     TMainForm();
     ~TMainForm() override;
 
-    TLabel lblPlugins{this, {.Caption = L"Plugins:", .Bounds = {10, 10, 0, 0}}};
+    TLabel lblPlugins{this, {.Caption = L"&Plugins:", .Bounds = {10, 10, 0, 0}}};
     TListView lstPlugins{this, {.Bounds = {10, 28, 764, 412}, .PopupMenu = &mnuPlugins}};
-    // Type to filter; made after the list, which keeps the focus at start.
+    // Type to filter; first in the tab order (filter, list, buttons), while
+    // the list keeps the focus at start.
     TEdit edtFilter{this, {.Bounds = {60, 6, 200, 21}}};
-    TButton btnExtras{this, {.Caption = L"Extras", .Bounds = {10, 450, 75, 25}}};
-    TButton btnDelphi{this, {.Caption = L"OK and Run Delphi D10.3", .Bounds = {239, 450, 180, 25}, .Tag = 2}};
-    TButton btnBuilder{this, {.Caption = L"OK and Run C++Builder D10.3", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
-    TButton btnOk{this, {.Caption = L"OK", .Bounds = {616, 450, 75, 25}, .Tag = 1}};
-    TButton btnCancel{this, {.Caption = L"Cancel", .Bounds = {699, 450, 75, 25}}};
+    // Empties the filter; shown while it holds text.
+    TButton btnClearFilter{this, {.Caption = L"\u00D7", .Bounds = {262, 6, 21, 21}, .Visible = false, .TabStop = false}};
+    TButton btnExtras{this, {.Caption = L"E&xtras", .Bounds = {10, 450, 75, 25}}};
+    TButton btnDelphi{this, {.Caption = L"OK and Run &Delphi D10.3", .Bounds = {239, 450, 180, 25}, .Tag = 2}};
+    TButton btnBuilder{this, {.Caption = L"OK and Run C++&Builder D10.3", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
+    TButton btnOk{this, {.Caption = L"&OK", .Bounds = {616, 450, 75, 25}, .Tag = 1}};
+    TButton btnCancel{this, {.Caption = L"&Cancel", .Bounds = {699, 450, 75, 25}}};
     // Each group's entries and how many are on, then what is pending or
     // what the last command did (formMainStatus.cpp).
     TStatusBar stbStatus{this};
@@ -196,6 +203,7 @@ public:
     TMenuItem* mniFileExit = nullptr;
     TMenuItem* mniEdit = nullptr;
     TSelectionMenu mniEditItems;
+    TMenuItem* mniEditFilter = nullptr;
     TMenuItem* mniView = nullptr;
     TMenuItem* mniViewIDEPackages = nullptr;
     TMenuItem* mniViewDesignTimePackages = nullptr;
@@ -233,6 +241,10 @@ public:
     void UpdateCaption();
     void UpdateButtons();
     void ResetSortSettings();
+    // Sorts the list by a column and direction (SortItems: the items are
+    // not in that order yet), shows the arrow and keeps the choice for the
+    // next run.
+    void SortByColumn(int Column, bool Ascending, bool SortItems = true);
 
     // The status bar (formMainStatus.cpp): the counts and what is pending,
     // or, until the next change, what a command did.

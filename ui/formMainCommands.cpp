@@ -451,26 +451,7 @@ void TMainForm::lstPluginsColumnClick(int Column)
     if (!Plugins || Column < 0 || Column > 1)
         return;
     // A column marked ascending (Tag 1) sorts descending now, any other ascending.
-    const bool ascending = lstPlugins.Columns[Column].Tag == 0;
-    lstPlugins.Columns[Column].Tag = ascending ? 1 : 0;
-    lstPlugins.Columns[1 - Column].Tag = 0;
-    // Entries the filter lets in again take their place by this order;
-    // ascending by description is the groups' own.
-    if (Column == 0 && ascending)
-        Plugins->Hooks.CompareItems = nullptr;
-    else
-        Plugins->Hooks.CompareItems = [Column, ascending](const TPlugin& Left, const TPlugin& Right) {
-            return ComparePluginItems(Left, Right, Column, ascending);
-        };
-    lstPlugins.BeginUpdate();
-    lstPlugins.SortItems([Column, ascending](void* Data1, void* Data2) {
-        if (!Data1 || !Data2)
-            return 0;
-        return ComparePluginItems(*static_cast<const TPlugin*>(Data1), *static_cast<const TPlugin*>(Data2), Column,
-                                  ascending);
-    });
-    Plugins->Reindex();
-    lstPlugins.EndUpdate();
+    SortByColumn(Column, lstPlugins.Columns[Column].Tag == 0);
 }
 
 void TMainForm::lstPluginsContextPopup(POINT MousePos, bool& Handled)

@@ -37,7 +37,9 @@ int PlaceLeftOf(TButton& Button, int Right, int Top)
 
 void TMainForm::SizeRunButtons()
 {
-    const std::wstring caption = CBuilderPersonality ? btnBuilder.Caption() : btnDelphi.Caption();
+    // The text as it shows: the mnemonic's "&" takes no room.
+    std::wstring caption = CBuilderPersonality ? btnBuilder.Caption() : btnDelphi.Caption();
+    std::erase(caption, L'&');
     TWindowDC screen(nullptr);
     TOwnedMemoryDC dc(CreateCompatibleDC(screen));
     SIZE extent{};

@@ -287,8 +287,9 @@ std::vector<std::wstring> Rows(const TMenuItem& Menu, int Depth = 0)
         std::wstring row = std::wstring(static_cast<std::size_t>(Depth) * 2, L' ') + PlainCaption(item.Caption);
         if (item.Tag != 0)
             row += L" #" + std::to_wstring(item.Tag);
-        if (item.ShortCut != 0)
-            row += L" " + ShortCutToText(item.ShortCut);
+        // The key a menu shows: its own shortcut, or the one the list handles.
+        if (item.ShortCut != 0 || item.KeyHint != 0)
+            row += L" " + ShortCutToText(item.ShortCut != 0 ? item.ShortCut : item.KeyHint);
         if (item.Default)
             row += L" (default)";
         rows.push_back(row);
@@ -305,9 +306,9 @@ std::vector<std::wstring> SelectionRows(int Depth, bool Popup)
     const std::wstring in(static_cast<std::size_t>(Depth) * 2, L' ');
     const std::wstring in2 = in + L"  ";
     std::vector<std::wstring> rows = {
-        in + L"Enable #1", in + L"Disable", in + L"-", in + L"Remove", in + L"Remove And",
-        in2 + L"Delete File #1", in + L"-", in + L"Copy", in2 + L"All", in2 + L"Selected #1",
-        in2 + L"Description #2", in2 + L"File Name #3", in + L"Select", in2 + L"All", in2 + L"None", in2 + L"-",
+        in + L"Enable #1", in + L"Disable", in + L"-", in + L"Remove Del", in + L"Remove And",
+        in2 + L"Delete File #1", in + L"-", in + L"Copy", in2 + L"All", in2 + L"Selected #1 Ctrl+C",
+        in2 + L"Description #2", in2 + L"File Name #3", in + L"Select", in2 + L"All Ctrl+A", in2 + L"None", in2 + L"-",
         in2 + L"IDE Packages", in2 + L"Design Time Packages #1", in2 + L"Experts #2", in2 + L"-",
         in2 + L"Enabled Plugins #1", in2 + L"Disabled Plugins", in2 + L"-", in2 + L"Default Plugins #5"};
     if (Popup)
@@ -315,9 +316,12 @@ std::vector<std::wstring> SelectionRows(int Depth, bool Popup)
     else
         rows.insert(rows.end(), {in2 + L"User Plugins #7", in2 + L"Required Plugins #6"});
     rows.insert(rows.end(), {in2 + L"Favorite Plugins #11", in2 + L"-", in2 + L"Nonexistent Files #8",
-                             in + L"Invert Selection", in + L"-", in + L"Find", in2 + L"File",
-                             in2 + L"Registry Key", in + L"Favorites", in2 + L"Add", in2 + L"Remove", in + L"-",
-                             in + (Popup ? L"Properties (default)" : L"Properties")});
+                             in + L"Invert Selection", in + L"-"});
+    if (!Popup)
+        rows.push_back(in + L"Filter Ctrl+F");
+    rows.insert(rows.end(), {in + L"Find", in2 + L"File", in2 + L"Registry Key", in + L"Favorites", in2 + L"Add",
+                             in2 + L"Remove", in + L"-",
+                             in + (Popup ? L"Properties Enter (default)" : L"Properties Enter")});
     return rows;
 }
 
