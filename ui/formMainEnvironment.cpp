@@ -12,23 +12,11 @@
 
 namespace {
 
-// A menu caption shows "&" only when it is doubled.
-std::wstring MenuText(const std::wstring& Text)
-{
-    std::wstring caption;
-    for (wchar_t c : Text) {
-        caption += c;
-        if (c == L'&')
-            caption += c;
-    }
-    return caption;
-}
-
 std::wstring EnvironmentCaption(const std::wstring& Environment)
 {
     if (IsDefaultStudioEnvironment(Environment))
         return L"&Default (" + std::wstring(DefaultStudioEnvironment) + L")";
-    return MenuText(Environment);
+    return MenuCaption(Environment);
 }
 
 } // namespace

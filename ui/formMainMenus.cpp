@@ -266,7 +266,7 @@ void TMainForm::BuildToolsMenu(TMenuItem& Parent, const TNotifyEvent& Handler)
         if (tool.Separator)
             Parent.Add(L"-", i);
         else
-            AddItem(Parent, tool.Caption, i, onClick);
+            AddItem(Parent, MenuCaption(tool.Caption), i, onClick);
     }
 }
 

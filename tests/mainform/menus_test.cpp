@@ -505,6 +505,13 @@ TEST_F(ToolsMenuTest, ToolsMenuListsTheEnabledToolsAfterEachChange)
     mine.Command = L"mine.exe";
     ExternalTools->Add(mine);
     EXPECT_EQ(OpenTools(), with({L"-", L"Run RAD Studio 10.3", L"Run C++Builder 10.3 #2", L"- #3", L"Mine #4"}));
+    // An "&" in a title shows as "&": doubled in the item's caption.
+    TToolData ampersand = mine;
+    ampersand.Caption = L"R&D Tools";
+    ExternalTools->Add(ampersand);
+    OpenTools();
+    EXPECT_EQ(Form().mniTools->Items(Form().mniTools->Count() - 1)->Caption, L"R&&D Tools");
+    ExternalTools->Delete(ExternalTools->Count() - 1);
     ExternalTools->MoveUp(4);
     ExternalTools->Delete(0);
     EXPECT_EQ(OpenTools(), with({L"-", L"Run C++Builder 10.3 #1", L"Mine #2", L"- #3"}));
