@@ -200,6 +200,11 @@ TLoadChanges CompareWithLists(const TPlugins& Plugins, const TListKeys& Keys)
     return changes;
 }
 
+std::wstring RequiredPackagesWarning(const std::vector<std::wstring>& Names)
+{
+    return L"These packages are required by the IDE: " + JoinEntryNames(Names) + L".";
+}
+
 bool GroupOfListKey(const std::wstring& Key, TPluginGroupType& Group)
 {
     // The list's own key or a personality key below it.

@@ -55,6 +55,10 @@ private:
 // The changes a save of the model would make to what the IDE loads, against
 // the lists as they are in Keys.
 TLoadChanges CompareWithLists(const TPlugins& Plugins, const TListKeys& Keys);
+// "These packages are required by the IDE: a.bpl, b.bpl." (OK asks after
+// it whether to apply anyway; the commands warn with it and go on).
+std::wstring RequiredPackagesWarning(const std::vector<std::wstring>& Names);
+
 // The group whose list a full key name (as the review shows it) is of;
 // false for any other key.
 bool GroupOfListKey(const std::wstring& Key, TPluginGroupType& Group);

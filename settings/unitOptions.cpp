@@ -71,6 +71,15 @@ void WriteNameList(HKEY Key, const wchar_t* ValueName, const TNameList& List)
 
 } // namespace
 
+TNameList StoredRequiredPlugins()
+{
+    TNameList names;
+    TRegKey key;
+    if (OpenSettingsKey(key) && ReadNameList(key, RequiredValue, names))
+        return names;
+    return NameList(DefaultRequiredList);
+}
+
 TOptions::TOptions()
 {
     FCurrentVersion = OwnFileVersion();

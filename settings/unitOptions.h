@@ -230,3 +230,7 @@ private:
 
 // The program's single options object (null until the main window creates it).
 extern TOptions* Options;
+
+// The required plugins as stored (or the default list), for the commands,
+// which run without the options object and write no settings.
+TNameList StoredRequiredPlugins();

@@ -83,8 +83,6 @@ inline constexpr const wchar_t* ElevationQuestion =
 
 // What OK says before it switches off or removes packages the IDE needs
 // (followed by their names), and what it asks while the IDE runs.
-inline constexpr const wchar_t* RequiredPackagesNote = L"These packages are required by the IDE: ";
-std::wstring RequiredPackagesText(const std::vector<std::wstring>& Names);
 inline constexpr const wchar_t* RunningStudioQuestion =
     L"RAD Studio is running; it will see these changes only after a restart. Close it first?";
 

@@ -10,11 +10,6 @@
 #include "startup/unitMessages.h"
 #include "startup/unitStudio.h"
 
-std::wstring RequiredPackagesText(const std::vector<std::wstring>& Names)
-{
-    return RequiredPackagesNote + JoinEntryNames(Names) + L".";
-}
-
 bool TMainForm::ConfirmRequiredPackages(const TRegistryPlan& Plan)
 {
     if (!Plugins || !Options)
@@ -23,7 +18,7 @@ bool TMainForm::ConfirmRequiredPackages(const TRegistryPlan& Plan)
         [](const std::wstring& Name) { return Options->IsRequiredPlugin(Name); });
     if (lost.empty())
         return true;
-    return ShowMessageBox(RequiredPackagesText(lost) + L" Apply anyway?", MB_YESNO | MB_ICONWARNING) == IDYES;
+    return ShowMessageBox(RequiredPackagesWarning(lost) + L" Apply anyway?", MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 bool TMainForm::AskAboutRunningStudio()
