@@ -7,9 +7,9 @@
 
 namespace {
 
-// The fold line's marks: folded and unfolded.
-constexpr const wchar_t* FoldedMark = L"[+] ";
-constexpr const wchar_t* UnfoldedMark = L"[-] ";
+// The fold line's marks, in the first column: folded and unfolded.
+constexpr const wchar_t* FoldedMark = L"[+]";
+constexpr const wchar_t* UnfoldedMark = L"[-]";
 
 std::wstring Writes(std::size_t Count)
 {
@@ -81,7 +81,7 @@ TReviewForm::TReviewForm(TForm* Owner, TReview Review, bool Applying)
     lstChanges.MultiSelect = true;
     lstChanges.AddColumn(L"Change", 90);
     lstChanges.AddColumn(L"Key", 290).PathEllipsis = true;
-    lstChanges.AddColumn(L"Value", 130);
+    lstChanges.AddColumn(L"Value", 130).PathEllipsis = true;
     lstChanges.AddColumn(L"To", 100);
     lstChanges.EmptyText = L"There are no changes to apply";
     lstChanges.Anchors = akAll;
@@ -136,7 +136,9 @@ void TReviewForm::FillList()
         add(line);
     FFoldItem = -1;
     if (!FFolded.empty()) {
-        FFoldItem = lstChanges.AddItem((FUnfolded ? UnfoldedMark : FoldedMark) + Writes(FFolded.size()), nullptr);
+        // The mark where the change stands, what it holds across the rest.
+        FFoldItem = lstChanges.AddItem(FUnfolded ? UnfoldedMark : FoldedMark, nullptr);
+        lstChanges.SetSubItem(FFoldItem, 1, Writes(FFolded.size()));
         if (FUnfolded)
             for (const TChangeLine& line : FFolded)
                 add(line);

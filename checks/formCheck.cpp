@@ -28,9 +28,10 @@ TCheckForm::TCheckForm(TForm* Owner, std::vector<TAddinProblem> Problems, TAddin
     lstProblems.RowSelect = true;
     lstProblems.HideSelection = false;
     lstProblems.MultiSelect = true;
-    lstProblems.AddColumn(L"Plugin", 160);
-    lstProblems.AddColumn(L"Problem", 130);
-    lstProblems.AddColumn(L"Details", 200);
+    // Room for all of them with the state column too.
+    lstProblems.AddColumn(L"Plugin", 150);
+    lstProblems.AddColumn(L"Problem", 120);
+    lstProblems.AddColumn(L"Details", 180);
     lstProblems.AddColumn(L"File", 120).PathEllipsis = true;
     lstProblems.EmptyText = NoProblemsText;
     lstProblems.Anchors = akAll;
@@ -58,7 +59,7 @@ void TCheckForm::ShowStateColumn(bool Show)
         return;
     FStateShown = Show;
     if (Show)
-        lstProblems.InsertColumnAt(StateColumn, L"State", 50);
+        lstProblems.InsertColumnAt(StateColumn, L"State", 45);
     else
         lstProblems.DeleteColumn(StateColumn);
 }

@@ -65,9 +65,11 @@ private:
             const std::wstring data = RegValueText(value);
             const std::wstring file = CollapseMacros(expert ? data : value.Name);
             TListed& listed = FListed[Identity(Personality, file)];
-            // The machine's lists count only for what the user's do not name.
+            // A package whose description begins "__" the IDE itself keeps
+            // off; the machine's lists count only for what the user's do not name.
+            const bool loads = Loads && (expert || !data.starts_with(L"__"));
             if (User || !listed.Named)
-                listed.Loaded = listed.Loaded || Loads;
+                listed.Loaded = listed.Loaded || loads;
             listed.Named = listed.Named || User;
             if (listed.ValueName.empty()) {
                 listed.Name = EntryName(FGroup.GroupType(), value.Name);

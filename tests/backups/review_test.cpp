@@ -169,7 +169,7 @@ TEST_F(ReviewTest, TheDialogShowsWhatTheIdeLoadsDifferentlyFirstAndWritesNothing
         // By name first.
         ASSERT_GE(folded.size(), 6u);
         EXPECT_EQ(folded[0], L"Switched off\tDesign Time Packages\tGrid.bpl\t%GRID%\\desc");
-        EXPECT_TRUE(folded.back().starts_with(L"[+] ")) << testing::PrintToString(folded.back());
+        EXPECT_TRUE(folded.back().starts_with(L"[+]\t")) << testing::PrintToString(folded.back());
         EXPECT_EQ(unfolded.size(), review.Changes.Changes.size() + lines.size() + 1);
         for (const TChangeLine& line : lines) {
             const std::wstring row = line.Change + L"\t" + line.Key + L"\t" + line.Value + L"\t" + line.To;

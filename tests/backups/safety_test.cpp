@@ -385,7 +385,7 @@ TEST_F(ReviewOptionTest, IsOffByDefaultStoredApartAndReadByTheNextStart)
     // Through the options dialog.
     testsupport::TModalDriver driver(L"TOptionsForm", [](TForm& Form) {
         auto& form = static_cast<TOptionsForm&>(Form);
-        EXPECT_EQ(form.chkReviewBeforeApply.Caption(), L"Review changes before applying");
+        EXPECT_EQ(form.chkReviewBeforeApply.Caption(), L"Re&view changes before applying");
         EXPECT_FALSE(IsWindowEnabled(form.btnOk.Handle()));
         SendMessageW(form.chkReviewBeforeApply.Handle(), BM_CLICK, 0, 0);
         testsupport::Pump();

@@ -72,7 +72,7 @@ TEST_F(SafetyNetTest, WithTheOptionOkShowsTheReviewFirstAndCancelWritesNothing)
                       &disabled) == ERROR_SUCCESS)
         RegCloseKey(disabled);
     else
-        expected.push_back(L"[+] 1 write that changes nothing the IDE loads\t\t\t");
+        expected.push_back(L"[+]\t1 write that changes nothing the IDE loads\t\t");
     for (const bool apply : {false, true}) {
         SCOPED_TRACE(apply);
         std::vector<std::wstring> shown;

@@ -75,7 +75,7 @@ TEST_F(StatusTest, AFileWithTheRegistrysStateChangesNothingTheIdeLoads)
     EXPECT_EQ(summary, L"The IDE will load what it loads now.");
     EXPECT_LE(shown.size(), 1u);
     for (const std::wstring& row : shown)
-        EXPECT_TRUE(row.starts_with(L"[+] ")) << testing::PrintToString(row);
+        EXPECT_TRUE(row.starts_with(L"[+]\t")) << testing::PrintToString(row);
 }
 
 // A group the View menu hides has no part.

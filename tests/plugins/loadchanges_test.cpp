@@ -86,6 +86,19 @@ TEST_F(LoadChangesTest, AParkedMachineEntryIsSwitchedOff)
     EXPECT_EQ(CompareWithLists(Model(), Model().ListKeys()).Summary(), L"1 switched off, 1 removed");
 }
 
+// A package the IDE keeps off by its "__" description is shown off and
+// stays off: no change; switched on, it is one.
+TEST_F(LoadChangesTest, APackageTheIdeKeepsOffIsNoChangeWhileItStaysOff)
+{
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_CURRENT_USER, Known, L"D:\\C\\old.bpl", L"__Old");
+    Load();
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\a.bpl"), false);
+    EXPECT_EQ(CompareWithLists(Model(), Model().ListKeys()).Summary(), L"1 switched off");
+    Group(pgtDesign).Enable(Find(pgtDesign, L"D:\\C\\old.bpl"), true);
+    EXPECT_EQ(CompareWithLists(Model(), Model().ListKeys()).Summary(), L"1 switched off, 1 switched on");
+}
+
 TEST(GroupOfListKey, FindsTheListOfAKeyOrItsPersonality)
 {
     TPluginGroupType group = pgtExpert;
