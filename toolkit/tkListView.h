@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "toolkit/tkControls.h"
+#include "toolkit/tkHandles.h"
 
 // Where a point lies relative to the items (a set of these flags).
 using THitTests = unsigned;
@@ -197,7 +198,15 @@ private:
     void ForgetItem(int Index);
     // Where the list gets the focus without a focused item, one comes.
     void FocusAnItem();
-    std::unordered_map<std::uint64_t, std::wstring> FPathTexts;
+    struct TPathText {
+        std::wstring Text;
+        // The text shortened for a room, kept: the list asks again and again as it paints.
+        int Room = -1;
+        std::wstring Shown;
+    };
+    mutable std::unordered_map<std::uint64_t, TPathText> FPathTexts;
+    // Where path texts are measured as they are painted: made once.
+    mutable TOwnedMemoryDC FMeasureDC;
 
     int FUpdateCount = 0;
     bool FInserting = false;

@@ -82,7 +82,7 @@ std::wstring TListView::SubItem(int Index, int Column) const
 {
     if (IsPathColumn(Column)) {
         const auto found = FPathTexts.find(TextKey(Index, Column));
-        return found == FPathTexts.end() ? std::wstring() : found->second;
+        return found == FPathTexts.end() ? std::wstring() : found->second.Text;
     }
     std::wstring text(1024, L'\0');
     LVITEMW item{};
@@ -100,7 +100,7 @@ void TListView::SetSubItem(int Index, int Column, const std::wstring& Text)
     item.pszText = const_cast<wchar_t*>(Text.c_str());
     if (IsPathColumn(Column)) {
         // Asked for as it is painted, shortened to the width it gets then.
-        FPathTexts[TextKey(Index, Column)] = Text;
+        FPathTexts[TextKey(Index, Column)] = TPathText{Text, -1, {}};
         item.pszText = LPSTR_TEXTCALLBACKW;
     }
     Perform(LVM_SETITEMTEXTW, WPARAM(Index), reinterpret_cast<LPARAM>(&item));

@@ -63,25 +63,39 @@ bool TListView::HandleNotify(NMHDR& Header, LRESULT& Result)
 
 std::wstring TListView::ShownText(int Index, int Column) const
 {
-    const std::wstring text = SubItem(Index, Column);
-    if (!IsPathColumn(Column) || text.empty() || !FHandle)
-        return text;
+    if (!IsPathColumn(Column) || !FHandle)
+        return SubItem(Index, Column);
+    const auto found = FPathTexts.find(TextKey(Index, Column));
+    if (found == FPathTexts.end() || found->second.Text.empty())
+        return {};
+    TPathText& path = found->second;
     // The room the list view gives a sub-item's text: its column less the
     // margins it keeps on both sides.
-    const int room = ColumnWidth(Column) - (ParentForm() ? ParentForm()->Scale(12) : 12);
-    TWindowDC dc(FHandle);
+    const int room = std::max(ColumnWidth(Column) - (ParentForm() ? ParentForm()->Scale(12) : 12), 0);
+    if (path.Room == room)
+        return path.Shown;
+    if (!FMeasureDC) {
+        TWindowDC screen(nullptr);
+        FMeasureDC.Reset(CreateCompatibleDC(screen));
+    }
+    const HDC dc = FMeasureDC.Get();
     TSelectObject font(dc, reinterpret_cast<HGDIOBJ>(Perform(WM_GETFONT)));
+    const std::wstring& text = path.Text;
+    path.Room = room;
     SIZE extent{};
-    if (GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent) && extent.cx <= room)
-        return text;
+    if (GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent) && extent.cx <= room) {
+        path.Shown = text;
+        return path.Shown;
+    }
     std::wstring shown = text;
     shown.resize(text.size() + 8);
-    RECT rect{0, 0, std::max(room, 0), 100};
+    RECT rect{0, 0, room, 100};
     // DT_MODIFYSTRING writes the shortened text over the buffer, ellipsis included.
     DrawTextW(dc, shown.data(), int(text.size()), &rect,
               DT_PATH_ELLIPSIS | DT_MODIFYSTRING | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
     shown.resize(wcsnlen(shown.c_str(), shown.size()));
-    return shown;
+    path.Shown = std::move(shown);
+    return path.Shown;
 }
 
 void TListView::ProvideText(NMLVDISPINFOW& Info)
@@ -227,6 +241,9 @@ LRESULT TListView::ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_SETFONT: {
         LRESULT result = DefaultProc(Msg, wParam, lParam);
+        // Another font, other widths: the shortened texts are measured anew.
+        for (auto& [key, path] : FPathTexts)
+            path.Room = -1;
         FBoldFont.Reset(CreateBoldFont(reinterpret_cast<HFONT>(wParam)));
         return result;
     }
