@@ -16,6 +16,8 @@
 //   formMainMessages.cpp  WndProc; second start, bring to front, quit, drops, reload question
 //   formMainFilter.cpp    the filter box beside the label and its keys
 //   formMainEnvironment.cpp  the IDE environment shown: View > Environment, the OK warning
+//   formMainQuestions.cpp the questions of OK: required packages, a running IDE
+//   formMainStatus.cpp    the status bar: counts, what is pending, what was done
 #include <windows.h>
 #include <shellapi.h>
 
