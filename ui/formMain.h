@@ -16,7 +16,7 @@
 //   formMainMessages.cpp  WndProc; second start, bring to front, quit, drops, reload question
 //   formMainFilter.cpp    the filter box beside the label and its keys
 //   formMainEnvironment.cpp  the IDE environment shown: View > Environment, the OK warning
-//   formMainQuestions.cpp the questions of OK: required packages, a running IDE
+//   formMainQuestions.cpp OK's questions (required packages, a running IDE), Delete File's
 //   formMainStatus.cpp    the status bar: counts, what is pending, what was done
 #include <windows.h>
 #include <shellapi.h>

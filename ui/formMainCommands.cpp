@@ -5,7 +5,6 @@
 
 #include "checks/formCheck.h"
 #include "checks/unitAddinCheck.h"
-#include "plugins/unitLoadChanges.h"
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
 #include "common/unitHandles.h"
@@ -20,7 +19,6 @@
 #include "toolkit/tkApplication.h"
 #include "toolkit/tkDialogs.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -123,36 +121,6 @@ void TMainForm::mniEditRemoveClick(TComponent* Sender)
         return;
     Repaint();
     Plugins->DeleteSelection(deleteFiles);
-}
-
-std::vector<std::wstring> TMainForm::SelectedFiles() const
-{
-    std::vector<std::wstring> files;
-    for (int item : Plugins->SelectedItems()) {
-        const PPlugin plugin = Plugins->ItemPlugin(item);
-        if (!plugin)
-            continue;
-        const std::wstring file = ExpandMacros(plugin->FileName);
-        const bool listed = std::any_of(files.begin(), files.end(),
-                                        [&file](const std::wstring& other) { return SameFileName(other, file); });
-        if (!listed && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
-            files.push_back(file);
-    }
-    return files;
-}
-
-std::wstring RemoveAndRecycleQuestion(const std::vector<std::wstring>& Files)
-{
-    if (Files.empty())
-        return RemoveQuestion;
-    // A long list would push the buttons off the screen.
-    constexpr std::size_t shown = 15;
-    std::wstring text = L"Remove the selected plugins and move their files to the Recycle Bin?\r\n";
-    for (std::size_t i = 0; i < Files.size() && i < shown; ++i)
-        text += L"\r\n" + Files[i];
-    if (Files.size() > shown)
-        text += L"\r\nand " + std::to_wstring(Files.size() - shown) + L" more";
-    return text;
 }
 
 void TMainForm::mniEditCopyItemClick(TComponent* Sender)
@@ -355,16 +323,6 @@ void TMainForm::btnOkClick(TComponent* Sender)
     FBackupKept = false;
     if (ApplyPlan(planned, tag))
         ReportApplied(summary);
-}
-
-std::wstring TMainForm::AppliedSummary(const TRegistryPlan* Plan) const
-{
-    std::wstring text = Plan && Plugins ? CompareWithLists(*Plugins, Plan->Start).Summary() : std::wstring();
-    if (MainFormHooks.PendingExtrasLines && HasPendingExtras()) {
-        const std::size_t tweaks = MainFormHooks.PendingExtrasLines().size();
-        text += (text.empty() ? L"" : L"; ") + std::to_wstring(tweaks) + (tweaks == 1 ? L" tweak" : L" tweaks");
-    }
-    return text;
 }
 
 bool TMainForm::AskForDeniedSteps(TRegistryPlan& Plan)
