@@ -48,9 +48,10 @@ bench: build
 run: build
 	scripts/run-demo.sh $(BUILD)
 
-# The main window on a stand-in installation, rendered under Xvfb to a PNG.
+# The README's pictures (main window, Review Changes, Check Add-ins) on a
+# stand-in installation, rendered under Xvfb to PNGs in docs/.
 screenshot: build
-	scripts/screenshot.sh $(BUILD) docs/main-window.png
+	scripts/screenshot.sh $(BUILD) docs
 
 clean:
 	rm -rf $(BUILD)

@@ -1,8 +1,9 @@
 // Vorlane.com, the console companion: cmd.exe and PowerShell pick it before
 // Vorlane.exe when one types "Vorlane /list", and, unlike the GUI program,
 // wait for it. It starts the Vorlane.exe beside it with the same arguments
-// and its own standard handles, waits, and ends with its exit code. Plain
-// Win32 only: it stays small and starts wherever the program does.
+// (after its own name, so that the usage names Vorlane.com) and its own
+// standard handles, waits, and ends with its exit code. Plain Win32 only:
+// it stays small and starts wherever the program does.
 #include <windows.h>
 
 #include "common/unitSystemDlls.h"
@@ -79,8 +80,12 @@ int wmain()
         WriteError(program);
         return NotStarted;
     }
+    // Its own name first: the program names itself as it was started.
+    static wchar_t self[MAX_PATH + 8];
+    if (!GetModuleFileNameW(nullptr, self, MAX_PATH))
+        lstrcpyW(self, program);
     lstrcpyW(commandLine, L"\"");
-    lstrcatW(commandLine, program);
+    lstrcatW(commandLine, self);
     lstrcatW(commandLine, L"\"");
     lstrcatW(commandLine, tail);
     STARTUPINFOW startup{};

@@ -10,10 +10,11 @@
 TRestoreForm::TRestoreForm(TForm* Owner, TRestoreHooks Hooks)
     : TForm(Owner, {.Caption = L"Restore Backup",
                     .WindowClassName = L"TRestoreForm",
-                    .BorderStyle = bsDialog,
+                    .BorderStyle = bsSizeableDialog,
                     .Position = poOwnerFormCenter,
                     .DesignClientWidth = 440,
-                    .DesignClientHeight = 295}),
+                    .DesignClientHeight = 295,
+                    .RememberSize = true}),
       FHooks(std::move(Hooks))
 {
     lstBackups.RowSelect = true;
@@ -22,6 +23,10 @@ TRestoreForm::TRestoreForm(TForm* Owner, TRestoreHooks Hooks)
     lstBackups.AddColumn(L"Reason", 130);
     lstBackups.AddColumn(L"Entries", 70);
     lstBackups.EmptyText = L"There are no backups";
+    lstBackups.Anchors = akAll;
+    lblResult.Anchors = akLeft | akBottom;
+    btnRestore.Anchors = akRight | akBottom;
+    btnClose.Anchors = akRight | akBottom;
     lstBackups.OnSelectItem = [this](TListView*, int, bool) { UpdateButtons(); };
     lstBackups.OnDblClick = [this](TComponent*) { btnRestoreClick(); };
     btnRestore.OnClick = [this](TComponent*) { btnRestoreClick(); };
@@ -76,25 +81,45 @@ void TRestoreForm::btnRestoreClick()
     if (item < 0 || !Restorable(FEntries[static_cast<std::size_t>(item)]))
         return;
     const TBackup backup = FEntries[static_cast<std::size_t>(item)].Backup;
-    if (!Confirm(L"Restore the IDE's plugin lists as they were on " + BackupDateText(backup.Time) + L"?"))
-        return;
-    if (FHooks.MayDiscardChanges && !FHooks.MayDiscardChanges())
+    const std::wstring date = BackupDateText(backup.Time);
+    if (!Confirm(RestoreQuestion(date, FHooks.ChangesPending && FHooks.ChangesPending())))
         return;
     std::optional<THourglass> hourglass(std::in_place);
     // The monitor is paused: the restore's own writes are no outside change.
     if (FHooks.BeforeRestore)
         FHooks.BeforeRestore();
-    FRestored = RestoreWithBackup(backup) || FRestored;
+    const bool restored = RestoreWithBackup(backup);
+    FRestored = restored || FRestored;
     if (FHooks.AfterRestore)
         FHooks.AfterRestore();
     FillList();
+    if (restored) {
+        // Said where the user looks; the keys a restore could not write it has named already.
+        FResultText = RestoredText(date);
+        lblResult.SetCaption(FResultText);
+    }
 }
 
-bool ShowRestoreDialog(TForm* Owner, const TRestoreHooks& Hooks)
+std::wstring RestoreQuestion(const std::wstring& Date, bool ChangesPending)
+{
+    std::wstring question = L"Restore the IDE's plugin lists as they were on " + Date + L"?";
+    if (ChangesPending)
+        question += L"\r\n\r\nThe changes you have not applied will be lost.";
+    return question;
+}
+
+std::wstring RestoredText(const std::wstring& Date)
+{
+    return L"Restored the plugin lists as they were on " + Date + L".";
+}
+
+bool ShowRestoreDialog(TForm* Owner, const TRestoreHooks& Hooks, std::wstring* Result)
 {
     TFormPtr<TRestoreForm> form = CreateForm<TRestoreForm>(Owner, Hooks);
     if (!form)
         return false;
     form->ShowModal();
+    if (Result)
+        *Result = form->ResultText();
     return form->Restored();
 }

@@ -13,9 +13,9 @@
 // What the main window does around a restore: pause its registry monitor
 // before, load the lists anew and start the monitor again after.
 struct TRestoreHooks {
-    // Whether changes not applied (or a loaded plugin list file) may be
-    // dropped; asks the user when there are any. Empty: there are none.
-    std::function<bool()> MayDiscardChanges;
+    // Whether changes not applied would be lost (the one question then
+    // says so). Empty: there are none.
+    std::function<bool()> ChangesPending;
     std::function<void()> BeforeRestore;
     std::function<void()> AfterRestore;
 };
@@ -25,7 +25,9 @@ public:
     TRestoreForm(TForm* Owner, TRestoreHooks Hooks);
 
     TListView lstBackups{this, {.Bounds = {10, 10, 420, 240}}};
-    TButton btnRestore{this, {.Caption = L"Restore", .Bounds = {274, 260, 75, 25}, .Default = true}};
+    // What the last restore did, beside the buttons.
+    TLabel lblResult{this, {.Bounds = {10, 266, 0, 0}, .ShowAccelChar = false}};
+    TButton btnRestore{this, {.Caption = L"&Restore", .Bounds = {274, 260, 75, 25}, .Default = true}};
     TButton btnClose{this,
                      {.Caption = L"Close", .Bounds = {355, 260, 75, 25}, .Cancel = true, .ModalResult = mrCancel}};
 
@@ -34,8 +36,9 @@ public:
     // Fills the list from the folder again.
     void FillList();
     void btnRestoreClick();
-    // Whether a restore ran while the dialog was open.
+    // Whether a restore ran while the dialog was open, and what it says.
     bool Restored() const { return FRestored; }
+    const std::wstring& ResultText() const { return FResultText; }
 
 private:
     void FormCreate();
@@ -45,7 +48,14 @@ private:
     TRestoreHooks FHooks;
     std::vector<TBackupEntry> FEntries;
     bool FRestored = false;
+    std::wstring FResultText;
 };
 
-// Shows the dialog over Owner; true when something was restored.
-bool ShowRestoreDialog(TForm* Owner, const TRestoreHooks& Hooks);
+// The question before a restore: one, also when changes would be lost.
+std::wstring RestoreQuestion(const std::wstring& Date, bool ChangesPending);
+// What the dialog and the main window say after a restore.
+std::wstring RestoredText(const std::wstring& Date);
+
+// Shows the dialog over Owner; true when something was restored (Result:
+// what the last restore said).
+bool ShowRestoreDialog(TForm* Owner, const TRestoreHooks& Hooks, std::wstring* Result = nullptr);

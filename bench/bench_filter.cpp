@@ -122,6 +122,8 @@ int wmain(int argc, wchar_t* argv[])
     if (!installation)
         return 1;
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane");
+    // The list's sort is kept between runs: each run starts in the groups' order.
+    SHDeleteValueW(HKEY_CURRENT_USER, L"Software\\D101Vorlane", L"MoreOptions");
     InitStudio();
     InitializeApplication();
 
@@ -149,5 +151,7 @@ int wmain(int argc, wchar_t* argv[])
 
     form.reset();
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane");
+    // Nor does the next benchmark's start sort by the File Name column.
+    SHDeleteValueW(HKEY_CURRENT_USER, L"Software\\D101Vorlane", L"MoreOptions");
     return 0;
 }

@@ -71,7 +71,10 @@ BOOL CALLBACK FindButton(HWND Child, LPARAM Data)
     wchar_t name[32] = {}, text[64] = {};
     GetClassNameW(Child, name, 32);
     GetWindowTextW(Child, text, 64);
-    if (lstrcmpiW(name, L"Button") == 0 && std::wcscmp(text, search.Caption) == 0) {
+    // The caption as it shows: its mnemonic's "&" aside.
+    std::wstring shown = text;
+    std::erase(shown, L'&');
+    if (lstrcmpiW(name, L"Button") == 0 && shown == search.Caption) {
         search.Found = Child;
         return FALSE;
     }
@@ -87,6 +90,34 @@ bool Click(HWND Window, const wchar_t* Caption)
         return false;
     return PostMessageW(Window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.Found), BN_CLICKED),
                         LPARAM(search.Found));
+}
+
+struct TBoxSearch {
+    DWORD ProcessId;
+    HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindBox(HWND Window, LPARAM Data)
+{
+    auto& search = *reinterpret_cast<TBoxSearch*>(Data);
+    wchar_t name[16] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(Window, &process);
+    if (process == search.ProcessId && IsWindowVisible(Window) && GetClassNameW(Window, name, 16) &&
+        std::wcscmp(name, L"#32770") == 0) {
+        search.Found = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Answers Yes to a question box the process shows, if it shows one.
+void AnswerYes(DWORD ProcessId)
+{
+    TBoxSearch search{ProcessId};
+    EnumWindows(FindBox, LPARAM(&search));
+    if (HWND yes = search.Found ? GetDlgItem(search.Found, IDYES) : nullptr)
+        PostMessageW(yes, BM_CLICK, 0, 0);
 }
 
 struct TRun {
@@ -126,9 +157,14 @@ TRun SwitchOffAndClick(const std::wstring& Exe, const std::wstring& Folder, int 
         run.Error = std::wstring(L"has no enabled button ") + Caption;
         return run;
     }
-    if (WaitForSingleObject(program.Process(), StartTimeoutMs) != WAIT_OBJECT_0) {
-        run.Error = L"did not end";
-        return run;
+    // Both ways the program asks once before it ends (Cancel: the changes
+    // that would be lost; OK: the IDE's own packages switched off): Yes.
+    while (WaitForSingleObject(program.Process(), 2) == WAIT_TIMEOUT) {
+        if ((Seconds() - start) * 1000.0 > StartTimeoutMs) {
+            run.Error = L"did not end";
+            return run;
+        }
+        AnswerYes(GetProcessId(program.Process()));
     }
     run.Ms = (Seconds() - start) * 1000.0;
     run.Ok = true;

@@ -4,28 +4,46 @@
 #include "toolkit/tkApplication.h"
 #include "toolkit/tkDialogs.h"
 
+#include <cwctype>
 #include <set>
 #include <utility>
+
+namespace {
+
+// Columns: the entry, (its state), the problem, the details, the file.
+constexpr int StateColumn = 1;
+
+} // namespace
 
 TCheckForm::TCheckForm(TForm* Owner, std::vector<TAddinProblem> Problems, TAddinCheckRun Rerun)
     : TForm(Owner, {.Caption = L"Check Add-ins",
                     .WindowClassName = L"TCheckForm",
-                    .BorderStyle = bsDialog,
+                    .BorderStyle = bsSizeableDialog,
                     .Position = poOwnerFormCenter,
                     .DesignClientWidth = 640,
-                    .DesignClientHeight = 355}),
+                    .DesignClientHeight = 355,
+                    .RememberSize = true}),
       FProblems(std::move(Problems)), FRerun(std::move(Rerun))
 {
     lstProblems.RowSelect = true;
     lstProblems.HideSelection = false;
-    lstProblems.AddColumn(L"Plugin", 200);
-    lstProblems.AddColumn(L"Problem", 150);
-    lstProblems.AddColumn(L"Details", 250);
+    lstProblems.MultiSelect = true;
+    // Room for all of them with the state column too.
+    lstProblems.AddColumn(L"Plugin", 150);
+    lstProblems.AddColumn(L"Problem", 120);
+    lstProblems.AddColumn(L"Details", 180);
+    lstProblems.AddColumn(L"File", 120).PathEllipsis = true;
     lstProblems.EmptyText = NoProblemsText;
+    lstProblems.Anchors = akAll;
+    btnSwitchOff.Anchors = akLeft | akBottom;
+    chkSwitchedOff.Anchors = akLeft | akBottom;
+    btnCopy.Anchors = akRight | akBottom;
+    btnClose.Anchors = akRight | akBottom;
     chkSwitchedOff.SetEnabled(static_cast<bool>(FRerun));
     chkSwitchedOff.OnClick = [this](TComponent*) { chkSwitchedOffClick(); };
     btnSwitchOff.OnClick = [this](TComponent*) { btnSwitchOffClick(); };
     btnCopy.OnClick = [this](TComponent*) { btnCopyClick(); };
+    lstProblems.OnKeyDown = [this](TComponent*, WORD& Key, TShiftState Shift) { lstProblemsKeyDown(Key, Shift); };
     OnCreate = [this](TComponent*) { FormCreate(); };
 }
 
@@ -35,16 +53,33 @@ void TCheckForm::FormCreate()
     FillList();
 }
 
+void TCheckForm::ShowStateColumn(bool Show)
+{
+    if (Show == FStateShown)
+        return;
+    FStateShown = Show;
+    if (Show)
+        lstProblems.InsertColumnAt(StateColumn, L"State", 45);
+    else
+        lstProblems.DeleteColumn(StateColumn);
+}
+
 void TCheckForm::FillList()
 {
     btnSwitchOff.SetEnabled(!FProblems.empty());
     btnCopy.SetEnabled(!FProblems.empty());
     lstProblems.BeginUpdate();
     lstProblems.Clear();
-    for (const TAddinProblem& problem : FProblems) {
-        const int item = lstProblems.AddItem(ProblemEntryName(problem), nullptr);
-        lstProblems.SetSubItem(item, 1, problem.Problem);
-        lstProblems.SetSubItem(item, 2, problem.Details);
+    // The state tells the switched-off entries apart once they are listed too.
+    ShowStateColumn(chkSwitchedOff.Checked());
+    const int problem = FStateShown ? 2 : 1;
+    for (const TAddinProblem& found : FProblems) {
+        const int item = lstProblems.AddItem(ProblemEntryName(found), nullptr);
+        if (FStateShown)
+            lstProblems.SetSubItem(item, StateColumn, found.Plugin && !found.Plugin->Enabled ? L"off" : L"on");
+        lstProblems.SetSubItem(item, problem, found.Problem);
+        lstProblems.SetSubItem(item, problem + 1, DetailsSentence(found.Details));
+        lstProblems.SetSubItem(item, problem + 2, found.Path);
     }
     lstProblems.EndUpdate();
 }
@@ -52,9 +87,13 @@ void TCheckForm::FillList()
 std::vector<std::wstring> TCheckForm::ShownLines() const
 {
     std::vector<std::wstring> rows;
-    for (int item = 0; item < lstProblems.Count(); ++item)
-        rows.push_back(lstProblems.ItemCaption(item) + L"\t" + lstProblems.SubItem(item, 1) + L"\t" +
-                       lstProblems.SubItem(item, 2));
+    const int columns = static_cast<int>(lstProblems.Columns.size());
+    for (int item = 0; item < lstProblems.Count(); ++item) {
+        std::wstring row = lstProblems.ItemCaption(item);
+        for (int column = 1; column < columns; ++column)
+            row += L"\t" + lstProblems.SubItem(item, column);
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 
@@ -62,13 +101,7 @@ void TCheckForm::btnSwitchOffClick()
 {
     if (!Plugins)
         return;
-    std::set<const TPlugin*> done;
-    for (const TAddinProblem& problem : FProblems) {
-        TPlugin* plugin = problem.Plugin;
-        if (!plugin->Enabled || !done.insert(plugin).second)
-            continue;
-        Plugins->Groups(plugin->GroupType).Enable(plugin, false);
-    }
+    FSwitchedOff = SwitchOffFailing(*Plugins, FProblems);
     ModalResult = mrOk;
 }
 
@@ -91,12 +124,44 @@ void TCheckForm::btnCopyClick()
     SetClipboardText(text);
 }
 
-bool ShowCheckDialog(TForm* Owner, std::vector<TAddinProblem>& Problems, const TAddinCheckRun& Rerun)
+void TCheckForm::lstProblemsKeyDown(WORD& Key, TShiftState Shift)
+{
+    if (Shift == ssCtrl && Key == 'C') {
+        btnCopyClick();
+        Key = 0;
+    } else if (Shift == ssCtrl && Key == 'A') {
+        lstProblems.SelectAll();
+        Key = 0;
+    }
+}
+
+int SwitchOffFailing(TPlugins& Plugins, const std::vector<TAddinProblem>& Problems)
+{
+    int count = 0;
+    {
+        TPlugins::TUpdate update(Plugins);
+        std::set<const TPlugin*> done;
+        for (const TAddinProblem& problem : Problems) {
+            TPlugin* plugin = problem.Plugin;
+            if (!plugin || !plugin->Enabled || !done.insert(plugin).second)
+                continue;
+            Plugins.Groups(plugin->GroupType).Enable(plugin, false);
+            // The list shows what OK will write.
+            if (const int item = Plugins.FindListItem(plugin); item >= 0)
+                Plugins.ListView().SetChecked(item, false);
+            ++count;
+        }
+        Plugins.UpdateHeaders();
+    }
+    return count;
+}
+
+int ShowCheckDialog(TForm* Owner, std::vector<TAddinProblem>& Problems, const TAddinCheckRun& Rerun)
 {
     TFormPtr<TCheckForm> form = CreateForm<TCheckForm>(Owner, Problems, Rerun);
     if (!form)
-        return false;
-    const bool switchedOff = form->ShowModal() == mrOk;
+        return 0;
+    const int switchedOff = form->ShowModal() == mrOk ? form->SwitchedOff() : 0;
     Problems = form->Problems();
     return switchedOff;
 }
@@ -104,4 +169,17 @@ bool ShowCheckDialog(TForm* Owner, std::vector<TAddinProblem>& Problems, const T
 std::wstring ProblemEntryName(const TAddinProblem& Problem)
 {
     return Problem.Plugin ? Problem.Plugin->Caption : std::wstring();
+}
+
+std::wstring DetailsSentence(const std::wstring& Details)
+{
+    std::wstring sentence = Details;
+    while (!sentence.empty() && sentence.back() == L' ')
+        sentence.pop_back();
+    if (sentence.empty())
+        return sentence;
+    sentence[0] = static_cast<wchar_t>(std::towupper(sentence[0]));
+    if (sentence.back() != L'.' && sentence.back() != L'!' && sentence.back() != L'?')
+        sentence += L'.';
+    return sentence;
 }

@@ -1,6 +1,7 @@
 #include "cli/unitCommandLine.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <array>
 #include <cwchar>
@@ -17,8 +18,10 @@
 #include "common/unitPaths.h"
 #include "common/unitText.h"
 #include "common/unitUtils.h"
+#include "plugins/unitLoadChanges.h"
 #include "plugins/unitMacros.h"
 #include "plugins/unitPlugins.h"
+#include "settings/unitOptions.h"
 #include "startup/unitMessages.h"
 #include "startup/unitRegistry.h"
 #include "startup/unitStudio.h"
@@ -35,8 +38,11 @@ struct TCommandSwitch {
     const wchar_t* Argument;
 };
 
-constexpr std::array<TCommandSwitch, 7> CommandSwitches = {{
+constexpr std::array<TCommandSwitch, 10> CommandSwitches = {{
     {L"/?", TCommand::Help, nullptr},
+    {L"/help", TCommand::Help, nullptr},
+    {L"-h", TCommand::Help, nullptr},
+    {L"--help", TCommand::Help, nullptr},
     {L"/list", TCommand::List, nullptr},
     {L"/check", TCommand::Check, nullptr},
     {L"/export", TCommand::Export, L"a plugin list file"},
@@ -123,6 +129,19 @@ int DecliningAnswer(UINT Flags)
     }
 }
 
+// The folder a full file name lies in; empty for a drive root's file.
+std::wstring FolderOf(const std::wstring& FileName)
+{
+    const std::size_t at = FileName.find_last_of(L"\\/");
+    return at == std::wstring::npos || at < 3 ? std::wstring() : FileName.substr(0, at);
+}
+
+bool FolderExists(const std::wstring& Folder)
+{
+    const DWORD attributes = GetFileAttributesW(Folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::wstring FullPathName(const std::wstring& Name)
 {
     wchar_t full[MAX_PATH * 2] = {};
@@ -167,11 +186,11 @@ public:
         };
         const TScopeGuard sink([] { MessageSink = nullptr; });
         if (FLine.Command == TCommand::Help) {
-            FOutput.Write(UsageText());
+            FOutput.Write(UsageText(FLine.Program));
             return ExitDone;
         }
         if (!FLine.Error.empty()) {
-            FError.Write(FLine.Error + L"\r\n\r\n" + UsageText());
+            FError.Write(FLine.Error + L"\r\n\r\n" + UsageText(FLine.Program));
             return ExitBadInput;
         }
         InitUtils();
@@ -264,6 +283,11 @@ private:
     {
         LoadRegistry();
         const std::wstring fileName = FullPathName(FLine.Argument);
+        // Said in words rather than as the system's code for a missing path.
+        if (const std::wstring folder = FolderOf(fileName); !folder.empty() && !FolderExists(folder)) {
+            ShowDetailedMessage(fileName, L"The folder " + folder + L" does not exist.", MB_ICONERROR);
+            return ExitBadInput;
+        }
         FModel->SaveToFile(fileName);
         // A failed write has been reported; only a written file is named.
         return FModel->FileName() == fileName ? ExitDone : ExitBadInput;
@@ -335,16 +359,30 @@ private:
         }
         if (!IsDefaultStudioEnvironment() && plan.ParksMachineLists())
             FError.Write(SharedMachineListsNote(StudioEnvironment) + L"\r\n");
+        const TLoadChanges changes = CompareWithLists(*FModel, plan.Start);
+        WarnOfRequiredPackages(changes);
         InstallSafetyNet(FModel->Hooks, true);
         // Refused before the first write: the safety net has said why.
         if (!FModel->SaveToRegistry(plan))
             return ExitRefused;
         if (FModel->LastSaveComplete()) {
             ClearApplyRecord();
+            FOutput.Write(ChangesReport(changes));
             return ExitDone;
         }
         TakeBack(before);
         return ExitRefused;
+    }
+
+    // A command goes on where OK would ask: the warning is said and kept in
+    // the script's log.
+    void WarnOfRequiredPackages(const TLoadChanges& Changes)
+    {
+        const TNameList required = StoredRequiredPlugins();
+        const std::vector<std::wstring> lost =
+            Changes.Lost([&required](const std::wstring& Name) { return SortedNameListed(required, Name); });
+        if (!lost.empty())
+            FError.Write(L"Warning: " + RequiredPackagesWarning(lost) + L"\r\n");
     }
 
     // Puts the lists back as the backup holds them. The apply record goes
@@ -409,6 +447,7 @@ TCommandLine ParseCommandLine(const wchar_t* CommandLine)
     const std::vector<std::wstring> arguments = SplitArguments(CommandLine);
     for (std::size_t index = 0; index < arguments.size() && line.Error.empty(); ++index)
         line.Error = CheckArgument(line, arguments, index);
+    line.Program = ProgramNameOf(CommandLine);
     if (line.Error.empty() && line.Command == TCommand::None)
         line.Error = L"No command was given.";
     if (line.Error.empty() && line.Elevate && line.Command != TCommand::Apply && line.Command != TCommand::Enable &&
@@ -419,11 +458,12 @@ TCommandLine ParseCommandLine(const wchar_t* CommandLine)
     return line;
 }
 
-std::wstring UsageText()
+std::wstring UsageText(const std::wstring& Program)
 {
-    return L"Usage: Vorlane.exe [-r<Name>] [FILE]\r\n"
-           L"       Vorlane.exe [-r<Name>] /list | /check | /export FILE\r\n"
-           L"       Vorlane.exe [-r<Name>] [/elevate] /apply FILE | /enable NAME | /disable NAME\r\n"
+    const std::wstring indent(7, L' '); // under the name, past "Usage: "
+    return L"Usage: " + Program + L" [-r<Name>] [FILE]\r\n" +
+           indent + Program + L" [-r<Name>] /list | /check | /export FILE\r\n" +
+           indent + Program + L" [-r<Name>] [/elevate] /apply FILE | /enable NAME | /disable NAME\r\n"
            L"\r\n"
            L"  FILE           a plugin list file (.vorpl); without a command the window opens it\r\n"
            L"  -r<Name>       the RAD Studio environment whose plugin lists are used, as bds.exe -r<Name>\r\n"
@@ -436,12 +476,45 @@ std::wstring UsageText()
            L"  /enable NAME   switches on every plugin whose file name without folder is NAME\r\n"
            L"  /disable NAME  switches off every plugin whose file name without folder is NAME\r\n"
            L"  /elevate       changes machine-wide entries as administrator (Windows asks for the rights)\r\n"
-           L"  /?             shows this text\r\n"
+           L"  /?, /help      shows this text (also -h, --help)\r\n"
+           L"\r\n"
+           L"/apply, /enable and /disable write what they changed (\"switched off: 1\"), and warn on\r\n"
+           L"standard error before they switch off or remove a package the IDE needs.\r\n"
            L"\r\n"
            L"Exit codes: 0 done; 1 RAD Studio or the registry refused (the changes were taken back;\r\n"
            L"where that failed too, the keys are named and the window offers to put them back);\r\n"
            L"2 bad arguments, an unreadable or corrupted file, or no plugin named NAME;\r\n"
            L"3 /check found problems.\r\n";
+}
+
+std::wstring ProgramNameOf(const wchar_t* CommandLine)
+{
+    // The program's own name as it was started: Vorlane.com passes its own.
+    std::wstring name;
+    if (CommandLine && *CommandLine) {
+        int count = 0;
+        if (LPWSTR* split = CommandLineToArgvW(CommandLine, &count)) {
+            if (count > 0)
+                name = BareFileName(split[0]);
+            LocalFree(split);
+        }
+    }
+    if (name.empty())
+        return L"Vorlane.exe";
+    // Typed without its extension, the name is this program's.
+    if (name.find(L'.') == std::wstring::npos)
+        name += L".exe";
+    return name;
+}
+
+std::wstring ChangesReport(const TLoadChanges& Changes)
+{
+    std::wstring text;
+    for (int kind = 0; kind < LoadChangeKindCount; ++kind)
+        if (const int count = Changes.Count(static_cast<TLoadChangeKind>(kind)); count > 0)
+            text += std::wstring(LoadChangeWord(static_cast<TLoadChangeKind>(kind))) + L": " +
+                    std::to_wstring(count) + L"\r\n";
+    return text.empty() ? L"nothing changed for the IDE\r\n" : text;
 }
 
 std::wstring PluginListLine(const TPlugin& Plugin)

@@ -8,6 +8,8 @@
 
 #include "common/unitTypes.h"
 
+class TLoadChanges;
+
 enum class TCommand { None, Help, List, Export, Apply, Enable, Disable, Check };
 
 // The exit codes of a command.
@@ -34,6 +36,8 @@ struct TCommandLine {
     bool Elevate = false;
     // Why the arguments cannot be run, as a message text; empty when they can.
     std::wstring Error;
+    // The program's name as it was started, for the usage.
+    std::wstring Program = L"Vorlane.exe";
 };
 
 // Whether the command line names one of the commands, or holds a switch
@@ -41,8 +45,14 @@ struct TCommandLine {
 // or refuses it instead of opening its window).
 bool IsCommandLineCommand(const wchar_t* CommandLine);
 TCommandLine ParseCommandLine(const wchar_t* CommandLine);
-// What "/?" prints.
-std::wstring UsageText();
+// What "/?" prints, naming the program as Program.
+std::wstring UsageText(const std::wstring& Program = L"Vorlane.exe");
+// The file name the command line's first argument gives the program
+// ("Vorlane.com" when the console companion started it).
+std::wstring ProgramNameOf(const wchar_t* CommandLine);
+// What /apply, /enable and /disable write when they are done: a line per
+// kind of change ("switched off: 1").
+std::wstring ChangesReport(const TLoadChanges& Changes);
 
 // Runs the command the command line names; answers the exit code.
 int RunCommandLine(const wchar_t* CommandLine);

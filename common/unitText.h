@@ -70,3 +70,16 @@ inline std::wstring JoinLines(const std::vector<std::wstring>& Lines)
         text += (text.empty() ? L"" : L"\r\n") + line;
     return text;
 }
+
+// A text as a menu or button caption: shown as it is, "&" included (a
+// single "&" would mark the next letter as the access key).
+inline std::wstring MenuCaption(const std::wstring& Text)
+{
+    std::wstring caption;
+    for (wchar_t c : Text) {
+        caption += c;
+        if (c == L'&')
+            caption += c;
+    }
+    return caption;
+}

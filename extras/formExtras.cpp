@@ -4,7 +4,9 @@
 #include "common/unitText.h"
 #include "extras/unitExtras.h"
 #include "startup/unitMessages.h"
+#include "toolkit/tkHandles.h"
 
+#include <algorithm>
 #include <cstdio>
 
 TExtrasForm::TExtrasForm(TForm* Owner)
@@ -41,7 +43,40 @@ void TExtrasForm::SetOptions()
         // Only now: filling the boxes raises no click.
         boxes[i]->OnClick = [this](TComponent*) { OptionChanged(); };
     }
+    ShowUnavailableReasons();
     OptionChanged();
+}
+
+void TExtrasForm::ShowUnavailableReasons()
+{
+    const std::array<TCheckBox*, 9> boxes = CheckBoxes();
+    std::vector<std::wstring> reasons;
+    for (int i = 0; i < ExtraOptionCount; ++i) {
+        const std::wstring reason = UnavailableReason(i);
+        boxes[i]->Hint = reason;
+        if (!reason.empty() && std::find(reasons.begin(), reasons.end(), reason) == reasons.end())
+            reasons.push_back(reason);
+    }
+    if (reasons.empty() || !HandleAllocated())
+        return;
+    std::wstring text = L"Greyed tweaks cannot be applied:";
+    for (const std::wstring& reason : reasons)
+        text += L"\r\n" + reason;
+    // As tall as the text is at the label's width, in design pixels.
+    RECT rect{0, 0, Scale(410), 0};
+    {
+        TWindowDC dc(Handle());
+        TSelectObject font(dc, Font.Handle());
+        DrawTextW(dc, text.c_str(), -1, &rect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    }
+    const int height = MulDiv(rect.bottom, 96, static_cast<int>(Dpi()));
+    lblUnavailable.SetCaption(text);
+    lblUnavailable.SetDesignBounds(10, 416, 410, height);
+    lblUnavailable.SetVisible(true);
+    const int below = height + 8;
+    btnOk.SetDesignBounds(262, 422 + below, 75, 25);
+    btnCancel.SetDesignBounds(345, 422 + below, 75, 25);
+    SetClientSize(Scale(430), Scale(457 + below));
 }
 
 void TExtrasForm::UpdateOptions()

@@ -6,6 +6,7 @@
 
 #include "common/unitUtils.h"
 #include "settings/unitLists.h"
+#include "startup/unitMessages.h"
 #include "startup/unitStudio.h"
 #include "toolkit/tkApplication.h"
 
@@ -214,6 +215,57 @@ bool ExtrasFileUnchanged(const TExtrasFile& File, HANDLE Handle, const std::wstr
             return false;
     }
     return true;
+}
+
+namespace {
+
+// 1234567 as "1,234,567": a size the user can read at a glance.
+std::wstring GroupedNumber(const std::wstring& Digits)
+{
+    std::wstring text;
+    for (std::size_t i = 0; i < Digits.size(); ++i) {
+        if (i > 0 && (Digits.size() - i) % 3 == 0)
+            text += L',';
+        text += Digits[i];
+    }
+    return text;
+}
+
+const TExtrasFile* FileOfOption(int Option)
+{
+    for (const TExtrasFile& file : ExtrasFiles)
+        if (Option >= file.FirstOption && Option < file.FirstOption + file.OptionCount)
+            return &file;
+    return nullptr;
+}
+
+} // namespace
+
+std::wstring UnavailableReason(int Option)
+{
+    const TExtrasFile* file = Option >= 0 && Option < ExtraOptionCount ? FileOfOption(Option) : nullptr;
+    if (!file || ExtraOptions[static_cast<std::size_t>(Option)].Build != 0)
+        return {};
+    std::wstring name = ExtrasFileName(*file);
+    if (!FileExists(ExtrasFilePath(name))) {
+        // Named as 10.3 ships it.
+        if (const std::wstring shipped = ShippedSpelling(name); !shipped.empty())
+            name = shipped;
+        return name + L" is not in the IDE's Bin folder.";
+    }
+    const std::wstring version = FileVersionText(name);
+    TOwnedFile handle;
+    std::wstring size;
+    if (!OpenExtrasFile(name, efmRead, handle) || !FileSizeText(handle, size))
+        return name + L" cannot be read: " + SystemErrorText(GetLastError());
+    const int build = MatchBuild(version, file->Versions[0], file->Versions[1]);
+    if (build == 0 || MatchBuild(size, file->Sizes[0], file->Sizes[1]) != build)
+        return name + L" is not the expected build: version " + version + L", size " + GroupedNumber(size) +
+               L" bytes.";
+    wchar_t offset[16] = {};
+    swprintf(offset, std::size(offset), L"0x%06X", ExtraOptions[static_cast<std::size_t>(Option)].Offsets[build]);
+    return name + L" holds other bytes at " + offset + L" than the IDE's or the tweak's: another tool may have "
+                  L"changed it.";
 }
 
 void ReadExtrasFile(const TExtrasFile& File)

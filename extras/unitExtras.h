@@ -86,6 +86,10 @@ bool ExtrasFileUnchanged(const TExtrasFile& File, HANDLE Handle, const std::wstr
 // until then.
 const std::wstring& ExtrasFileName(const TExtrasFile& File);
 
+// Why a tweak cannot be applied ("coreide260.bpl is not the expected
+// build: version 26.0.1.2, size 1,234 bytes."); empty while it can.
+std::wstring UnavailableReason(int Option);
+
 // Reads one file's tweaks from scratch: its records back to their
 // catalogue values, then what the file holds now.
 void ReadExtrasFile(const TExtrasFile& File);

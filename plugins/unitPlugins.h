@@ -12,6 +12,7 @@
 #include "settings/unitLists.h"
 #include "settings/unitStreamOptions.h"
 #include "common/unitHandles.h"
+#include "common/unitRecycleBin.h"
 #include "common/unitUtils.h"
 #include "startup/unitRegistry.h"
 #include "toolkit/tkListView.h"
@@ -74,6 +75,9 @@ struct TPluginsHooks {
     // After each step of a save that wrote something; tests end the process
     // here to leave a save unfinished.
     std::function<void()> AfterWriteStep;
+    // Deletes a removed entry's file where the user can take it back (the
+    // Recycle Bin); false when it is still there. Tests watch it here.
+    std::function<bool(const std::wstring& FileName)> RecycleFile = MoveToRecycleBin;
     // The module names a package's or expert's file imports (its import
     // table), so that the values a save adds to a key of switched-on
     // entries come after those of them they import; empty: list order.
@@ -315,7 +319,8 @@ public:
     void UpdateView(TPluginGroupType ScrollTo);
     void ClearListView();
     // Type to filter: only entries whose caption or shown file name holds
-    // the text, ignoring case, get a list item. The records all stay, so
+    // every word of the text (blanks separate them), ignoring case, get a
+    // list item. The records all stay, so
     // saving, loading and Count see every entry; commands on the list see
     // the listed ones. The selection and focus of entries still listed are
     // kept, and the focused selected one (else the first selected) is
@@ -399,13 +404,15 @@ private:
     // MayAdd, adds those it passes now at their place in the list's order.
     void Refilter(bool MayAdd);
     void AddListedItems(const std::unordered_set<const TPlugin*>& Present);
-    bool FoldedContains(const std::wstring& Text) const;
+    // Text lower-cased into Buffer.
+    void Fold(const std::wstring& Text, std::wstring& Buffer) const;
 
     TListView& FListView;
     TPluginGroups FGroups;
     std::wstring FFilter;
-    std::wstring FFoldedFilter; // lower-cased as LowerText does
+    std::vector<std::wstring> FFilterWords; // lower-cased as LowerText does
     mutable std::wstring FFoldBuffer;
+    mutable std::wstring FFileBuffer;
     TStreamOptionsPtr<TPluginsCache> FCache;
     bool FLoading = false;
     std::wstring FFileName;

@@ -375,7 +375,7 @@ void TPlugins::ExecutePlan(const TRegistryPlan& Plan)
             }
             break;
         case paDeleteFile:
-            if (!::DeleteFileW(step.Path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            if (!(Hooks.RecycleFile ? Hooks.RecycleFile : MoveToRecycleBin)(step.Path))
                 report.Add({step.Path, eoFileKept});
             break;
         case paCommit:

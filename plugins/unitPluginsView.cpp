@@ -8,6 +8,7 @@
 #include "plugins/unitPluginsOptions.h"
 #include "common/unitText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
@@ -193,33 +194,74 @@ void TPlugins::ClearListView()
         Groups(type).DeleteHeader();
 }
 
+namespace {
+
+// The words of a filter, lower-cased; blanks only separate them.
+std::vector<std::wstring> FilterWords(const std::wstring& Folded)
+{
+    std::vector<std::wstring> words;
+    std::size_t at = 0;
+    while ((at = Folded.find_first_not_of(L" \t", at)) != std::wstring::npos) {
+        const std::size_t end = Folded.find_first_of(L" \t", at);
+        words.push_back(Folded.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at));
+        at = end;
+    }
+    return words;
+}
+
+// Whether every entry that passes Now passed Before: each word before is
+// part of a word now.
+bool Narrows(const std::vector<std::wstring>& Before, const std::vector<std::wstring>& Now)
+{
+    return std::all_of(Before.begin(), Before.end(), [&Now](const std::wstring& old) {
+        return std::any_of(Now.begin(), Now.end(),
+                           [&old](const std::wstring& word) { return word.find(old) != std::wstring::npos; });
+    });
+}
+
+} // namespace
+
 void TPlugins::SetFilter(const std::wstring& Text)
 {
     if (Text == FFilter)
         return;
-    const std::wstring folded = LowerText(Text);
-    // A text that holds the old one lets no new entry in: typing on only
+    std::vector<std::wstring> words = FilterWords(LowerText(Text));
+    // Words that hold the old ones let no new entry in: typing on only
     // removes items.
-    const bool narrowing = folded.find(FFoldedFilter) != std::wstring::npos;
+    const bool narrowing = Narrows(FFilterWords, words);
     FFilter = Text;
-    FFoldedFilter = folded;
-    Refilter(!narrowing);
+    const bool same = words == FFilterWords;
+    FFilterWords = std::move(words);
+    if (!same)
+        Refilter(!narrowing);
 }
 
-bool TPlugins::FoldedContains(const std::wstring& Text) const
+void TPlugins::Fold(const std::wstring& Text, std::wstring& Buffer) const
 {
-    // One buffer for every record: a keystroke tests thousands of them.
-    FFoldBuffer.assign(Text);
-    if (!FFoldBuffer.empty())
-        CharLowerBuffW(FFoldBuffer.data(), static_cast<DWORD>(FFoldBuffer.size()));
-    return FFoldBuffer.find(FFoldedFilter) != std::wstring::npos;
+    Buffer.assign(Text);
+    if (!Buffer.empty())
+        CharLowerBuffW(Buffer.data(), static_cast<DWORD>(Buffer.size()));
 }
 
 bool TPlugins::PassesFilter(const TPlugin& Plugin) const
 {
-    if (FFoldedFilter.empty())
+    if (FFilterWords.empty())
         return true;
-    return FoldedContains(Plugin.Caption) || FoldedContains(GetShownFileName(&Plugin));
+    // Every word, in the description or the file name; each folded once, a
+    // keystroke tests thousands of entries.
+    Fold(Plugin.Caption, FFoldBuffer);
+    bool fileFolded = false;
+    for (const std::wstring& word : FFilterWords) {
+        if (FFoldBuffer.find(word) != std::wstring::npos)
+            continue;
+        if (!fileFolded) {
+            Fold(GetShownFileName(&Plugin), FFileBuffer);
+            fileFolded = true;
+        }
+        if (FFileBuffer.find(word) == std::wstring::npos)
+            return false;
+    }
+    return true;
 }
 
 // Only the items that change are touched, so a keystroke costs what it

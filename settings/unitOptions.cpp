@@ -20,8 +20,9 @@ constexpr const wchar_t* VersionValue = L"Version";
 // append options that this one skips.
 constexpr const wchar_t* MoreOptionsValue = L"MoreOptions";
 constexpr std::int32_t MoreOptionsVersion = 1;
-// Version 2 adds the add-in check at load; version 1 values still read.
-constexpr std::int32_t MoreOptionsWritten = 2;
+// Version 2 adds the add-in check at load, version 3 the list's sort
+// (column, ascending); earlier values still read.
+constexpr std::int32_t MoreOptionsWritten = 3;
 
 TFileVersion OwnFileVersion()
 {
@@ -70,6 +71,15 @@ void WriteNameList(HKEY Key, const wchar_t* ValueName, const TNameList& List)
 
 } // namespace
 
+TNameList StoredRequiredPlugins()
+{
+    TNameList names;
+    TRegKey key;
+    if (OpenSettingsKey(key) && ReadNameList(key, RequiredValue, names))
+        return names;
+    return NameList(DefaultRequiredList);
+}
+
 TOptions::TOptions()
 {
     FCurrentVersion = OwnFileVersion();
@@ -108,11 +118,17 @@ void TOptions::LoadSettings()
         std::int32_t version = 0;
         std::uint8_t review = 0;
         std::uint8_t check = 0;
+        std::uint8_t sortColumn = 0;
+        std::uint8_t sortAscending = 1;
         if (!s.ReadInt32(version) || version < MoreOptionsVersion || !s.ReadByte(review) ||
-            (version >= 2 && !s.ReadByte(check)))
+            (version >= 2 && !s.ReadByte(check)) ||
+            (version >= 3 && (!s.ReadByte(sortColumn) || !s.ReadByte(sortAscending))))
             return false;
         FReviewBeforeApply = review != 0;
         FCheckAddinsOnLoad = check != 0;
+        // A column this version does not have sorts as the groups do.
+        FSortColumn = sortColumn <= 1 ? sortColumn : 0;
+        FSortAscending = sortColumn <= 1 ? sortAscending != 0 : true;
         return true;
     });
 }
@@ -200,6 +216,8 @@ void TOptions::Save(bool SavePosition)
             s.WriteInt32(MoreOptionsWritten);
             s.WriteByte(FReviewBeforeApply ? 1 : 0);
             s.WriteByte(FCheckAddinsOnLoad ? 1 : 0);
+            s.WriteByte(static_cast<std::uint8_t>(FSortColumn));
+            s.WriteByte(FSortAscending ? 1 : 0);
         });
     }
     if (versionChanged) {

@@ -8,6 +8,7 @@
 //   "Favorites", "Required"  checked  one string list each (name order)
 //   "Version"   8 bytes  the program version last seen
 //   "MoreOptions"  checked  Int32 version, then one byte per later option
+//                  (the list's sort takes two: column, ascending)
 // One object for the whole program (Options), created and freed by the main
 // window; the destructor saves (with the window position).
 #include "common/unitUtils.h"
@@ -142,6 +143,11 @@ public:
     // Check the add-ins after the window is shown, on a worker.
     bool CheckAddinsOnLoad() const { return FCheckAddinsOnLoad; }
     void SetCheckAddinsOnLoad(bool Value);
+    // The column the list was last sorted by (0 "Description", 1 "File
+    // Name") and its direction; column 0 ascending is the groups' own order.
+    int SortColumn() const { return FSortColumn; }
+    bool SortAscending() const { return FSortAscending; }
+    void SetSort(int Column, bool Ascending);
 
     const std::wstring& RecentOpenPath() const { return FRecentOpenPath; }
     void SetRecentOpenPath(const std::wstring& Value);
@@ -205,6 +211,8 @@ private:
     bool FMoreOptionsChanged = false;
     bool FReviewBeforeApply = false;
     bool FCheckAddinsOnLoad = false;
+    int FSortColumn = 0;
+    bool FSortAscending = true;
     TOptionsData FOptions;
     TPositionData FPosition{};
     TFileVersion FCurrentVersion;
@@ -222,3 +230,7 @@ private:
 
 // The program's single options object (null until the main window creates it).
 extern TOptions* Options;
+
+// The required plugins as stored (or the default list), for the commands,
+// which run without the options object and write no settings.
+TNameList StoredRequiredPlugins();

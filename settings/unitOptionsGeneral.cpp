@@ -87,3 +87,13 @@ void TOptions::SetReviewBeforeApply(bool Value)
     FReviewBeforeApply = Value;
     FMoreOptionsChanged = true;
 }
+
+void TOptions::SetSort(int Column, bool Ascending)
+{
+    Column = Column == 1 ? 1 : 0;
+    if (FSortColumn == Column && FSortAscending == Ascending)
+        return;
+    FSortColumn = Column;
+    FSortAscending = Ascending;
+    FMoreOptionsChanged = true;
+}

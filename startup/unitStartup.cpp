@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "common/unitArguments.h"
+#include "startup/unitMessages.h"
 #include "startup/unitRegistry.h"
 #include "startup/unitStudio.h"
 
@@ -25,7 +26,7 @@ bool IsSwitch(const wchar_t* argument)
 struct THandOver {
     COPYDATASTRUCT Request{};
     UINT TimeoutMs = HandOverTimeoutMs;
-    bool Accepted = false;
+    THandOverResult Result = THandOverResult::Declined;
 };
 
 BOOL CALLBACK HandOverProc(HWND window, LPARAM data)
@@ -37,12 +38,12 @@ BOOL CALLBACK HandOverProc(HWND window, LPARAM data)
     // time it counts as declined and the next window is asked.
     DWORD_PTR reply = 0;
     if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&handOver->Request),
-                            SMTO_ABORTIFHUNG | SMTO_BLOCK, handOver->TimeoutMs, &reply) != 0 &&
-        reply != 0) {
-        handOver->Accepted = true;
-        return FALSE;
-    }
-    return TRUE;
+                            SMTO_ABORTIFHUNG | SMTO_BLOCK, handOver->TimeoutMs, &reply) == 0 ||
+        reply == static_cast<DWORD_PTR>(HandOverDeclined))
+        return TRUE;
+    handOver->Result =
+        reply == static_cast<DWORD_PTR>(HandOverRefused) ? THandOverResult::Refused : THandOverResult::Taken;
+    return FALSE;
 }
 
 } // namespace
@@ -80,7 +81,7 @@ bool IsProgramWindow(HWND window)
     return GetPropW(window, ProgramWindowProperty) != nullptr;
 }
 
-bool HandOverToInstance(UINT TimeoutMs)
+THandOverResult OfferToInstance(UINT TimeoutMs)
 {
     THandOver handOver;
     handOver.TimeoutMs = TimeoutMs;
@@ -90,7 +91,29 @@ bool HandOverToInstance(UINT TimeoutMs)
         handOver.Request.lpData = CmdLineFileBuffer;
     }
     EnumWindows(HandOverProc, reinterpret_cast<LPARAM>(&handOver));
-    return handOver.Accepted;
+    return handOver.Result;
+}
+
+bool HandOverToInstance(UINT TimeoutMs)
+{
+    return OfferToInstance(TimeoutMs) == THandOverResult::Taken;
+}
+
+std::wstring HandOverRefusedText()
+{
+    return std::wstring(ProgramCaption) +
+           L" is already running and cannot open this file now: finish what is open in its window, then open the "
+           L"file again.";
+}
+
+void ExpandCmdLineFile()
+{
+    if (!CmdLineFile)
+        return;
+    wchar_t full[CmdLineFileBufferLength] = {};
+    const DWORD length = GetFullPathNameW(CmdLineFileBuffer, CmdLineFileBufferLength - 1, full, nullptr);
+    if (length > 0 && length < CmdLineFileBufferLength - 1)
+        lstrcpynW(CmdLineFileBuffer, full, CmdLineFileBufferLength - 1);
 }
 
 void ParseCmdLineFile(const wchar_t* commandLine)
@@ -128,5 +151,16 @@ bool StartupCheck(TInstanceMarker& marker)
     // the default opens its own window.
     if (FirstInstance || StartupSettings.MultipleInstances != 0 || !IsDefaultStudioEnvironment())
         return true;
-    return !HandOverToInstance();
+    // The running window opens the file in its own folder's terms otherwise.
+    ExpandCmdLineFile();
+    switch (OfferToInstance()) {
+    case THandOverResult::Taken:
+        return false;
+    case THandOverResult::Refused:
+        ShowDetailedMessage(CmdLineFile ? CmdLineFile : L"", HandOverRefusedText(), MB_ICONINFORMATION);
+        return false;
+    case THandOverResult::Declined:
+        break;
+    }
+    return true;
 }

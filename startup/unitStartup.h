@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "common/unitHandles.h"
 #include "common/unitIdentity.h"
@@ -48,10 +49,29 @@ bool IsProgramWindow(HWND window);
 // before the start goes on without it.
 inline constexpr UINT HandOverTimeoutMs = 3000;
 
+// A running main window's replies to the hand-over request: declined (the
+// start goes on with a window of its own, as for another IDE environment),
+// taken over (the running window shows or opens the file), or refused for
+// now (it is still starting or a dialog of it is open: a window of its own
+// would show the same lists, so the start ends with a message).
+inline constexpr LRESULT HandOverDeclined = 0;
+inline constexpr LRESULT HandOverTaken = 1;
+inline constexpr LRESULT HandOverRefused = 2;
+
+enum class THandOverResult { Declined, Taken, Refused };
+
 // Sends the hand-over request (WM_COPYDATA with the command-line file) to
-// every running main window until one accepts; true when one did. A window
-// that does not answer within TimeoutMs (or is hung) counts as declining.
+// every running main window until one takes it or refuses it. A window that
+// does not answer within TimeoutMs (or is hung) counts as declining.
+THandOverResult OfferToInstance(UINT TimeoutMs = HandOverTimeoutMs);
+// True when a running window took the start over.
 bool HandOverToInstance(UINT TimeoutMs = HandOverTimeoutMs);
+
+// What the start says when a running window refused its file for now.
+std::wstring HandOverRefusedText();
+// The command-line file made absolute here, for a window that runs in
+// another current folder; left as typed when it cannot be.
+void ExpandCmdLineFile();
 
 // Takes the first argument after the program's own name that begins with
 // neither '-' nor '/' as CmdLineFile (cut to 259 characters); none otherwise.

@@ -115,7 +115,7 @@ bool IsStudioRunning()
 bool WaitForStudioClosed()
 {
     while (IsStudioRunning()) {
-        if (ShowMessageBox(L"Please close all RAD Studio 10 instances and click OK to continue.",
+        if (ShowMessageBox(L"Please close all RAD Studio 10.3 instances and click OK to continue.",
                            MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
             return true;
     }

@@ -249,8 +249,21 @@ void TControl::PlaceAtDpi()
     if (!FHasDesignBounds || !FForm)
         return;
     RECT rect = DesignRect();
-    SetBounds(FForm->Scale(rect.left), FForm->Scale(rect.top), FForm->Scale(rect.right - rect.left),
-              FForm->Scale(rect.bottom - rect.top));
+    int left = FForm->Scale(rect.left), top = FForm->Scale(rect.top);
+    int width = FForm->Scale(rect.right - rect.left), height = FForm->Scale(rect.bottom - rect.top);
+    if (Anchors != akTopLeft && FParent == FForm) {
+        const SIZE growth = FForm->DesignGrowth();
+        if (Anchors & akRight)
+            (Anchors & akLeft ? width : left) += growth.cx;
+        if (Anchors & akBottom)
+            (Anchors & akTop ? height : top) += growth.cy;
+    }
+    SetBounds(left, top, width, height);
+}
+
+std::wstring TControl::HintAt(POINT) const
+{
+    return Hint;
 }
 
 bool TControl::CreateHandle()

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "toolkit/tkClasses.h"
 #include "toolkit/tkGraphics.h"
@@ -104,6 +105,16 @@ TControlArgs SharedControlArgs(const TArgs& Args)
     return shared;
 }
 
+// The edges of its form that a control keeps its distance to as the form
+// grows beyond its design size (a set of these flags).
+using TAnchors = unsigned;
+inline constexpr TAnchors akLeft = 1;
+inline constexpr TAnchors akTop = 2;
+inline constexpr TAnchors akRight = 4;
+inline constexpr TAnchors akBottom = 8;
+inline constexpr TAnchors akTopLeft = akLeft | akTop;
+inline constexpr TAnchors akAll = akLeft | akTop | akRight | akBottom;
+
 // A child window of a form. Its parent is the form or a group box (whose
 // children still are the form's windows, placed relative to the box).
 class TControl : public TWinControl {
@@ -125,6 +136,13 @@ public:
     // Shown in the application's hint window while the mouse rests on the
     // control; empty: none.
     std::wstring Hint;
+    // The hint for a point of the client area (a control whose parts say
+    // different things); the default is Hint wherever the mouse rests.
+    virtual std::wstring HintAt(POINT Client) const;
+    // Which edges of the form the control follows when the form is larger
+    // than its design size; only for controls placed on the form itself by
+    // design bounds. Before the form is resized.
+    TAnchors Anchors = akTopLeft;
     TKeyEvent OnKeyDown;
     // MousePos in client coordinates, or (-1, -1) from the keyboard.
     std::function<void(TComponent* Sender, POINT MousePos, bool& Handled)> OnContextPopup;
@@ -367,6 +385,31 @@ public:
 protected:
     void CreateParams(TControlParams& Params) override;
     LRESULT ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+// A status bar of parts placed by its form (it neither places nor sizes
+// itself); the last part reaches to the bar's right end.
+class TStatusBar : public TControl {
+public:
+    explicit TStatusBar(TWinControl* Parent);
+
+    // The parts' widths in pixels; the last one takes the rest.
+    void SetParts(const std::vector<int>& Widths);
+    int PartCount() const { return static_cast<int>(FTexts.size()); }
+    void SetPartText(int Part, const std::wstring& Text);
+    const std::wstring& PartText(int Part) const;
+    // The height that shows the form's font whole.
+    int PreferredHeight() const;
+
+protected:
+    void CreateParams(TControlParams& Params) override;
+    void HandleCreated() override;
+
+private:
+    void ApplyParts();
+
+    std::vector<int> FWidths;
+    std::vector<std::wstring> FTexts;
 };
 
 // The size grip drawn in a resizable form's lower right corner. It lies at

@@ -2,6 +2,7 @@
 // and its controls' windows, the font they share, and destroying them.
 #include "toolkit/tkForms.h"
 
+#include <algorithm>
 #include <set>
 
 #include "toolkit/tkApplication.h"
@@ -26,10 +27,13 @@ LRESULT CALLBACK FormWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
+TFormSizeStore FormSizeStore;
+
 TForm::TForm(TForm* Owner, const TFormArgs& Args)
     : KeyPreview(Args.KeyPreview), FOwner(Owner), FWindowClassName(Args.WindowClassName),
       FBorderStyle(Args.BorderStyle), FPosition(Args.Position), FDesignClientWidth(Args.DesignClientWidth),
-      FDesignClientHeight(Args.DesignClientHeight), FMenu(Args.Menu), FDpi(GetSystemDpi())
+      FDesignClientHeight(Args.DesignClientHeight), FMenu(Args.Menu), FRememberSize(Args.RememberSize),
+      FDpi(GetSystemDpi())
 {
     FVisible = false;
     FCaption = Args.Caption;
@@ -37,6 +41,9 @@ TForm::TForm(TForm* Owner, const TFormArgs& Args)
     Font.SetDpi(FDpi);
     Font.OnChange = [this] { ApplyFont(); };
     Application.AddForm(this);
+    // Made first, so its window is the first and lies under all the others.
+    if (FBorderStyle == bsSizeableDialog)
+        FGrip = std::make_unique<TSizeGrip>(this);
 }
 
 TForm::~TForm()
@@ -75,6 +82,10 @@ void TForm::CreateParams(TCreateParams& Params)
     Params.Caption = FCaption;
     if (FBorderStyle == bsDialog) {
         Params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_MODALFRAME;
+        Params.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    } else if (FBorderStyle == bsSizeableDialog) {
+        // A dialog's caption without an icon, and a frame to drag.
+        Params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
         Params.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
     } else {
         Params.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -176,6 +187,8 @@ bool TForm::AfterConstruction()
     FCreating = false;
     if (!created)
         return false;
+    if (FBorderStyle == bsSizeableDialog)
+        SetUpSizeableDialog();
     if (OnCreate)
         OnCreate(this);
     return true;
@@ -183,6 +196,7 @@ bool TForm::AfterConstruction()
 
 void TForm::BeforeDestruction()
 {
+    StoreSize();
     if (OnDestroy)
         OnDestroy(this);
     if (FHandle)
@@ -196,4 +210,44 @@ void TForm::ApplyFont()
             SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
             control->FontChanged(Font.Handle());
         }
+}
+
+// ---- Sizeable dialogs ------------------------------------------------------------
+
+SIZE TForm::DesignGrowth() const
+{
+    if (!FHandle || FDesignClientWidth <= 0 || FDesignClientHeight <= 0)
+        return {0, 0};
+    return {std::max(0, ClientWidth() - Scale(FDesignClientWidth)),
+            std::max(0, ClientHeight() - Scale(FDesignClientHeight))};
+}
+
+void TForm::SetUpSizeableDialog()
+{
+    // Never smaller than designed: every control keeps its room.
+    RECT window{};
+    GetWindowRect(FHandle, &window);
+    MinWidth = window.right - window.left;
+    MinHeight = window.bottom - window.top;
+    SIZE stored{};
+    if (FRememberSize && FormSizeStore.Read && FormSizeStore.Read(FWindowClassName, stored) && stored.cx > 0
+        && stored.cy > 0)
+        SetClientSize(std::max(Scale(int(stored.cx)), ClientWidth()), std::max(Scale(int(stored.cy)), ClientHeight()));
+    LayOutAnchored();
+}
+
+void TForm::LayOutAnchored()
+{
+    for (TControl* control : FControls)
+        if (control->Anchors != akTopLeft && control->HandleAllocated())
+            control->PlaceAtDpi();
+    if (FGrip)
+        FGrip->PlaceInCorner();
+}
+
+void TForm::StoreSize()
+{
+    if (!FRememberSize || !FShown || !FHandle || !FormSizeStore.Write || IsIconic(FHandle))
+        return;
+    FormSizeStore.Write(FWindowClassName, {MulDiv(ClientWidth(), 96, int(FDpi)), MulDiv(ClientHeight(), 96, int(FDpi))});
 }

@@ -11,6 +11,7 @@
 // Sizes in the forms' code are pixels at 96 DPI, passed through Scale().
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,17 @@
 enum TPosition { poDesigned, poDefaultPosOnly, poScreenCenter, poOwnerFormCenter };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
-enum TBorderStyle { bsSizeable, bsDialog };
+// bsSizeableDialog: a dialog whose frame can be dragged; it is never
+// smaller than its design size and carries a size grip.
+enum TBorderStyle { bsSizeable, bsDialog, bsSizeableDialog };
+
+// Where forms that remember their size keep it: client sizes at 96 DPI by
+// window class name. Filled by the program; empty hooks keep nothing.
+struct TFormSizeStore {
+    std::function<bool(const std::wstring& Name, SIZE& Size)> Read;
+    std::function<void(const std::wstring& Name, SIZE Size)> Write;
+};
+extern TFormSizeStore FormSizeStore;
 
 struct TCreateParams {
     std::wstring WinClassName;
@@ -47,6 +58,9 @@ struct TFormArgs {
     TMainMenu* Menu = nullptr;
     // The form sees key presses before its controls.
     bool KeyPreview = false;
+    // The client size the user gave it comes back the next time (through
+    // FormSizeStore, under the window class name).
+    bool RememberSize = false;
 };
 
 class TForm : public TWinControl {
@@ -80,6 +94,9 @@ public:
     UINT Dpi() const { return FDpi; }
     // A length given at 96 DPI in this window's pixels.
     int Scale(int Pixels) const { return ScaleValue(Pixels, FDpi); }
+    // How much larger than its design size the client area is now (pixels);
+    // the anchored controls follow by as much.
+    SIZE DesignGrowth() const;
     void SetClientSize(int W, int H);
 
     // Creates the window and the controls, then runs OnCreate.
@@ -134,6 +151,11 @@ protected:
 private:
     void PutGroupBoxesUnderTheirControls();
     friend LRESULT CALLBACK FormWndProc(HWND, UINT, WPARAM, LPARAM);
+    // Sizeable dialogs: the smallest size, the remembered one, and the
+    // anchored controls and grip placed for the present size.
+    void SetUpSizeableDialog();
+    void LayOutAnchored();
+    void StoreSize();
 
     bool RegisterWindowClass(const TCreateParams& Params);
     void ApplyFont();
@@ -150,6 +172,8 @@ private:
     int FDesignClientWidth;
     int FDesignClientHeight;
     TMainMenu* FMenu;
+    bool FRememberSize;
+    std::unique_ptr<TSizeGrip> FGrip;
     UINT FDpi;
     bool FCreating = false;
     bool FShown = false;

@@ -58,6 +58,10 @@ void TForm::DpiChanged(UINT Dpi, const RECT* Suggested)
 {
     UINT old = FDpi;
     FDpi = Dpi;
+    if (FBorderStyle == bsSizeableDialog) {
+        MinWidth = MulDiv(MinWidth, int(Dpi), int(old));
+        MinHeight = MulDiv(MinHeight, int(Dpi), int(old));
+    }
     Font.SetDpi(Dpi);
     for (TControl* control : FControls) {
         control->DpiChanged(old, Dpi);
@@ -115,8 +119,11 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
         Application.MenuLoopLeft();
         break;
     case WM_SIZE:
-        if (!FCreating && OnResize)
-            OnResize(this);
+        if (!FCreating) {
+            LayOutAnchored();
+            if (OnResize)
+                OnResize(this);
+        }
         return 0;
     case WM_SHOWWINDOW:
         if (wParam && !FCreating && OnShow)

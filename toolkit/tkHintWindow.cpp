@@ -320,7 +320,8 @@ LRESULT THintWindow::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
 namespace {
 
 // Follows the mouse over the program's controls and shows the hint of the
-// one it rests on.
+// one it rests on: of the part it rests on, for a control whose parts say
+// different things.
 class THintShower {
 public:
     void Message(const MSG& Msg);
@@ -328,17 +329,23 @@ public:
     THintWindow* Window() const { return FWindow.get(); }
 
 private:
-    static TControl* ControlUnderCursor();
-    void Track(TControl* Control);
+    // A control under the mouse and what it says there.
+    struct TTarget {
+        TControl* Control = nullptr;
+        std::wstring Text;
+        bool operator==(const TTarget&) const = default;
+    };
+    static TTarget TargetUnderCursor();
+    void Track(const TTarget& Target);
     void Show();
     void Hide();
     void StartTimer(UINT Ms);
     void StopTimer();
 
     std::unique_ptr<THintWindow> FWindow;
-    TControl* FControl = nullptr; // the control under the mouse that has a hint
+    TTarget FTarget;         // what the mouse rests on that has a hint
     bool FShowing = false;
-    bool FCancelled = false;       // a click or key ended this control's hint
+    bool FCancelled = false; // a click or key ended this hint
     DWORD FShownAt = 0;
     UINT_PTR FTimer = 0;
 };
@@ -355,11 +362,11 @@ void HintMessage(const MSG& Msg)
     HintShower.Message(Msg);
 }
 
-TControl* THintShower::ControlUnderCursor()
+THintShower::TTarget THintShower::TargetUnderCursor()
 {
     POINT cursor{};
     if (!GetCursorPos(&cursor))
-        return nullptr;
+        return {};
     HWND wnd = WindowFromPoint(cursor);
     // Labels let the mouse through to their form: look for them there.
     if (wnd && TForm::FromHandle(wnd)) {
@@ -368,7 +375,14 @@ TControl* THintShower::ControlUnderCursor()
         wnd = ChildWindowFromPointEx(wnd, client, CWP_SKIPINVISIBLE);
     }
     TControl* control = wnd ? FindControl(wnd) : nullptr;
-    return control && !control->Hint.empty() ? control : nullptr;
+    if (!control || !control->HandleAllocated())
+        return {};
+    POINT client = cursor;
+    ScreenToClient(control->Handle(), &client);
+    std::wstring text = control->HintAt(client);
+    if (text.empty())
+        return {};
+    return {control, std::move(text)};
 }
 
 void THintShower::Message(const MSG& Msg)
@@ -377,7 +391,7 @@ void THintShower::Message(const MSG& Msg)
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE:
         // Where the mouse is now: a late message must not undo a newer move.
-        Track(ControlUnderCursor());
+        Track(TargetUnderCursor());
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -387,7 +401,7 @@ void THintShower::Message(const MSG& Msg)
     case WM_MOUSEWHEEL:
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        if (FControl) {
+        if (FTarget.Control) {
             FCancelled = true;
             Hide();
             StopTimer();
@@ -396,15 +410,15 @@ void THintShower::Message(const MSG& Msg)
     }
 }
 
-void THintShower::Track(TControl* Control)
+void THintShower::Track(const TTarget& Target)
 {
-    if (Control == FControl)
+    if (Target == FTarget)
         return;
     const bool wasShowing = FShowing;
     Hide();
-    FControl = Control;
+    FTarget = Target;
     FCancelled = false;
-    if (!Control) {
+    if (!Target.Control) {
         StopTimer();
         return;
     }
@@ -413,11 +427,12 @@ void THintShower::Track(TControl* Control)
 
 void THintShower::Tick()
 {
-    TControl* control = ControlUnderCursor();
-    if (!FControl || control != FControl || FCancelled) {
+    const TTarget target = TargetUnderCursor();
+    if (!FTarget.Control || target != FTarget || FCancelled) {
         Hide();
         StopTimer();
-        FControl = FCancelled ? FControl : nullptr;
+        if (!FCancelled)
+            FTarget = {};
         return;
     }
     if (!FShowing) {
@@ -436,10 +451,10 @@ void THintShower::Show()
         FWindow = std::make_unique<THintWindow>();
     POINT cursor{};
     GetCursorPos(&cursor);
-    RECT rect = FWindow->CalcHintRect(GetSystemMetrics(SM_CXSCREEN), FControl->Hint);
+    RECT rect = FWindow->CalcHintRect(GetSystemMetrics(SM_CXSCREEN), FTarget.Text);
     // Under the cursor's picture, as the system's tool tips show.
     OffsetRect(&rect, cursor.x, cursor.y + GetSystemMetrics(SM_CYCURSOR) / 2);
-    FWindow->ActivateHint(rect, FControl->Hint);
+    FWindow->ActivateHint(rect, FTarget.Text);
     FShowing = true;
     FShownAt = GetTickCount();
 }

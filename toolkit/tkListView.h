@@ -9,12 +9,15 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/tkControls.h"
+#include "toolkit/tkHandles.h"
 
 // Where a point lies relative to the items (a set of these flags).
 using THitTests = unsigned;
@@ -32,6 +35,10 @@ struct TListColumn {
     std::wstring Caption;
     int DesignWidth = 50; // at 96 DPI, used when the list is created
     int Tag = 0;          // free for the form (the sort state)
+    // File names and keys: a text too long for the column loses its middle
+    // ("C:\Program Files\...\Bin\x.bpl"), never its end. Before the
+    // column is added.
+    bool PathEllipsis = false;
 };
 
 // Colours and font style of one item. A colour left empty keeps the one the
@@ -67,6 +74,15 @@ public:
     int ColumnWidth(int Column) const;
     // Width in pixels, or LVSCW_AUTOSIZE / LVSCW_AUTOSIZE_USEHEADER.
     void SetColumnWidth(int Column, int Width);
+    // A column put in before Index (existing items get empty texts in it),
+    // and one taken out with its texts.
+    TListColumn& InsertColumnAt(int Index, const std::wstring& Caption, int DesignWidth);
+    void DeleteColumn(int Index);
+    // The header's sort arrow on one column (every other loses it); a
+    // Column of -1 shows none.
+    void SetSortArrow(int Column, bool Ascending);
+    // The column whose header shows the arrow, or -1, and its direction.
+    int SortArrowColumn(bool* Ascending = nullptr) const;
 
     // Items.
     int Count() const;
@@ -151,6 +167,11 @@ public:
 
     bool HandleNotify(NMHDR& Header, LRESULT& Result) override;
     void InfoTip(NMLVGETINFOTIPW& Tip);
+    // A text cut off in its column, whole; empty where nothing is cut (and
+    // over an item that has a tip of its own).
+    std::wstring HintAt(POINT Client) const override;
+    // The text a column shows for an item at the column's present width.
+    std::wstring ShownText(int Index, int Column) const;
     POINT PopupPoint() const override;
     void DpiChanged(UINT OldDpi, UINT NewDpi) override;
     // Whether the list view has ever asked for the empty markup itself.
@@ -170,6 +191,22 @@ private:
     void ItemChanged(const NMLISTVIEW& Change);
     void ApplyDrawInfo(NMLVCUSTOMDRAW& Draw, const TItemDrawInfo& Info);
     void SetItemState(int Index, UINT State, UINT Mask);
+    bool IsPathColumn(int Column) const;
+    // The whole texts of path columns, by the item's lasting id and column.
+    std::uint64_t TextKey(int Index, int Column) const;
+    void ProvideText(NMLVDISPINFOW& Info);
+    void ForgetItem(int Index);
+    // Where the list gets the focus without a focused item, one comes.
+    void FocusAnItem();
+    struct TPathText {
+        std::wstring Text;
+        // The text shortened for a room, kept: the list asks again and again as it paints.
+        int Room = -1;
+        std::wstring Shown;
+    };
+    mutable std::unordered_map<std::uint64_t, TPathText> FPathTexts;
+    // Where path texts are measured as they are painted: made once.
+    mutable TOwnedMemoryDC FMeasureDC;
 
     int FUpdateCount = 0;
     bool FInserting = false;

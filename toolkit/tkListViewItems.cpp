@@ -47,16 +47,43 @@ int TListView::InsertItem(int Index, const std::wstring& Caption, void* Data, bo
 
 bool TListView::DeleteItem(int Index)
 {
+    ForgetItem(Index);
     return Perform(LVM_DELETEITEM, WPARAM(Index)) != 0;
 }
 
 void TListView::Clear()
 {
+    FPathTexts.clear();
     Perform(LVM_DELETEALLITEMS);
+}
+
+bool TListView::IsPathColumn(int Column) const
+{
+    return Column > 0 && Column < int(Columns.size()) && Columns[size_t(Column)].PathEllipsis;
+}
+
+std::uint64_t TListView::TextKey(int Index, int Column) const
+{
+    // The id stays with the item when others come and go or the list is sorted.
+    const auto id = static_cast<std::uint64_t>(Perform(LVM_MAPINDEXTOID, WPARAM(Index)));
+    return id << 8 | static_cast<std::uint64_t>(Column);
+}
+
+void TListView::ForgetItem(int Index)
+{
+    if (FPathTexts.empty())
+        return;
+    for (int column = 1; column < int(Columns.size()); ++column)
+        if (IsPathColumn(column))
+            FPathTexts.erase(TextKey(Index, column));
 }
 
 std::wstring TListView::SubItem(int Index, int Column) const
 {
+    if (IsPathColumn(Column)) {
+        const auto found = FPathTexts.find(TextKey(Index, Column));
+        return found == FPathTexts.end() ? std::wstring() : found->second.Text;
+    }
     std::wstring text(1024, L'\0');
     LVITEMW item{};
     item.iSubItem = Column;
@@ -71,6 +98,11 @@ void TListView::SetSubItem(int Index, int Column, const std::wstring& Text)
     LVITEMW item{};
     item.iSubItem = Column;
     item.pszText = const_cast<wchar_t*>(Text.c_str());
+    if (IsPathColumn(Column)) {
+        // Asked for as it is painted, shortened to the width it gets then.
+        FPathTexts[TextKey(Index, Column)] = TPathText{Text, -1, {}};
+        item.pszText = LPSTR_TEXTCALLBACKW;
+    }
     Perform(LVM_SETITEMTEXTW, WPARAM(Index), reinterpret_cast<LPARAM>(&item));
 }
 

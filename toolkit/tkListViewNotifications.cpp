@@ -4,6 +4,9 @@
 
 #include "toolkit/tkForms.h"
 
+#include <algorithm>
+#include <cwchar>
+
 bool TListView::HandleNotify(NMHDR& Header, LRESULT& Result)
 {
     Result = 0;
@@ -15,8 +18,12 @@ bool TListView::HandleNotify(NMHDR& Header, LRESULT& Result)
         return true;
     case LVN_GETDISPINFOW:
     case LVN_GETDISPINFOA: {
-        // Only the image and the overlay are asked for; both layouts agree up to them.
+        // The image, the overlay and the texts of path columns are asked
+        // for; both layouts agree up to them, and only the wide one asks for
+        // text (the window is a Unicode one).
         auto& item = reinterpret_cast<NMLVDISPINFOW&>(Header).item;
+        if (Header.code == LVN_GETDISPINFOW && (item.mask & LVIF_TEXT) && IsPathColumn(item.iSubItem))
+            ProvideText(reinterpret_cast<NMLVDISPINFOW&>(Header));
         if (item.mask & LVIF_IMAGE)
             item.iImage = OnGetImageIndex ? OnGetImageIndex(this, item.iItem) : I_IMAGENONE;
         if ((item.mask & LVIF_STATE) && FOverlayCallback) {
@@ -52,6 +59,89 @@ bool TListView::HandleNotify(NMHDR& Header, LRESULT& Result)
     }
     }
     return false;
+}
+
+std::wstring TListView::ShownText(int Index, int Column) const
+{
+    if (!IsPathColumn(Column) || !FHandle)
+        return SubItem(Index, Column);
+    const auto found = FPathTexts.find(TextKey(Index, Column));
+    if (found == FPathTexts.end() || found->second.Text.empty())
+        return {};
+    TPathText& path = found->second;
+    // The room the list view gives a sub-item's text: its column less the
+    // margins it keeps on both sides.
+    const int room = std::max(ColumnWidth(Column) - (ParentForm() ? ParentForm()->Scale(12) : 12), 0);
+    if (path.Room == room)
+        return path.Shown;
+    if (!FMeasureDC) {
+        TWindowDC screen(nullptr);
+        FMeasureDC.Reset(CreateCompatibleDC(screen));
+    }
+    const HDC dc = FMeasureDC.Get();
+    TSelectObject font(dc, reinterpret_cast<HGDIOBJ>(Perform(WM_GETFONT)));
+    const std::wstring& text = path.Text;
+    path.Room = room;
+    SIZE extent{};
+    if (GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent) && extent.cx <= room) {
+        path.Shown = text;
+        return path.Shown;
+    }
+    std::wstring shown = text;
+    shown.resize(text.size() + 8);
+    RECT rect{0, 0, room, 100};
+    // DT_MODIFYSTRING writes the shortened text over the buffer, ellipsis included.
+    DrawTextW(dc, shown.data(), int(text.size()), &rect,
+              DT_PATH_ELLIPSIS | DT_MODIFYSTRING | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    shown.resize(wcsnlen(shown.c_str(), shown.size()));
+    path.Shown = std::move(shown);
+    return path.Shown;
+}
+
+void TListView::ProvideText(NMLVDISPINFOW& Info)
+{
+    auto& item = Info.item;
+    if (!item.pszText || item.cchTextMax <= 0)
+        return;
+    const std::wstring shown = ShownText(item.iItem, item.iSubItem);
+    lstrcpynW(item.pszText, shown.c_str(), item.cchTextMax);
+}
+
+std::wstring TListView::HintAt(POINT Client) const
+{
+    if (!FHandle)
+        return Hint;
+    LVHITTESTINFO hit{};
+    hit.pt = Client;
+    if (Perform(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) < 0 || hit.iItem < 0
+        || !(hit.flags & LVHT_ONITEM))
+        return Hint;
+    // An item with a tip of its own shows that one.
+    if (OnGetInfoTip && !OnGetInfoTip(const_cast<TListView*>(this), hit.iItem).empty())
+        return {};
+    const int column = hit.iSubItem;
+    const std::wstring text = SubItem(hit.iItem, column);
+    if (text.empty())
+        return Hint;
+    if (IsPathColumn(column))
+        return ShownText(hit.iItem, column) != text ? text : Hint;
+    RECT label = ItemRect(hit.iItem, LVIR_LABEL);
+    if (column > 0) {
+        // LVM_GETSUBITEMRECT takes the sub-item in top and the part in left.
+        label = {LVIR_LABEL, column, 0, 0};
+        Perform(LVM_GETSUBITEMRECT, WPARAM(hit.iItem), reinterpret_cast<LPARAM>(&label));
+    }
+    const int width = int(Perform(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    const int margins = ParentForm() ? ParentForm()->Scale(12) : 12;
+    return width + margins > label.right - label.left ? text : Hint;
+}
+
+void TListView::FocusAnItem()
+{
+    if (Count() == 0 || ItemFocused() >= 0)
+        return;
+    const int selected = NextSelected();
+    SetItemFocused(selected >= 0 ? selected : 0);
 }
 
 void TListView::InfoTip(NMLVGETINFOTIPW& Tip)
@@ -151,7 +241,16 @@ LRESULT TListView::ControlProc(UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_SETFONT: {
         LRESULT result = DefaultProc(Msg, wParam, lParam);
+        // Another font, other widths: the shortened texts are measured anew.
+        for (auto& [key, path] : FPathTexts)
+            path.Room = -1;
         FBoldFont.Reset(CreateBoldFont(reinterpret_cast<HFONT>(wParam)));
+        return result;
+    }
+    case WM_SETFOCUS: {
+        const LRESULT result = DefaultProc(Msg, wParam, lParam);
+        // Space and the arrows then work on an item the user can see.
+        FocusAnItem();
         return result;
     }
     case WM_SIZE:

@@ -206,7 +206,7 @@ void TMenuItem::RebuildHandle()
             separatorPending = false;
         }
         std::wstring text = item->Caption;
-        if (std::wstring keys = ShortCutToText(item->ShortCut); !keys.empty())
+        if (std::wstring keys = ShortCutToText(item->ShortCut ? item->ShortCut : item->KeyHint); !keys.empty())
             text += L"\t" + keys;
         MENUITEMINFOW info{};
         info.cbSize = sizeof(info);

@@ -30,6 +30,10 @@ public:
 
     std::wstring Caption;
     TShortCut ShortCut = 0;
+    // A key shown beside the caption (when there is no ShortCut) that the
+    // control with the focus handles itself: never run from the menu, so
+    // that an edit box keeps its own Ctrl+C and Del.
+    TShortCut KeyHint = 0;
     bool Enabled = true;
     bool Checked = false;
     bool RadioItem = false;

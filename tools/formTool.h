@@ -16,18 +16,18 @@ class TToolForm : public TForm {
 public:
     explicit TToolForm(TForm* Owner);
 
-    TCheckBox shkSeparator{this, {.Caption = L"Separator", .Bounds = {12, 12, 200, 17}}};
-    TLabel lblCaption{this, {.Caption = L"Title:", .Bounds = {12, 41, 0, 0}}};
+    TCheckBox shkSeparator{this, {.Caption = L"&Separator", .Bounds = {12, 12, 200, 17}}};
+    TLabel lblCaption{this, {.Caption = L"&Title:", .Bounds = {12, 41, 0, 0}}};
     TEdit edtCaption{this, {.Bounds = {12, 58, 376, 21}, .MaxLength = 100}};
-    TLabel lblCommand{this, {.Caption = L"Command:", .Bounds = {12, 89, 0, 0}}};
+    TLabel lblCommand{this, {.Caption = L"&Command:", .Bounds = {12, 89, 0, 0}}};
     TEdit edtCommand{this, {.Bounds = {12, 106, 295, 21}, .MaxLength = 260}};
-    TButton btnCommand{this, {.Caption = L"Browse...", .Bounds = {313, 104, 75, 25}}};
-    TLabel lblDirectory{this, {.Caption = L"Working directory:", .Bounds = {12, 137, 0, 0}}};
+    TButton btnCommand{this, {.Caption = L"&Browse...", .Bounds = {313, 104, 75, 25}}};
+    TLabel lblDirectory{this, {.Caption = L"&Working directory:", .Bounds = {12, 137, 0, 0}}};
     TEdit edtDirectory{this, {.Bounds = {12, 154, 295, 21}, .MaxLength = 260}};
-    TButton btnDirectory{this, {.Caption = L"Browse...", .Bounds = {313, 152, 75, 25}}};
-    TLabel lblParameters{this, {.Caption = L"Parameters:", .Bounds = {12, 185, 0, 0}}};
+    TButton btnDirectory{this, {.Caption = L"B&rowse...", .Bounds = {313, 152, 75, 25}}};
+    TLabel lblParameters{this, {.Caption = L"&Parameters:", .Bounds = {12, 185, 0, 0}}};
     TEdit edtParameters{this, {.Bounds = {12, 202, 376, 21}, .MaxLength = 260}};
-    TButton btnTest{this, {.Caption = L"Test", .Bounds = {12, 284, 75, 25}}};
+    TButton btnTest{this, {.Caption = L"T&est", .Bounds = {12, 284, 75, 25}}};
     TButton btnOk{this, {.Caption = L"OK", .Bounds = {232, 284, 75, 25}, .Default = true, .ModalResult = mrOk}};
     TButton btnCancel{this,
                       {.Caption = L"Cancel", .Bounds = {313, 284, 75, 25}, .Cancel = true, .ModalResult = mrCancel}};

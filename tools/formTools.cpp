@@ -25,11 +25,16 @@ TMenuItem* AddItem(TMenuItem& Parent, const std::wstring& Caption, const TNotify
 TToolsForm::TToolsForm(TForm* Owner)
     : TForm(Owner, {.Caption = L"External Tools",
                     .WindowClassName = L"TToolsForm",
-                    .BorderStyle = bsDialog,
+                    .BorderStyle = bsSizeableDialog,
                     .Position = poOwnerFormCenter,
                     .DesignClientWidth = 380,
-                    .DesignClientHeight = 300})
+                    .DesignClientHeight = 300,
+                    .RememberSize = true})
 {
+    lstTools.Anchors = akAll;
+    for (TButton* button : {&btnAdd, &btnEdit, &btnDelete, &btnMoveUp, &btnMoveDown})
+        button->Anchors = akTop | akRight;
+    btnClose.Anchors = akRight | akBottom;
     lstTools.Checkboxes = true;
     lstTools.RowSelect = true;
     lstTools.HideSelection = false;
@@ -55,6 +60,7 @@ TToolsForm::TToolsForm(TForm* Owner)
     CreatePopupMenu();
     OnCreate = [this](TComponent*) { FormCreate(); };
     OnClose = [this](TComponent*, TCloseAction&) { FormClose(); };
+    OnResize = [this](TComponent*) { FormResize(); };
     // The two image buttons tell what they do.
     btnMoveUp.Hint = L"Move Up";
     btnMoveDown.Hint = L"Move Down";
@@ -93,6 +99,18 @@ void TToolsForm::CreateImages()
     CreateArrowImage(imlMoveUpDisabled, arrow, true, false);
     CreateArrowImage(imlMoveDownEnabled, arrow, false, true);
     CreateArrowImage(imlMoveDownDisabled, arrow, false, false);
+}
+
+void TToolsForm::FormResize()
+{
+    if (!lstTools.HandleAllocated() || lstTools.Count() == 0)
+        return;
+    // The column and the separators' lines reach across the list's new width.
+    FSeparator.clear();
+    for (int i = 0; i < lstTools.Count(); ++i)
+        if (ItemTool(i) && ItemTool(i)->Data.Separator)
+            lstTools.SetItemCaption(i, GetSeparatorCaption());
+    lstTools.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 void TToolsForm::FormClose()

@@ -16,9 +16,9 @@ public:
     explicit TToolsForm(TForm* Owner);
 
     TListView lstTools{this, {.Bounds = {8, 8, 281, 284}, .PopupMenu = &mnuTools}};
-    TButton btnAdd{this, {.Caption = L"Add...", .Bounds = {297, 8, 75, 25}}};
-    TButton btnEdit{this, {.Caption = L"Edit...", .Bounds = {297, 39, 75, 25}}};
-    TButton btnDelete{this, {.Caption = L"Delete", .Bounds = {297, 70, 75, 25}}};
+    TButton btnAdd{this, {.Caption = L"&Add...", .Bounds = {297, 8, 75, 25}}};
+    TButton btnEdit{this, {.Caption = L"&Edit...", .Bounds = {297, 39, 75, 25}}};
+    TButton btnDelete{this, {.Caption = L"&Delete", .Bounds = {297, 70, 75, 25}}};
     TButton btnMoveUp{this, {.Bounds = {297, 110, 34, 25}, .Enabled = false}};
     TButton btnMoveDown{this, {.Bounds = {338, 110, 34, 25}, .Enabled = false}};
     TButton btnClose{this,
@@ -54,6 +54,7 @@ private:
     void CreatePopupMenu();
     void FormCreate();
     void FormClose();
+    void FormResize();
     void CreateImages();
 
     void FillList();

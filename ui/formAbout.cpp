@@ -28,7 +28,7 @@ std::wstring VersionLine(const TFileVersion& Version)
 }
 
 TAboutForm::TAboutForm(TForm* Owner, std::wstring VersionFile)
-    : TForm(Owner, {.Caption = L"About D10.1 Vorlane",
+    : TForm(Owner, {.Caption = L"About D10.3 Vorlane",
                     .WindowClassName = L"TAboutForm",
                     .BorderStyle = bsDialog,
                     .Position = poOwnerFormCenter,

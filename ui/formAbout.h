@@ -36,7 +36,7 @@ public:
                          .Cancel = true,
                          .ModalResult = mrOk}};
     TImage imgIcon{this, {.Bounds = {20, 18, 32, 32}, .Cursor = IDC_HAND}};
-    TLabel lblProduct{this, {.Caption = L"D10.1 Vorlane", .Bounds = {72, 18, 0, 0}}};
+    TLabel lblProduct{this, {.Caption = L"D10.3 Vorlane", .Bounds = {72, 18, 0, 0}}};
     TLabel lblVersion{this, {.Bounds = {72, 34, 0, 0}}};
     TLinkLabel lblCopyright{this, {.Caption = L"\u00A9 2016-2026 <a>The Vorlane Makers</a>",
                                    .Bounds = {72, 50, 199, 17}}};

@@ -54,8 +54,8 @@ TMainForm::TMainForm()
 
     SetUpPluginList(lstPlugins);
     lstPlugins.AddColumn(L"Description", 500);
-    lstPlugins.AddColumn(L"File Name", 240);
-    lstPlugins.EmptyText = L"There are no plugins to display";
+    lstPlugins.AddColumn(L"File Name", 240).PathEllipsis = true;
+    lstPlugins.EmptyText = NoPluginsText;
     lstPlugins.OnNotify = [this](TListView*, NMHDR& Header, LRESULT& Result) {
         return lstPluginsNotify(Header, Result);
     };
@@ -201,6 +201,7 @@ void TMainForm::ConnectPlugins()
     Plugins->Hooks.ShowInExplorer = ShowInExplorer;
     Plugins->Hooks.ShowInRegedit = ShowInRegedit;
     InstallSafetyNet(Plugins->Hooks);
+    WatchBackups();
     InstallElevation(Plugins->Hooks);
     InstallModuleImports(Plugins->Hooks);
     Plugins->Hooks.PlanChanged = [this](const TRegistryPlan& Old, TRegistryPlan& New) {
@@ -214,6 +215,9 @@ void TMainForm::AfterCreate()
     RunHook(MainFormHooks.HideSplash);
     if (IsWindowVisible(Handle()))
         Repaint();
+    // The filter is first in the tab order, but the list is where the work is.
+    if (GetActiveWindow() == Handle())
+        lstPlugins.SetFocus();
     if (Options->MonitorRegistry())
         RunHook(MainFormHooks.StartRegistryMonitor);
     // Shown first: the modules are read on a worker.

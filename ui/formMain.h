@@ -16,6 +16,8 @@
 //   formMainMessages.cpp  WndProc; second start, bring to front, quit, drops, reload question
 //   formMainFilter.cpp    the filter box beside the label and its keys
 //   formMainEnvironment.cpp  the IDE environment shown: View > Environment, the OK warning
+//   formMainQuestions.cpp OK's questions (required packages, a running IDE), Delete File's
+//   formMainStatus.cpp    the status bar: counts, what is pending, what was done
 #include <windows.h>
 #include <shellapi.h>
 
@@ -33,6 +35,7 @@
 #include "ui/unitMonitor.h"
 
 class TExternalTools;
+struct TReview;
 class TOptions;
 class TPlugins;
 
@@ -47,6 +50,8 @@ inline constexpr UINT WM_BRINGTOFRONT = WM_APP + 0x7A;
 inline constexpr UINT WM_QUITINSTANCE = WM_APP + 0x7B;
 // The add-in check's worker is done: lParam is its TAddinCheckResult.
 inline constexpr UINT WM_ADDINCHECKDONE = WM_APP + 0x7C;
+// A second start handed over a file to open: posted by the window to itself.
+inline constexpr UINT WM_OPENHANDEDFILE = WM_APP + 0x7D;
 // The message the shell broadcasts when it has re-created the notification area.
 UINT TaskbarCreatedMessage();
 
@@ -82,8 +87,23 @@ inline constexpr const wchar_t* ChangedPlanText =
 inline constexpr const wchar_t* ElevationQuestion =
     L"Some changes are to machine-wide entries and need administrator rights: ";
 
+// What OK says before it switches off or removes packages the IDE needs
+// (followed by their names), and what it asks while the IDE runs.
+inline constexpr const wchar_t* RunningStudioQuestion =
+    L"RAD Studio is running; it will see these changes only after a restart. Close it first?";
+
+// The Remove question, and Remove And > Delete File's, which names the
+// selected entries' files that exist (they go to the Recycle Bin).
+inline constexpr const wchar_t* RemoveQuestion = L"Are you sure you want to remove the selected plugins?";
+std::wstring RemoveAndRecycleQuestion(const std::vector<std::wstring>& Files);
+
+// What the empty list says, and what it says when the filter lets nothing through.
+inline constexpr const wchar_t* NoPluginsText = L"There are no plugins to display";
+std::wstring NoPluginMatchesText(const std::wstring& Words);
+
 // Asked before lists are loaded over changes not yet applied.
 bool ConfirmDiscardChanges();
+inline constexpr const wchar_t* DiscardChangesQuestion = L"The changes you have not applied will be lost. Continue?";
 
 // The main window's hooks: how it calls the parts of the program that it
 // cannot include (registry monitor, IDE tweaks, splash screen); those parts,
@@ -157,15 +177,21 @@ public:
     TMainForm();
     ~TMainForm() override;
 
-    TLabel lblPlugins{this, {.Caption = L"Plugins:", .Bounds = {10, 10, 0, 0}}};
+    TLabel lblPlugins{this, {.Caption = L"&Plugins:", .Bounds = {10, 10, 0, 0}}};
     TListView lstPlugins{this, {.Bounds = {10, 28, 764, 412}, .PopupMenu = &mnuPlugins}};
-    // Type to filter; made after the list, which keeps the focus at start.
+    // Type to filter; first in the tab order (filter, list, buttons), while
+    // the list keeps the focus at start.
     TEdit edtFilter{this, {.Bounds = {60, 6, 200, 21}}};
-    TButton btnExtras{this, {.Caption = L"Extras", .Bounds = {10, 450, 75, 25}}};
-    TButton btnDelphi{this, {.Caption = L"OK and Run Delphi D10.1", .Bounds = {239, 450, 180, 25}, .Tag = 2}};
-    TButton btnBuilder{this, {.Caption = L"OK and Run C++Builder D10.1", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
-    TButton btnOk{this, {.Caption = L"OK", .Bounds = {616, 450, 75, 25}, .Tag = 1}};
-    TButton btnCancel{this, {.Caption = L"Cancel", .Bounds = {699, 450, 75, 25}}};
+    // Empties the filter; shown while it holds text.
+    TButton btnClearFilter{this, {.Caption = L"\u00D7", .Bounds = {262, 6, 21, 21}, .Visible = false, .TabStop = false}};
+    TButton btnExtras{this, {.Caption = L"E&xtras", .Bounds = {10, 450, 75, 25}}};
+    TButton btnDelphi{this, {.Caption = L"OK and Run &Delphi D10.3", .Bounds = {239, 450, 180, 25}, .Tag = 2}};
+    TButton btnBuilder{this, {.Caption = L"OK and Run C++&Builder D10.3", .Bounds = {427, 450, 180, 25}, .Tag = 3}};
+    TButton btnOk{this, {.Caption = L"&OK", .Bounds = {616, 450, 75, 25}, .Tag = 1}};
+    TButton btnCancel{this, {.Caption = L"&Cancel", .Bounds = {699, 450, 75, 25}}};
+    // Each group's entries and how many are on, then what is pending or
+    // what the last command did (formMainStatus.cpp).
+    TStatusBar stbStatus{this};
     TImageList imlPlugins;
 
     TMainMenu mnuMain;
@@ -181,6 +207,7 @@ public:
     TMenuItem* mniFileExit = nullptr;
     TMenuItem* mniEdit = nullptr;
     TSelectionMenu mniEditItems;
+    TMenuItem* mniEditFilter = nullptr;
     TMenuItem* mniView = nullptr;
     TMenuItem* mniViewIDEPackages = nullptr;
     TMenuItem* mniViewDesignTimePackages = nullptr;
@@ -218,6 +245,18 @@ public:
     void UpdateCaption();
     void UpdateButtons();
     void ResetSortSettings();
+    // Sorts the list by a column and direction (SortItems: the items are
+    // not in that order yet), shows the arrow and keeps the choice for the
+    // next run.
+    void SortByColumn(int Column, bool Ascending, bool SortItems = true);
+
+    // The status bar (formMainStatus.cpp): the counts and what is pending,
+    // or, until the next change, what a command did.
+    void UpdateStatus();
+    void ShowNotice(const std::wstring& Text);
+    const std::wstring& Notice() const { return FNotice; }
+    // The texts the bar shows: a part per shown group, then the message.
+    std::vector<std::wstring> StatusTexts() const;
 
     // Shows the window if hidden and brings it forward (formMainActivation.cpp);
     // answers the window that came forward (a popup of it, when one is active).
@@ -270,6 +309,9 @@ private:
     void AfterCreate();
     // Closing, the window's own keys, destruction (formMainClosing.cpp).
     void FormClose(TCloseAction& Action);
+    // True when nothing unapplied would be lost, or the user lets it go;
+    // TweaksToo: pending IDE tweaks count as well (they go with the window).
+    bool MayDiscardChanges(bool TweaksToo);
     void FormDestroy();
     void FormKeyDown(WORD& Key, TShiftState Shift);
     // A system setting changed (formMainMessages.cpp).
@@ -305,7 +347,12 @@ private:
     void edtFilterKeyDown(WORD& Key, TShiftState Shift);
 
     // Messages from the shell, other instances and the monitor (formMainMessages.cpp).
-    bool WMCopyData(const COPYDATASTRUCT* Data);
+    // The reply to a second start: HandOverDeclined, Taken or Refused.
+    LRESULT WMCopyData(const COPYDATASTRUCT* Data);
+    // Opens the file a second start handed over, asking first when changes
+    // are pending.
+    void OpenHandedOverFile();
+    std::wstring FHandedOverFile;
     void WMBringToFront();
     [[noreturn]] void WMQuitInstance();
     void WMDropFiles(HDROP Drop);
@@ -367,6 +414,8 @@ private:
     // What OK would do now (or with this plan): the registry's lines, then
     // the tweaks'.
     std::vector<TChangeLine> PendingChanges(const TRegistryPlan* Plan = nullptr) const;
+    // The same with what the IDE will load differently, for the review.
+    TReview PendingReview(const TRegistryPlan* Plan = nullptr) const;
     // Before an OK when the option asks for it, showing the plan that OK
     // then carries out; true: go on.
     bool ReviewBeforeApply(const TRegistryPlan* Plan);
@@ -380,12 +429,21 @@ private:
     // the rights question and the review are asked again where the new
     // plan differs from what the user was asked about.
     bool ConfirmChangedPlan(const TRegistryPlan& Old, TRegistryPlan& New);
+    // OK's own questions (formMainQuestions.cpp), each true to go on: the
+    // required packages the plan would switch off or remove, and a running
+    // IDE (Yes waits until it is closed, No applies anyway).
+    bool ConfirmRequiredPackages(const TRegistryPlan& Plan);
+    bool AskAboutRunningStudio();
+    // Tag 2 or 3: the IDE in that personality, or the running one brought forward.
+    void StartStudio(int Tag);
     void mniFileOpenClick();
     void mniFileReopenItemClick(TComponent* Sender);
     void mniFileSaveAsClick();
     void mniFileExitClick();
     void mniEditEnableClick(TComponent* Sender);
     void mniEditRemoveClick(TComponent* Sender);
+    // The selected entries' files that exist, expanded, each once.
+    std::vector<std::wstring> SelectedFiles() const;
     void mniEditCopyItemClick(TComponent* Sender);
     void mniEditSelectGroupClick(TComponent* Sender);
     void mniEditSelectEnabledClick(TComponent* Sender);
@@ -411,6 +469,18 @@ private:
     void lstPluginsDblClick(POINT Position);
     void lstPluginsKeyDown(WORD& Key, TShiftState Shift);
     bool lstPluginsNotify(NMHDR& Header, LRESULT& Result);
+
+    // The status bar's message (formMainStatus.cpp).
+    std::wstring PendingText() const;
+    void PlaceStatusBar(int Width, int Height);
+    std::wstring FNotice;
+    // The last OK's save kept a backup first.
+    bool FBackupKept = false;
+    void WatchBackups();
+    // After an OK that keeps the window: what it applied.
+    void ReportApplied(const std::wstring& Summary);
+    // What an OK is about to apply: the lists' changes and the tweaks.
+    std::wstring AppliedSummary(const TRegistryPlan* Plan) const;
 
     static constexpr UINT TrayIconId = 1;
     TOwnedIcon FTrayIcon;

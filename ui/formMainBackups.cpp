@@ -12,7 +12,7 @@ void TMainForm::mniFileRestoreClick()
 {
     Repaint();
     TRestoreHooks hooks;
-    hooks.MayDiscardChanges = [] { return !Plugins || !Plugins->Changed() || ConfirmDiscardChanges(); };
+    hooks.ChangesPending = [] { return Plugins && Plugins->Changed(); };
     // As around OK: the restore's own writes are no outside change.
     hooks.BeforeRestore = [] { RunHook(MainFormHooks.StopRegistryMonitor); };
     hooks.AfterRestore = [this] {
@@ -23,7 +23,9 @@ void TMainForm::mniFileRestoreClick()
         if (Options->MonitorRegistry())
             RunHook(MainFormHooks.StartRegistryMonitor);
     };
-    ShowRestoreDialog(this, hooks);
+    std::wstring result;
+    if (ShowRestoreDialog(this, hooks, &result) && !result.empty())
+        ShowNotice(result);
 }
 
 std::vector<TChangeLine> TMainForm::PendingChanges(const TRegistryPlan* Plan) const
@@ -38,10 +40,19 @@ std::vector<TChangeLine> TMainForm::PendingChanges(const TRegistryPlan* Plan) co
     return lines;
 }
 
+TReview TMainForm::PendingReview(const TRegistryPlan* Plan) const
+{
+    // The lines first: without a plan, planning reads the lists anew.
+    std::vector<TChangeLine> lines = PendingChanges(Plan);
+    if (!Plugins)
+        return {{}, std::move(lines)};
+    return ReviewOf(*Plugins, Plan ? Plan->Start : Plugins->ListKeys(), std::move(lines));
+}
+
 void TMainForm::mniFileReviewClick()
 {
     Repaint();
-    ShowReviewDialog(this, PendingChanges(), false);
+    ShowReviewDialog(this, PendingReview(), false);
 }
 
 bool TMainForm::ReviewBeforeApply(const TRegistryPlan* Plan)
@@ -51,7 +62,7 @@ bool TMainForm::ReviewBeforeApply(const TRegistryPlan* Plan)
     Repaint();
     // The review may stay open for long: the save compares the lists with
     // what the plan was made from before it writes (ConfirmChangedPlan).
-    FReviewed = ShowReviewDialog(this, PendingChanges(Plan), true);
+    FReviewed = ShowReviewDialog(this, PendingReview(Plan), true);
     return FReviewed;
 }
 
@@ -65,6 +76,6 @@ bool TMainForm::ConfirmChangedPlan(const TRegistryPlan& Old, TRegistryPlan& New)
     if (!FReviewed || DescribePlan(New) == DescribePlan(Old))
         return true;
     ShowMessageBox(ChangedPlanText, MB_ICONINFORMATION);
-    FReviewed = ShowReviewDialog(this, PendingChanges(&New), true);
+    FReviewed = ShowReviewDialog(this, PendingReview(&New), true);
     return FReviewed;
 }

@@ -3,6 +3,7 @@
 // filter or else closes), and the destruction that frees what it created.
 #include "ui/formMain.h"
 
+#include "plugins/unitLoadChanges.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
 #include "tools/unitTools.h"
@@ -15,7 +16,19 @@ void TMainForm::FormClose(TCloseAction& Action)
     if (HidesToTray(Options->CloseToTray())) {
         Action = caNone;
         Hide();
+        return;
     }
+    // A window already hidden closes after an OK: nothing is left to ask about.
+    if (IsWindowVisible(Handle()) && !MayDiscardChanges(true))
+        Action = caNone;
+}
+
+bool TMainForm::MayDiscardChanges(bool TweaksToo)
+{
+    // A plugin list file that holds what the registry holds loses nothing.
+    const bool lists = Plugins && Plugins->Changed() && !CompareWithLists(*Plugins, Plugins->ListKeys()).Empty();
+    const bool pending = lists || (TweaksToo && HasPendingExtras());
+    return !pending || ConfirmDiscardChanges();
 }
 
 void TMainForm::FormDestroy()

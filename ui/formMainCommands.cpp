@@ -44,6 +44,9 @@ std::wstring UpdateUrl()
 
 void TMainForm::mniFileRevertClick()
 {
+    // The tweaks stay pending: only the lists are read again.
+    if (!MayDiscardChanges(false))
+        return;
     Repaint();
     Plugins->RevertToRegistry();
 }
@@ -55,7 +58,7 @@ void TMainForm::mniFileOpenClick()
     dialog.Filter = PluginListFilter;
     dialog.InitialDir = Options->RecentOpenPath();
     dialog.Options = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_DONTADDTORECENT;
-    if (!dialog.Execute(Handle()))
+    if (!dialog.Execute(Handle()) || !MayDiscardChanges(false))
         return;
     Repaint();
     Plugins->LoadFromFile(dialog.FileName);
@@ -67,6 +70,8 @@ void TMainForm::mniFileReopenItemClick(TComponent* Sender)
     if (Sender->Tag < 0 || Sender->Tag >= static_cast<int>(recent.size()))
         return;
     const std::wstring fileName = recent[static_cast<std::size_t>(Sender->Tag)];
+    if (!MayDiscardChanges(false))
+        return;
     Repaint();
     Plugins->LoadFromFile(fileName);
 }
@@ -111,11 +116,12 @@ void TMainForm::mniEditRemoveClick(TComponent* Sender)
         return;
     if (first >= 0)
         lstPlugins.MakeVisible(first);
-    if (!Confirm(L"Are you sure you want to remove the selected plugins?"))
+    // Only the Delete File items (Tag 1) delete files; the Delete key never does.
+    const bool deleteFiles = Sender && Sender->Tag == 1;
+    if (!Confirm(deleteFiles ? RemoveAndRecycleQuestion(SelectedFiles()) : RemoveQuestion))
         return;
     Repaint();
-    // Only the Delete File items (Tag 1) delete files; the Delete key never does.
-    Plugins->DeleteSelection(Sender && Sender->Tag == 1);
+    Plugins->DeleteSelection(deleteFiles);
 }
 
 void TMainForm::mniEditCopyItemClick(TComponent* Sender)
@@ -259,12 +265,14 @@ void TMainForm::mniToolsCheckAddinsClick()
     }
     MarkAddinProblems(*Plugins, problems);
     InvalidateList();
-    const bool switchedOff = ShowCheckDialog(this, problems, run);
+    const int switchedOff = ShowCheckDialog(this, problems, run);
     MarkAddinProblems(*Plugins, problems);
     InvalidateList();
-    if (switchedOff) {
+    if (switchedOff > 0) {
         UpdateCaption();
         UpdateButtons();
+        ShowNotice(L"Switched off " + std::to_wstring(switchedOff) +
+                   (switchedOff == 1 ? L" failing add-in" : L" failing add-ins") + L"; OK applies the change");
     }
 }
 
@@ -305,13 +313,18 @@ void TMainForm::btnOkClick(TComponent* Sender)
         plan = Plugins->PlanSave();
     const TRegistryPlan* planned = plan ? &*plan : nullptr;
     // Whether the machine's lists are parked is known once the rights are settled.
-    if (!ReviewBeforeApply(planned) || (plan && (!AskForDeniedSteps(*plan) || !ConfirmSharedMachineLists(*plan))))
+    if (!ReviewBeforeApply(planned) || (plan && !ConfirmRequiredPackages(*plan)) ||
+        (plan && (!AskForDeniedSteps(*plan) || !ConfirmSharedMachineLists(*plan))) ||
+        (plan && !AskAboutRunningStudio()))
         return;
     // Tweaks are written to IDE files, which a running IDE holds open.
     if (HasPendingExtras() && WaitForStudioClosed())
         return;
     applied = true;
-    ApplyPlan(planned, tag);
+    const std::wstring summary = AppliedSummary(planned);
+    FBackupKept = false;
+    if (ApplyPlan(planned, tag))
+        ReportApplied(summary);
 }
 
 bool TMainForm::AskForDeniedSteps(TRegistryPlan& Plan)
@@ -378,10 +391,7 @@ bool TMainForm::ApplyPlan(const TRegistryPlan* Plan, int Tag)
     if (!Plugins->LastSaveComplete())
         ShowMessageBox(Plugins->LastSaveReport().Text(), MB_ICONWARNING);
     RunHook(MainFormHooks.ApplyExtras);
-    if (Tag == 2)
-        RunDelphi();
-    else if (Tag == 3)
-        RunCBuilder();
+    StartStudio(Tag);
     return true;
 }
 
@@ -408,26 +418,7 @@ void TMainForm::lstPluginsColumnClick(int Column)
     if (!Plugins || Column < 0 || Column > 1)
         return;
     // A column marked ascending (Tag 1) sorts descending now, any other ascending.
-    const bool ascending = lstPlugins.Columns[Column].Tag == 0;
-    lstPlugins.Columns[Column].Tag = ascending ? 1 : 0;
-    lstPlugins.Columns[1 - Column].Tag = 0;
-    // Entries the filter lets in again take their place by this order;
-    // ascending by description is the groups' own.
-    if (Column == 0 && ascending)
-        Plugins->Hooks.CompareItems = nullptr;
-    else
-        Plugins->Hooks.CompareItems = [Column, ascending](const TPlugin& Left, const TPlugin& Right) {
-            return ComparePluginItems(Left, Right, Column, ascending);
-        };
-    lstPlugins.BeginUpdate();
-    lstPlugins.SortItems([Column, ascending](void* Data1, void* Data2) {
-        if (!Data1 || !Data2)
-            return 0;
-        return ComparePluginItems(*static_cast<const TPlugin*>(Data1), *static_cast<const TPlugin*>(Data2), Column,
-                                  ascending);
-    });
-    Plugins->Reindex();
-    lstPlugins.EndUpdate();
+    SortByColumn(Column, lstPlugins.Columns[Column].Tag == 0);
 }
 
 void TMainForm::lstPluginsContextPopup(POINT MousePos, bool& Handled)

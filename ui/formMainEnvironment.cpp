@@ -12,23 +12,11 @@
 
 namespace {
 
-// A menu caption shows "&" only when it is doubled.
-std::wstring MenuText(const std::wstring& Text)
-{
-    std::wstring caption;
-    for (wchar_t c : Text) {
-        caption += c;
-        if (c == L'&')
-            caption += c;
-    }
-    return caption;
-}
-
 std::wstring EnvironmentCaption(const std::wstring& Environment)
 {
     if (IsDefaultStudioEnvironment(Environment))
         return L"&Default (" + std::wstring(DefaultStudioEnvironment) + L")";
-    return MenuText(Environment);
+    return MenuCaption(Environment);
 }
 
 } // namespace
@@ -40,7 +28,7 @@ std::wstring SharedMachineListsText(const std::wstring& Environment)
 
 bool ConfirmDiscardChanges()
 {
-    return Confirm(L"The changes you have not applied will be lost. Continue?");
+    return Confirm(DiscardChangesQuestion);
 }
 
 void TMainForm::CreateEnvironmentMenu()

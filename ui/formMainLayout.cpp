@@ -37,7 +37,9 @@ int PlaceLeftOf(TButton& Button, int Right, int Top)
 
 void TMainForm::SizeRunButtons()
 {
-    const std::wstring caption = CBuilderPersonality ? btnBuilder.Caption() : btnDelphi.Caption();
+    // The text as it shows: the mnemonic's "&" takes no room.
+    std::wstring caption = CBuilderPersonality ? btnBuilder.Caption() : btnDelphi.Caption();
+    std::erase(caption, L'&');
     TWindowDC screen(nullptr);
     TOwnedMemoryDC dc(CreateCompatibleDC(screen));
     SIZE extent{};
@@ -116,7 +118,9 @@ void TMainForm::FormResize()
     FSizeGrip.PlaceInCorner();
 
     const int listTop = T + lblPlugins.Height() + T / 2;
-    const int listHeight = H - listTop - 2 * T - btnCancel.Height();
+    const int statusHeight = stbStatus.PreferredHeight();
+    const int listHeight = H - statusHeight - listTop - 2 * T - btnCancel.Height();
+    PlaceStatusBar(W, H);
     lstPlugins.SetBounds(L, listTop, W - 2 * L, listHeight);
     FitFileNameColumn();
     PlaceFilter();

@@ -84,6 +84,8 @@ void TMainForm::CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, b
     Items.Disable = AddItem(Parent, L"&Disable", 0, enable);
     Parent.Add(L"-");
     Items.Remove = AddItem(Parent, L"&Remove", 0, remove);
+    // The keys the list handles itself, shown where they work.
+    Items.Remove->KeyHint = VK_DELETE;
     Items.RemoveAnd = Parent.Add(L"Remove A&nd");
     Items.RemoveAndDeleteFile = AddItem(*Items.RemoveAnd, L"&Delete File", 1, remove);
     Parent.Add(L"-");
@@ -92,6 +94,7 @@ void TMainForm::CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, b
     Items.Copy->OnClick = [this, &Items](TComponent*) { mniCopyClick(Items); };
     Items.CopyAll = AddItem(*Items.Copy, L"&All", pctAll, copy);
     Items.CopySelected = AddItem(*Items.Copy, L"&Selected", pctSelected, copy);
+    Items.CopySelected->KeyHint = ShortCut('C', ssCtrl);
     Items.CopyDescription = AddItem(*Items.Copy, L"&Description", pctCaption, copy);
     Items.CopyFileName = AddItem(*Items.Copy, L"&File Name", pctFile, copy);
 
@@ -99,6 +102,7 @@ void TMainForm::CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, b
     Items.Select->OnClick = [this, &Items](TComponent*) { mniSelectClick(Items); };
     TMenuItem& select = *Items.Select;
     Items.SelectAll = AddItem(select, L"&All", 0, [](TComponent*) { Plugins->SelectAll(); });
+    Items.SelectAll->KeyHint = ShortCut('A', ssCtrl);
     Items.SelectNone = AddItem(select, L"&None", 0, [](TComponent*) { Plugins->SelectNone(); });
     select.Add(L"-");
     Items.SelectIDE = AddItem(select, L"&IDE Packages", pgtIDE, selectGroup);
@@ -123,6 +127,10 @@ void TMainForm::CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, b
 
     Items.InvertSelection = AddItem(Parent, L"&Invert Selection", 0, [](TComponent*) { Plugins->InvertSelection(); });
     Parent.Add(L"-");
+    if (!Popup) {
+        mniEditFilter = AddItem(Parent, L"Fil&ter", 0, [this](TComponent*) { FocusFilter(); });
+        mniEditFilter->KeyHint = ShortCut('F', ssCtrl);
+    }
     Items.Find = Parent.Add(L"&Find");
     Items.Find->OnClick = [this, &Items](TComponent*) { mniFindClick(Items); };
     Items.FindFile = AddItem(*Items.Find, L"&File", 0, [this](TComponent*) { mniEditFindFileClick(); });
@@ -138,6 +146,7 @@ void TMainForm::CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, b
         AddItem(Parent, L"&Properties", 0, [this](TComponent* Sender) { mniEditPropertiesClick(Sender); });
     // Enter and a double click do the same: the popup shows it as its default.
     Items.Properties->Default = Popup;
+    Items.Properties->KeyHint = VK_RETURN;
 }
 
 void TMainForm::CreateViewMenu()
@@ -257,7 +266,7 @@ void TMainForm::BuildToolsMenu(TMenuItem& Parent, const TNotifyEvent& Handler)
         if (tool.Separator)
             Parent.Add(L"-", i);
         else
-            AddItem(Parent, tool.Caption, i, onClick);
+            AddItem(Parent, MenuCaption(tool.Caption), i, onClick);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "checks/unitAddinWorker.h"
 
 #include <cwchar>
+#include <utility>
 
 #include "common/unitHandles.h"
 #include "common/unitText.h"
@@ -55,7 +56,10 @@ LRESULT TMainForm::WndProc(UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     switch (Msg) {
     case WM_COPYDATA:
-        return WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? 1 : 0;
+        return WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_OPENHANDEDFILE:
+        OpenHandedOverFile();
+        return 0;
     case WM_BRINGTOFRONT:
         WMBringToFront();
         return 0;
@@ -128,10 +132,14 @@ void TMainForm::SettingChanged()
     FormResize();
 }
 
-bool TMainForm::WMCopyData(const COPYDATASTRUCT* Data)
+LRESULT TMainForm::WMCopyData(const COPYDATASTRUCT* Data)
 {
     if (!Data)
-        return false;
+        return HandOverDeclined;
+    // A second start cannot name an environment: it means the default one,
+    // whose lists another window may show.
+    if (!IsDefaultStudioEnvironment())
+        return HandOverDeclined;
     const bool named = Data->lpData != nullptr;
     std::wstring requested;
     if (named) {
@@ -139,21 +147,36 @@ bool TMainForm::WMCopyData(const COPYDATASTRUCT* Data)
         const auto* text = static_cast<const wchar_t*>(Data->lpData);
         requested.assign(text, wcsnlen(text, Data->cbData / sizeof(wchar_t)));
     }
-    bool accepted;
-    if (FCreated) {
-        // Judged against what the window shows.
-        const std::wstring shown = Plugins ? Plugins->FileName() : std::wstring();
-        accepted = named ? !shown.empty() && SameExpandedName(shown, requested) : shown.empty();
-    } else {
-        // Still starting: judged against what it was started with.
-        accepted = named ? CmdLineFile && SameExpandedName(CmdLineFile, requested) : !CmdLineFile;
-    }
-    // A second start cannot name an environment: it means the default one.
-    if (!IsDefaultStudioEnvironment())
-        accepted = false;
-    if (accepted)
+    // Judged against what the window shows, or while it is still starting
+    // against what it was started with.
+    const std::wstring shown = FCreated ? (Plugins ? Plugins->FileName() : std::wstring())
+                                        : std::wstring(CmdLineFile ? CmdLineFile : L"");
+    if (!named || (!shown.empty() && SameExpandedName(shown, requested))) {
         PostMessageW(Handle(), WM_BRINGTOFRONT, 0, 0);
-    return accepted;
+        return HandOverTaken;
+    }
+    const std::wstring file = ExpandName(requested);
+    if (file.empty())
+        return HandOverDeclined;
+    // Another file: this window opens it, so that no second window shows
+    // the same lists; not while it is starting or a dialog of it is open.
+    if (!FCreated || CheckBusy(false))
+        return HandOverRefused;
+    FHandedOverFile = file;
+    PostMessageW(Handle(), WM_OPENHANDEDFILE, 0, 0);
+    return HandOverTaken;
+}
+
+void TMainForm::OpenHandedOverFile()
+{
+    const std::wstring file = std::exchange(FHandedOverFile, std::wstring());
+    if (file.empty() || !Plugins)
+        return;
+    FlashAttention(ActivateMainWindow(true));
+    if (!MayDiscardChanges(false))
+        return;
+    Repaint();
+    Plugins->LoadFromFile(file);
 }
 
 void TMainForm::WMBringToFront()
@@ -193,6 +216,8 @@ void TMainForm::WMDropFiles(HDROP Drop)
         PostMessageW(Handle(), WM_BRINGTOFRONT, 0, 0);
         return;
     }
+    if (!MayDiscardChanges(false))
+        return;
     Repaint();
     if (Plugins)
         Plugins->LoadFromFile(name);

@@ -4,6 +4,7 @@
 // registry monitor and the splash screen.
 #include "ui/formMain.h"
 
+#include "settings/unitDialogSizes.h"
 #include "startup/unitProgram.h"
 #include "toolkit/tkApplication.h"
 #include "toolkit/tkHintWindow.h"
@@ -40,6 +41,9 @@ void InstallMainWindowSteps()
     ProgramSteps.InstallHintWindow = InstallHintWindow;
     ProgramSteps.InitializeApplication = InitializeApplication;
     ProgramSteps.RunMainWindow = RunMainWindow;
+    // The resizable dialogs open as large as the user left them.
+    FormSizeStore.Read = ReadDialogSize;
+    FormSizeStore.Write = WriteDialogSize;
     InstallExtrasHooks();
     InstallRegistryMonitor();
     InstallSplashScreen();

@@ -60,6 +60,9 @@ void TMainForm::mniTrayReopenItemClick(TComponent* Sender)
 
 void TMainForm::mniTrayExitClick()
 {
+    // Asked here: the close that follows goes ahead whatever the window shows.
+    if (!MayDiscardChanges(true))
+        return;
     FShutdown = true;
     Close();
 }

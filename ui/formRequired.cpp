@@ -6,12 +6,17 @@ TPluginNamesForm::TPluginNamesForm(TForm* Owner, const std::wstring& Caption, co
                                    std::wstring Current, std::wstring Default)
     : TForm(Owner, {.Caption = Caption,
                     .WindowClassName = WindowClassName,
-                    .BorderStyle = bsDialog,
+                    .BorderStyle = bsSizeableDialog,
                     .Position = poOwnerFormCenter,
                     .DesignClientWidth = 300,
-                    .DesignClientHeight = 300}),
+                    .DesignClientHeight = 300,
+                    .RememberSize = true}),
       FDefault(std::move(Default)), FCurrent(std::move(Current))
 {
+    edtPlugins.Anchors = akAll;
+    btnDefault.Anchors = akLeft | akBottom;
+    btnOk.Anchors = akRight | akBottom;
+    btnCancel.Anchors = akRight | akBottom;
     btnDefault.OnClick = [this](TComponent*) { btnDefaultClick(); };
     edtPlugins.OnKeyDown = [this](TComponent*, WORD& Key, TShiftState Shift) { edtPluginsKeyDown(Key, Shift); };
     OnCreate = [this](TComponent*) { FormCreate(); };

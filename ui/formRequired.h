@@ -10,7 +10,7 @@
 class TPluginNamesForm : public TForm {
 public:
     TMemo edtPlugins{this, {.Bounds = {10, 10, 280, 245}}};
-    TButton btnDefault{this, {.Caption = L"Default", .Bounds = {10, 265, 75, 25}}};
+    TButton btnDefault{this, {.Caption = L"&Default", .Bounds = {10, 265, 75, 25}}};
     TButton btnOk{this, {.Caption = L"OK", .Bounds = {134, 265, 75, 25}, .Default = true, .ModalResult = mrOk}};
     TButton btnCancel{this,
                       {.Caption = L"Cancel", .Bounds = {215, 265, 75, 25}, .Cancel = true, .ModalResult = mrCancel}};

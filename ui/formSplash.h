@@ -14,7 +14,7 @@ class TSplashForm : public TForm {
 public:
     TSplashForm();
 
-    TLabel lblProduct{this, {.Caption = L"D10.1 Vorlane", .Bounds = {72, 19, 0, 0}, .ShowAccelChar = false}};
+    TLabel lblProduct{this, {.Caption = L"D10.3 Vorlane", .Bounds = {72, 19, 0, 0}, .ShowAccelChar = false}};
     TLabel lblVersion{this, {.Caption = L"", .Bounds = {72, 36, 0, 0}, .ShowAccelChar = false}};
     TLabel lblStatus{this, {.Caption = L"Initializing...", .Bounds = {72, 66, 0, 0}, .ShowAccelChar = false}};
 

@@ -123,24 +123,35 @@ TEST_F(ReviewTest, ListsExactlyWhatTheSaveThenWrites)
             << testing::PrintToString(line.Change + L" " + line.To);
 }
 
-TEST_F(ReviewTest, TheDialogShowsTheLinesAndWritesNothing)
+// The dialog: the entries the IDE will load differently by name, with the
+// writes that make those changes, then folded the writes that change
+// nothing it loads; every line is there once unfolded, Copy takes them all,
+// and nothing is written.
+TEST_F(ReviewTest, TheDialogShowsWhatTheIdeLoadsDifferentlyFirstAndWritesNothing)
 {
     FillInstallation();
     TModelHost host;
     Prepare(host);
     const std::vector<TChangeLine> lines = PendingRegistryChanges(host.Model());
     ASSERT_FALSE(lines.empty());
+    const TReview review = ReviewOf(host.Model(), host.Model().ListKeys(), lines);
+    // The machine entry switched on stays loaded: no change for the IDE.
+    EXPECT_EQ(review.Changes.Summary(), L"2 switched off, 1 switched on, 2 removed");
     const TRegistryImage before = ReadImage();
     for (const bool applying : {true, false}) {
         SCOPED_TRACE(applying);
-        std::vector<std::wstring> shown;
-        std::wstring caption;
+        std::vector<std::wstring> folded, unfolded;
+        std::wstring caption, summary, copied;
         std::vector<std::wstring> buttons;
         std::vector<std::wstring> columns;
         testsupport::TModalDriver driver(L"TReviewForm", [&](TForm& Form) {
             auto& form = static_cast<TReviewForm&>(Form);
-            shown = form.ShownLines();
+            folded = form.ShownLines();
+            form.ToggleFold();
+            unfolded = form.ShownLines();
             caption = form.Caption();
+            summary = form.lblSummary.Caption();
+            copied = form.CopyText();
             for (TButton* button : {&form.btnApply, &form.btnCancel})
                 if (IsWindowVisible(button->Handle()))
                     buttons.push_back(button->Caption());
@@ -148,15 +159,27 @@ TEST_F(ReviewTest, TheDialogShowsTheLinesAndWritesNothing)
                 columns.push_back(column.Caption);
             form.ModalResult = applying ? mrOk : mrCancel;
         });
-        EXPECT_EQ(ShowReviewDialog(nullptr, lines, applying), applying);
+        EXPECT_EQ(ShowReviewDialog(nullptr, review, applying), applying);
         EXPECT_TRUE(driver.Ran());
         EXPECT_EQ(caption, L"Review Changes");
-        EXPECT_EQ(buttons, applying ? (std::vector<std::wstring>{L"Apply", L"Cancel"})
+        EXPECT_EQ(summary, L"The IDE will load differently: 2 switched off, 1 switched on, 2 removed.");
+        EXPECT_EQ(buttons, applying ? (std::vector<std::wstring>{L"&Apply", L"Cancel"})
                                     : (std::vector<std::wstring>{L"Close"}));
         EXPECT_EQ(columns, (std::vector<std::wstring>{L"Change", L"Key", L"Value", L"To"}));
-        ASSERT_EQ(shown.size(), lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            EXPECT_EQ(shown[i], lines[i].Change + L"\t" + lines[i].Key + L"\t" + lines[i].Value + L"\t" + lines[i].To);
+        // By name first.
+        ASSERT_GE(folded.size(), 6u);
+        EXPECT_EQ(folded[0], L"Switched off\tDesign Time Packages\tGrid.bpl\t%GRID%\\desc");
+        EXPECT_TRUE(folded.back().starts_with(L"[+]\t")) << testing::PrintToString(folded.back());
+        EXPECT_EQ(unfolded.size(), review.Changes.Changes.size() + lines.size() + 1);
+        for (const TChangeLine& line : lines) {
+            const std::wstring row = line.Change + L"\t" + line.Key + L"\t" + line.Value + L"\t" + line.To;
+            EXPECT_NE(std::find(unfolded.begin(), unfolded.end(), row), unfolded.end()) << testing::PrintToString(row);
+            EXPECT_NE(copied.find(row), std::wstring::npos);
+            // Above the fold exactly what changes what the IDE loads.
+            const bool above = std::find(folded.begin(), folded.end(), row) != folded.end();
+            EXPECT_EQ(above, ChangesWhatTheIdeLoads(line, review.Changes)) << testing::PrintToString(row);
+        }
+        EXPECT_TRUE(copied.starts_with(summary + L"\r\n"));
     }
     EXPECT_EQ(ReadImage(), before);
     EXPECT_TRUE(host.Model().Changed());

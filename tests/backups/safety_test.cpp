@@ -272,16 +272,18 @@ TEST_F(RestoreDialogTest, RestoresTheChosenBackupAfterAskingWithTheMonitorPaused
             columns.push_back(column.Caption);
         for (int i = 0; i < form.lstBackups.Count(); ++i)
             rows.push_back(form.lstBackups.SubItem(i, 1) + L"/" + form.lstBackups.SubItem(i, 2));
-        EXPECT_EQ(form.btnRestore.Caption(), L"Restore");
+        EXPECT_EQ(form.btnRestore.Caption(), L"&Restore");
         EXPECT_EQ(form.btnClose.Caption(), L"Close");
         // The older one, the second row.
         form.lstBackups.SetSelected(0, false);
         form.lstBackups.SetSelected(1, true);
         date = form.lstBackups.ItemCaption(1);
         form.btnRestoreClick(); // No: nothing happens
+        EXPECT_EQ(form.lblResult.Caption(), L"");
         form.btnRestoreClick(); // Yes
-        // The new "Before restore" backup heads the list at once.
+        // The new "Before restore" backup heads the list at once, and the dialog says it restored.
         EXPECT_EQ(form.lstBackups.SubItem(0, 1), L"Before restore");
+        EXPECT_EQ(form.lblResult.Caption(), L"Restored the plugin lists as they were on " + date + L".");
         form.ModalResult = mrCancel;
     });
     EXPECT_TRUE(ShowRestoreDialog(nullptr, hooks));
@@ -383,7 +385,7 @@ TEST_F(ReviewOptionTest, IsOffByDefaultStoredApartAndReadByTheNextStart)
     // Through the options dialog.
     testsupport::TModalDriver driver(L"TOptionsForm", [](TForm& Form) {
         auto& form = static_cast<TOptionsForm&>(Form);
-        EXPECT_EQ(form.chkReviewBeforeApply.Caption(), L"Review changes before applying");
+        EXPECT_EQ(form.chkReviewBeforeApply.Caption(), L"Re&view changes before applying");
         EXPECT_FALSE(IsWindowEnabled(form.btnOk.Handle()));
         SendMessageW(form.chkReviewBeforeApply.Handle(), BM_CLICK, 0, 0);
         testsupport::Pump();

@@ -91,7 +91,9 @@ TEST_F(FileTest, ExportThenApplyGivesTheExportedRegistryBack)
 
     const TRun applied = Run(L"/apply \"" + ListFile() + L"\"");
     EXPECT_EQ(applied.ExitCode, 0u) << applied.Err;
-    EXPECT_EQ(applied.Out + applied.Err, L"");
+    // alpha.bpl on again, new.bpl gone.
+    EXPECT_EQ(applied.Out, L"switched on: 1\r\nremoved: 1\r\n");
+    EXPECT_EQ(applied.Err, L"");
     EXPECT_EQ(DefaultLists(), before);
 }
 
@@ -169,7 +171,9 @@ TEST_F(SwitchTest, DisableAndEnableSwitchEveryEntryOfThatFileNameAndNothingElse)
     const TRun disabled = Run(L"/disable Shared240.bpl");
 
     EXPECT_EQ(disabled.ExitCode, 0u) << disabled.Err;
-    EXPECT_EQ(disabled.Out + disabled.Err, L"");
+    // What changed, a line per kind; the expert of that name is another file.
+    EXPECT_EQ(disabled.Out, L"switched off: 3\r\n");
+    EXPECT_EQ(disabled.Err, L"");
     EXPECT_EQ(DefaultLists(), (TKeyDump{
                                   {L"Disabled IDE Packages|X:\\Other\\SHARED240.BPL", L"Shared elsewhere"},
                                   {L"Disabled Packages\\CBuilder|$(BDSBIN)\\shared240.bpl", L"Shared"},
@@ -181,6 +185,7 @@ TEST_F(SwitchTest, DisableAndEnableSwitchEveryEntryOfThatFileNameAndNothingElse)
     const TRun enabled = Run(L"/enable SHARED240.bpl");
 
     EXPECT_EQ(enabled.ExitCode, 0u) << enabled.Err;
+    EXPECT_EQ(enabled.Out, L"switched on: 3\r\n");
     EXPECT_EQ(DefaultLists(), (TKeyDump{
                                   {L"Known IDE Packages|X:\\Other\\SHARED240.BPL", L"Shared elsewhere"},
                                   {L"Known Packages\\CBuilder|$(BDSBIN)\\shared240.bpl", L"Shared"},
@@ -356,16 +361,53 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadArguments{"TwoEnvironments", L"-rClient -rOther /list", L"-rOther"}),
     [](const testing::TestParamInfo<TBadArguments>& Info) { return std::string(Info.param.Name); });
 
-TEST_F(CliTest, QuestionMarkPrintsTheUsageToStandardOutput)
+// Each way of asking for help prints the usage, naming the program as it
+// was started: the console companion names itself.
+TEST_F(CliTest, EveryHelpSwitchPrintsTheUsageToStandardOutput)
 {
-    const TRun run = Run(L"/?");
+    for (const wchar_t* help : {L"/?", L"/help", L"-h", L"--help"}) {
+        SCOPED_TRACE(testing::PrintToString(help));
+        const TRun run = Run(help);
 
-    EXPECT_EQ(run.ExitCode, 0u);
-    EXPECT_EQ(run.Err, L"");
-    EXPECT_TRUE(run.Out.starts_with(L"Usage: Vorlane.exe")) << testing::PrintToString(run.Out);
-    for (const wchar_t* command : {L"/list", L"/export FILE", L"/apply FILE", L"/enable NAME", L"/disable NAME",
-                                   L"-r<Name>"})
-        EXPECT_NE(run.Out.find(command), std::wstring::npos) << testing::PrintToString(command);
+        EXPECT_EQ(run.ExitCode, 0u);
+        EXPECT_EQ(run.Err, L"");
+        EXPECT_TRUE(run.Out.starts_with(L"Usage: Vorlane.exe [-r<Name>] [FILE]\r\n       Vorlane.exe "))
+            << testing::PrintToString(run.Out);
+        for (const wchar_t* command : {L"/list", L"/export FILE", L"/apply FILE", L"/enable NAME",
+                                       L"/disable NAME", L"-r<Name>", L"--help"})
+            EXPECT_NE(run.Out.find(command), std::wstring::npos) << testing::PrintToString(command);
+    }
+    const TRun console = RunConsole(L"--help");
+    EXPECT_EQ(console.ExitCode, 0u);
+    EXPECT_TRUE(console.Out.starts_with(L"Usage: Vorlane.com [-r<Name>] [FILE]\r\n       Vorlane.com "))
+        << testing::PrintToString(console.Out);
+    const TRun wrong = RunConsole(L"/quiet");
+    EXPECT_NE(wrong.Err.find(L"\r\nUsage: Vorlane.com"), std::wstring::npos) << testing::PrintToString(wrong.Err);
+}
+
+// A package the IDE needs is switched off all the same, with a warning on
+// standard error; what changed goes to standard output.
+TEST_F(CliTest, SwitchingOffARequiredPackageWarnsAndGoesOn)
+{
+    AddUser(PluginList::KnownIDEPackages, L"", L"D:\\Studio\\delphide260.bpl", L"Delphi IDE");
+
+    const TRun run = Run(L"/disable delphide260.bpl");
+
+    EXPECT_EQ(run.ExitCode, 0u) << run.Err;
+    EXPECT_EQ(run.Err, L"Warning: These packages are required by the IDE: delphide260.bpl.\r\n");
+    EXPECT_EQ(run.Out, L"switched off: 1\r\n");
+    EXPECT_EQ(DefaultLists(), (TKeyDump{{L"Disabled IDE Packages|D:\\Studio\\delphide260.bpl", L"Delphi IDE"}}));
+}
+
+TEST_F(CliTest, ExportToAFolderThatDoesNotExistSaysSo)
+{
+    const std::wstring folder = Scratch() + L"\\no such folder";
+    const TRun run = Run(L"/export \"" + folder + L"\\lists.vorpl\"");
+
+    EXPECT_EQ(run.ExitCode, 2u);
+    EXPECT_EQ(run.Out, L"");
+    EXPECT_EQ(run.Err, folder + L"\\lists.vorpl\r\n\r\nThe folder " + folder + L" does not exist.\r\n");
+    EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The console companion is what a command prompt waits for: it passes the

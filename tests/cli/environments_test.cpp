@@ -91,7 +91,7 @@ TEST_F(EnvironmentTest, ParkingTheMachinesListsFromAnotherEnvironmentSaysTheyAre
     const TRun run = Run(L"-rClient /disable machine.bpl");
 
     EXPECT_EQ(run.ExitCode, 0u) << testing::PrintToString(run.Err);
-    EXPECT_EQ(run.Out, L"");
+    EXPECT_EQ(run.Out, L"switched off: 1\r\n");
     EXPECT_TRUE(run.Err.starts_with(L"The machine's plugin lists are shared by all RAD Studio environments."))
         << testing::PrintToString(run.Err);
     EXPECT_EQ(run.Err, SharedMachineListsNote(ClientEnvironment) + L"\r\n");

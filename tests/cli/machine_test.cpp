@@ -18,6 +18,7 @@ struct TParking {
     PluginList MachineList; // where the machine holds the entry
     const wchar_t* Parked;  // that list's name
     const wchar_t* UserKey; // the user's list that holds the entry afterwards
+    const wchar_t* Report;  // what the command says it changed
 };
 
 class ParkingTest : public CliTest, public testing::WithParamInterface<TParking> {};
@@ -30,7 +31,8 @@ TEST_P(ParkingTest, TheMachinesKeyIsParkedAndTheUsersListHoldsTheEntry)
     const TRun run = Run(GetParam().Arguments);
 
     EXPECT_EQ(run.ExitCode, 0u) << testing::PrintToString(run.Err);
-    EXPECT_EQ(run.Out + run.Err, L"");
+    EXPECT_EQ(run.Err, L"");
+    EXPECT_EQ(run.Out, GetParam().Report);
     EXPECT_EQ(MachineLists(), TKeyDump{});
     EXPECT_EQ(ParkedLists(), (TKeyDump{{std::wstring(GetParam().Parked) + L"|D:\\Lib\\machine.bpl", L"Machine"}}));
     TKeyDump user{{L"Known Packages|D:\\Lib\\keep.bpl", L"Kept"}};
@@ -41,9 +43,9 @@ TEST_P(ParkingTest, TheMachinesKeyIsParkedAndTheUsersListHoldsTheEntry)
 INSTANTIATE_TEST_SUITE_P(
     Commands, ParkingTest,
     testing::Values(TParking{"Disable", L"/disable machine.bpl", PluginList::KnownPackages, L"Known Packages",
-                             L"Disabled Packages"},
+                             L"Disabled Packages", L"switched off: 1\r\n"},
                     TParking{"Enable", L"/enable MACHINE.bpl", PluginList::DisabledPackages, L"Disabled Packages",
-                             L"Known Packages"}),
+                             L"Known Packages", L"switched on: 1\r\n"}),
     [](const testing::TestParamInfo<TParking>& Info) { return std::string(Info.param.Name); });
 
 struct TRefused {

@@ -33,9 +33,9 @@ TEST_F(AboutTest, ShowsTheVersionOfItsProgramFile)
     {
         TFormPtr<TAboutForm> form = CreateForm<TAboutForm>(nullptr, file);
         ASSERT_TRUE(form);
-        EXPECT_EQ(form->Caption(), L"About D10.1 Vorlane");
+        EXPECT_EQ(form->Caption(), L"About D10.3 Vorlane");
         EXPECT_EQ(form->lblVersion.Caption(), L"Version 1.2 (Build 4)");
-        EXPECT_EQ(form->lblProduct.Caption(), L"D10.1 Vorlane");
+        EXPECT_EQ(form->lblProduct.Caption(), L"D10.3 Vorlane");
         // The product's name in bold.
         LOGFONTW font{};
         GetObjectW(reinterpret_cast<HFONT>(form->lblProduct.Perform(WM_GETFONT)), sizeof font, &font);

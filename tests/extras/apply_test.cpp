@@ -387,10 +387,11 @@ TEST_F(ExtrasTest, WithTweaksPendingOkAsksToCloseTheIdeAndCancelChangesNothing)
     TRunningStandinIde studio(Installation().BinDir());
     ASSERT_TRUE(studio.Ok());
     {
-        testsupport::TBoxAnswerer answerer(IDCANCEL);
+        // No to applying the lists while the IDE runs; the tweaks still need it closed.
+        testsupport::TBoxAnswerer answerer({IDNO, IDCANCEL});
         Form().btnOk.Click();
-        ASSERT_EQ(answerer.Seen().size(), 1u);
-        EXPECT_EQ(answerer.Seen()[0].Text, L"Please close all RAD Studio 10 instances and click OK to continue.");
+        ASSERT_EQ(answerer.Seen().size(), 2u);
+        EXPECT_EQ(answerer.Seen()[1].Text, L"Please close all RAD Studio 10.3 instances and click OK to continue.");
     }
     std::wstring data;
     EXPECT_TRUE(standin::ReadEntry(standin::Hive::User, standin::PluginList::KnownPackages, L"", L"D:\\Lib\\on.bpl",
@@ -401,7 +402,9 @@ TEST_F(ExtrasTest, WithTweaksPendingOkAsksToCloseTheIdeAndCancelChangesNothing)
     EXPECT_TRUE(Plugins->Changed());
 }
 
-TEST_F(ExtrasTest, WithoutPendingTweaksARunningIdeIsNotAskedAbout)
+// The lists alone: the running IDE is named once (No applies anyway), and
+// the tweaks' question to close it is not asked.
+TEST_F(ExtrasTest, WithoutPendingTweaksARunningIdeIsAskedAboutOnceForTheLists)
 {
     ASSERT_TRUE(standin::AddEntry(standin::Hive::User, standin::PluginList::KnownPackages, L"", L"D:\\Lib\\on.bpl",
                                   L"On"));
@@ -413,9 +416,10 @@ TEST_F(ExtrasTest, WithoutPendingTweaksARunningIdeIsNotAskedAbout)
     Plugins->EnableSelection(false);
     TRunningStandinIde studio(Installation().BinDir());
     ASSERT_TRUE(studio.Ok());
-    testsupport::TBoxAnswerer answerer(IDCANCEL);
+    testsupport::TBoxAnswerer answerer(IDNO);
     Form().btnOk.Click();
-    EXPECT_TRUE(answerer.Seen().empty());
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].Text, RunningStudioQuestion);
     std::wstring data;
     EXPECT_TRUE(standin::ReadEntry(standin::Hive::User, standin::PluginList::DisabledPackages, L"",
                                    L"D:\\Lib\\on.bpl", data));

@@ -96,6 +96,51 @@ TEST_F(ExtrasTest, AMissingFileLeavesOnlyItsTweaksUnavailable)
     EXPECT_EQ(shown, (std::vector<TBoxState>{on, on, on, off, off, on, on, on, on}));
 }
 
+// A greyed tweak says why: its hint and the text under the groups name the
+// file and what is wrong with it.
+TEST_F(ExtrasTest, AGreyedTweakSaysWhyItCannotBeApplied)
+{
+    WriteTweakFile(0, TweakFileVariant::OtherVersion);
+    WriteTweakFile(2, TweakFileVariant::OtherBytes);
+    ASSERT_TRUE(DeleteFileW(TweakFilePath(1).c_str()));
+    CreateMainForm();
+    std::vector<std::wstring> hints;
+    std::wstring text;
+    bool shown = false;
+    int okTop = 0, height = 0;
+    ASSERT_TRUE(WithExtrasDialog([&](TExtrasForm& dialog) {
+        for (TCheckBox* box : dialog.CheckBoxes())
+            hints.push_back(box->Enabled() ? L"" : box->Hint);
+        text = dialog.lblUnavailable.Caption();
+        shown = dialog.lblUnavailable.Visible();
+        okTop = dialog.btnOk.Top();
+        height = dialog.ClientHeight();
+        Click(dialog.btnCancel);
+    }));
+    const std::wstring otherBuild = hints[0];
+    EXPECT_TRUE(otherBuild.starts_with(ExtrasFileName(ExtrasFiles[0]) + L" is not the expected build: version "))
+        << testing::PrintToString(otherBuild);
+    EXPECT_NE(otherBuild.find(L", size "), std::wstring::npos);
+    EXPECT_TRUE(otherBuild.ends_with(L" bytes."));
+    for (int tweak = 0; tweak < 9; ++tweak) {
+        SCOPED_TRACE(tweak);
+        const int file = TweakFile[tweak];
+        if (file == 1) {
+            EXPECT_TRUE(hints[tweak].ends_with(L" is not in the IDE's Bin folder.")) << testing::PrintToString(hints[tweak]);
+        } else if (file == 2 && FirstOfFile[tweak]) {
+            EXPECT_NE(hints[tweak].find(L" holds other bytes at 0x"), std::wstring::npos);
+        } else if (file != 0) {
+            EXPECT_EQ(hints[tweak], L"") << "available";
+        }
+        if (!hints[tweak].empty()) {
+            EXPECT_NE(text.find(hints[tweak]), std::wstring::npos);
+        }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_GT(okTop, 422) << "the buttons make room for the reasons";
+    EXPECT_GT(height, 457);
+}
+
 // Place and caption of every control at 96 DPI, in the form's client area.
 struct TControlCase {
     const wchar_t* Caption;
@@ -133,7 +178,13 @@ TEST_F(ExtrasTest, ControlsSitWhereDesignedAtTheWindowsDpi)
             for (const auto& [control, expected] : table) {
                 SCOPED_TRACE(testing::PrintToString(std::wstring(expected.Caption)) + " at "
                              + std::to_string(Percent) + "%");
-                EXPECT_EQ(control->Caption(), expected.Caption);
+                // The caption as designed, with its mnemonic's mark.
+                std::wstring plain = control->Caption();
+                std::erase(plain, L'&');
+                EXPECT_EQ(plain, expected.Caption);
+                if (dynamic_cast<TCheckBox*>(control)) {
+                    EXPECT_NE(control->Caption().find(L'&'), std::wstring::npos);
+                }
                 const RECT scaled{MulDiv(expected.Rect.left, Percent, 100), MulDiv(expected.Rect.top, Percent, 100),
                                   MulDiv(expected.Rect.right, Percent, 100),
                                   MulDiv(expected.Rect.bottom, Percent, 100)};
@@ -159,7 +210,9 @@ TEST_F(ExtrasTest, ControlsSitWhereDesignedAtTheWindowsDpi)
                                              dialog.chkOption9.Handle(), dialog.chkOption3.Handle(),
                                              dialog.chkOption8.Handle(), dialog.chkOption5.Handle(),
                                              dialog.chkOption6.Handle(), dialog.chkOption7.Handle(),
-                                             dialog.btnOk.Handle(), dialog.btnCancel.Handle()}));
+                                             dialog.lblUnavailable.Handle(), dialog.btnOk.Handle(),
+                                             dialog.btnCancel.Handle()}));
+        EXPECT_FALSE(dialog.lblUnavailable.Visible()) << "every tweak can be applied";
         EXPECT_EQ(dialog.lblVersions.Caption(), L"Versions supported: RTM");
         EXPECT_EQ(dialog.lblVersions.Left(), 10);
         EXPECT_EQ(dialog.lblVersions.Top(), 10);

@@ -161,26 +161,6 @@ TOwnedFile LockFile(const std::wstring& Path)
                                   nullptr));
 }
 
-TRunningStandinIde::TRunningStandinIde(const std::wstring& BinDir)
-{
-    std::wstring commandLine = L"\"" + BinDir + L"\\bds.exe\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, BinDir.c_str(), &startup,
-                        &info))
-        return;
-    FProcess.Reset(info.hProcess);
-    TOwnedKernelHandle thread(info.hThread);
-    FWindow = testsupport::WaitForStudioWindow(Patience);
-}
-
-TRunningStandinIde::~TRunningStandinIde()
-{
-    if (FWindow)
-        testsupport::CloseStudioWindow(FWindow);
-}
-
 void CloseStandinIdes()
 {
     while (HWND window = FindWindowW(L"TAppBuilder", nullptr))

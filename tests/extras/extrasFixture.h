@@ -16,6 +16,7 @@
 #include "common/unitHandles.h"
 #include "extras/formExtras.h"
 #include "standin/layout.h"
+#include "support/standinProcesses.h"
 #include "support/studioScratch.h"
 #include "support/testOptions.h"
 #include "ui/formMain.h"
@@ -68,20 +69,8 @@ void Click(TWinControl& Control);
 // Opens a file without sharing, as a running IDE holds its modules.
 TOwnedFile LockFile(const std::wstring& Path);
 
-// The stand-in bds.exe of the installation, running as a process of its
-// own with its IDE window shown; closed again on destruction.
-class TRunningStandinIde {
-public:
-    explicit TRunningStandinIde(const std::wstring& BinDir);
-    ~TRunningStandinIde();
-    TRunningStandinIde(const TRunningStandinIde&) = delete;
-    TRunningStandinIde& operator=(const TRunningStandinIde&) = delete;
-    bool Ok() const { return FWindow != nullptr; }
-
-private:
-    TOwnedKernelHandle FProcess;
-    HWND FWindow = nullptr;
-};
+// The stand-in bds.exe of the installation, running with its IDE window.
+using testsupport::TRunningStandinIde;
 
 // Closes every IDE window of the stand-in (started by a Run button) and
 // waits for its process to end.

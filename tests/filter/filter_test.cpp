@@ -102,14 +102,25 @@ protected:
     }
 
     // The captions the unfiltered list showed for a filter text: those
-    // whose description or file name holds it, ignoring case.
+    // whose description or file name holds each of its words, ignoring case.
     std::multiset<std::wstring> Expected(const std::wstring& Filter) const
     {
-        const std::wstring folded = LowerText(Filter);
+        std::vector<std::wstring> words;
+        std::wstring word;
+        for (wchar_t c : LowerText(Filter) + L" ") {
+            if (c != L' ') {
+                word += c;
+            } else if (!word.empty()) {
+                words.push_back(word);
+                word.clear();
+            }
+        }
         std::multiset<std::wstring> captions;
         for (const TShownEntry& entry : FAll)
-            if (LowerText(entry.Caption).find(folded) != std::wstring::npos
-                || LowerText(entry.File).find(folded) != std::wstring::npos)
+            if (std::ranges::all_of(words, [&](const std::wstring& w) {
+                    return LowerText(entry.Caption).find(w) != std::wstring::npos
+                           || LowerText(entry.File).find(w) != std::wstring::npos;
+                }))
                 captions.insert(entry.Caption);
         return captions;
     }
@@ -200,7 +211,30 @@ INSTANTIATE_TEST_SUITE_P(Texts, NarrowTest,
                                          TNarrowCase{L"CHARTS\\chart", 286},    // file name only
                                          TNarrowCase{L"sUiTe 0042", 1},         // description, any case
                                          TNarrowCase{L"0042", 1},               // both of one entry: once
+                                         TNarrowCase{L"engine charts", 29},     // one word in each
+                                         TNarrowCase{L"   0042", 1},            // blanks first count for nothing
                                          TNarrowCase{L"nothing like it", 0}));
+
+// The clear button beside the box, and the list saying why it is empty.
+TEST_F(FilterTest, TheClearButtonAndTheEmptyListSayWhatTheFilterDoes)
+{
+    CreateWithEntries();
+    TMainForm& form = Form();
+    EXPECT_FALSE(form.btnClearFilter.Visible());
+    EXPECT_EQ(form.lstPlugins.EmptyText, L"There are no plugins to display");
+    Type(L"  zzz ");
+    EXPECT_EQ(form.lstPlugins.Count(), 0);
+    EXPECT_EQ(form.lstPlugins.EmptyText, L"No plugin matches \"zzz\"");
+    EXPECT_TRUE(form.btnClearFilter.Visible());
+    EXPECT_GE(form.btnClearFilter.Left(), form.edtFilter.BoundsRect().right);
+    form.btnClearFilter.Click();
+    testsupport::Pump();
+    EXPECT_EQ(form.edtFilter.Text(), L"");
+    EXPECT_EQ(form.lstPlugins.Count(), EntryCount);
+    EXPECT_FALSE(form.btnClearFilter.Visible());
+    EXPECT_EQ(form.lstPlugins.EmptyText, L"There are no plugins to display");
+    EXPECT_EQ(GetFocus(), form.edtFilter.Handle()) << "the box, to type anew";
+}
 
 TEST_F(FilterTest, CtrlFFocusesTheBoxDownEntersTheListAndEscapeBringsEverythingBack)
 {

@@ -71,12 +71,25 @@ TEST_F(CheckAddinsTest, SwitchOffFailingThenOkWritesTheFailingEntriesSwitchedOff
     Form().mniToolsCheckAddins->Click();
     ASSERT_TRUE(driver.Ran());
     ASSERT_EQ(shown.size(), 10u);
-    // A package by its caption (its description), an expert by its name.
-    for (const wchar_t* line : {L"Stand-in AcmeLost260.bpl\tMissing dependency\tneeds acmegone260.bpl: not found",
-                                L"AcmeNoWizard\tNot an expert\tIt does not export the IDE's entry point INITWIZARD0001."})
+    // A package by its caption (its description), an expert by its name;
+    // the details as sentences, and the file's whole path.
+    for (const std::wstring& line :
+         {L"Stand-in AcmeLost260.bpl\tMissing dependency\tNeeds acmegone260.bpl: not found.\t" + Folder() +
+              L"\\AcmeLost260.bpl",
+          L"AcmeNoWizard\tNot an expert\tIt does not export the IDE's entry point INITWIZARD0001.\t" + Folder() +
+              L"\\AcmeNoWizard.dll"})
         EXPECT_NE(std::ranges::find(shown, line), shown.end()) << testing::PrintToString(shown);
     ASSERT_TRUE(Plugins->Changed());
     EXPECT_TRUE(Form().btnOk.Enabled());
+    // The list shows what OK will write: the failing entries' boxes are
+    // clear, and the window says how many it switched off.
+    EXPECT_FALSE(Form().lstPlugins.Checked(IndexOfCaption(L"Stand-in AcmeLost260.bpl")));
+    EXPECT_TRUE(Form().lstPlugins.Checked(IndexOfCaption(L"Stand-in AcmeGood260.bpl")));
+    int unticked = 0;
+    for (int item = 0; item < Form().lstPlugins.Count(); ++item)
+        unticked += Form().lstPlugins.Checked(item) ? 0 : 1;
+    EXPECT_EQ(unticked, 10);
+    EXPECT_EQ(Form().Notice(), L"Switched off 10 failing add-ins; OK applies the change");
 
     testsupport::TBoxAnswerer boxes(IDOK);
     Form().btnOk.Click();
@@ -133,9 +146,15 @@ TEST_F(CheckAddinsTest, TheDialogChecksSwitchedOffEntriesOnRequest)
         dialog.btnClose.Click();
     });
     Form().mniToolsCheckAddins->Click();
-    const std::wstring line = L"Stand-in AcmeLost260.bpl\tMissing dependency\tneeds acmegone260.bpl: not found";
-    EXPECT_EQ(std::ranges::find(before, line), before.end());
-    EXPECT_NE(std::ranges::find(after, line), after.end());
+    // With the switched-off entries listed, each line says the entry's state.
+    const std::wstring tail = L"\tMissing dependency\tNeeds acmegone260.bpl: not found.\t" + Folder() +
+                              L"\\AcmeLost260.bpl";
+    EXPECT_EQ(std::ranges::find(before, L"Stand-in AcmeLost260.bpl" + tail), before.end());
+    EXPECT_NE(std::ranges::find(after, L"Stand-in AcmeLost260.bpl\toff" + tail), after.end())
+        << testing::PrintToString(after);
+    EXPECT_TRUE(std::ranges::all_of(after, [](const std::wstring& Row) {
+        return Row.find(L"\ton\t") != std::wstring::npos || Row.find(L"\toff\t") != std::wstring::npos;
+    }));
     EXPECT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(lost->CheckProblems, L"Missing dependency: needs acmegone260.bpl: not found") << "marked as last shown";
 }

@@ -55,7 +55,9 @@ void ExpectDesignRow(LayoutTest& test, TMainForm& form, int HalfAgainHeight)
     EXPECT_EQ(list.top, L + form.lblPlugins.Height() + L / 2);
     EXPECT_EQ(list.right, W - L);
     EXPECT_EQ(row.Cancel.top, list.bottom + L);
-    EXPECT_EQ(row.Cancel.bottom, H - L);
+    // The status bar below them.
+    EXPECT_EQ(row.Cancel.bottom, H - form.stbStatus.Height() - L);
+    EXPECT_EQ(form.stbStatus.BoundsRect().bottom, H);
     // Left to right: Extras, Delphi, C++Builder, OK, Cancel.
     EXPECT_EQ(row.Extras.left, L);
     EXPECT_LT(row.Extras.right, row.Delphi.left);
@@ -69,7 +71,7 @@ void ExpectDesignRow(LayoutTest& test, TMainForm& form, int HalfAgainHeight)
     }
     for (const RECT& button : {row.Extras, row.Ok, row.Cancel})
         EXPECT_EQ(button.right - button.left, test.Scale(75));
-    const int runWidth = test.RunButtonWidth(L"OK and Run C++Builder D10.1", HalfAgainHeight);
+    const int runWidth = test.RunButtonWidth(L"OK and Run C++Builder D10.3", HalfAgainHeight);
     EXPECT_EQ(row.Delphi.right - row.Delphi.left, runWidth);
     EXPECT_EQ(row.Builder.right - row.Builder.left, runWidth);
     for (TButton* button : {&form.btnExtras, &form.btnDelphi, &form.btnBuilder, &form.btnOk, &form.btnCancel})

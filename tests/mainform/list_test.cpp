@@ -145,6 +145,50 @@ TEST_F(ListTest, HeaderClicksSortDescriptionDescendingFirstAndFileNameAscendingF
     }
 }
 
+// The sorted column shows the arrow, and the next window sorts as the user
+// left it.
+TEST_F(ListTest, TheSortShowsItsArrowAndIsKeptForTheNextRun)
+{
+    CreateWithEntries();
+    bool ascending = false;
+    EXPECT_EQ(Form().lstPlugins.SortArrowColumn(&ascending), 0);
+    EXPECT_TRUE(ascending) << "the groups' own order: ascending by description";
+    ClickHeader(1);
+    ClickHeader(1);
+    EXPECT_EQ(Form().lstPlugins.SortArrowColumn(&ascending), 1);
+    EXPECT_FALSE(ascending);
+    const std::vector<std::wstring> order = Captions();
+    EXPECT_EQ(order, (std::vector<std::wstring>{Ide, Alpha, Personal, Beta, Expert}));
+
+    DestroyMainForm();
+    CreateMainForm();
+    EXPECT_EQ(Captions(), order);
+    EXPECT_EQ(Form().lstPlugins.SortArrowColumn(&ascending), 1);
+    EXPECT_FALSE(ascending);
+    // A click goes on from there: ascending by file name.
+    ClickHeader(1);
+    EXPECT_EQ(Captions(), (std::vector<std::wstring>{Ide, Beta, Personal, Alpha, Expert}));
+}
+
+// Tab goes filter, list, buttons; the label's mnemonic reaches the list,
+// which has the focus at start and a focused item with it.
+TEST_F(ListTest, TheKeyboardGoesFilterListButtonsAndEveryButtonHasItsMnemonic)
+{
+    CreateWithEntries();
+    TMainForm& form = Form();
+    const HWND window = form.Handle();
+    EXPECT_EQ(GetFocus(), form.lstPlugins.Handle());
+    EXPECT_GE(form.lstPlugins.ItemFocused(), 0);
+    EXPECT_EQ(GetNextDlgTabItem(window, nullptr, FALSE), form.edtFilter.Handle());
+    EXPECT_EQ(GetNextDlgTabItem(window, form.edtFilter.Handle(), FALSE), form.lstPlugins.Handle());
+    // Without changes the OK buttons are off: Extras, then Cancel.
+    EXPECT_EQ(GetNextDlgTabItem(window, form.lstPlugins.Handle(), FALSE), form.btnExtras.Handle());
+    EXPECT_EQ(GetWindow(form.lblPlugins.Handle(), GW_HWNDNEXT), form.lstPlugins.Handle());
+    for (TButton* button : {&form.btnExtras, &form.btnDelphi, &form.btnBuilder, &form.btnOk, &form.btnCancel})
+        EXPECT_NE(button->Caption().find(L'&'), std::wstring::npos) << testing::PrintToString(button->Caption());
+    EXPECT_EQ(form.lblPlugins.Caption(), L"&Plugins:");
+}
+
 TEST_F(ListTest, ARightClickOnACheckBoxOpensNoMenuButOneOnTheRowDoes)
 {
     CreateWithEntries();

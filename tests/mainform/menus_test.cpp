@@ -146,10 +146,14 @@ TEST_F(MenusTest, FileMenuFollowsChangesContentAndTheTrayOptions)
     EXPECT_TRUE(form.mniFileRevert->Enabled);
     EXPECT_EQ(PlainCaption(form.mniFileExit->Caption), L"Close");
 
-    // F5 reverts to the registry.
-    form.lstPlugins.SetFocus();
-    PostMessageW(form.lstPlugins.Handle(), WM_KEYDOWN, VK_F5, 1);
-    testsupport::Pump();
+    // F5 reverts to the registry, once the user lets the change go.
+    {
+        testsupport::TBoxAnswerer answerer(IDYES);
+        form.lstPlugins.SetFocus();
+        PostMessageW(form.lstPlugins.Handle(), WM_KEYDOWN, VK_F5, 1);
+        testsupport::Pump();
+        EXPECT_EQ(answerer.Seen().size(), 1u);
+    }
     EXPECT_FALSE(Plugins->Changed());
     EXPECT_TRUE(form.lstPlugins.Checked(IndexOfCaption(L"On")));
 
@@ -283,8 +287,9 @@ std::vector<std::wstring> Rows(const TMenuItem& Menu, int Depth = 0)
         std::wstring row = std::wstring(static_cast<std::size_t>(Depth) * 2, L' ') + PlainCaption(item.Caption);
         if (item.Tag != 0)
             row += L" #" + std::to_wstring(item.Tag);
-        if (item.ShortCut != 0)
-            row += L" " + ShortCutToText(item.ShortCut);
+        // The key a menu shows: its own shortcut, or the one the list handles.
+        if (item.ShortCut != 0 || item.KeyHint != 0)
+            row += L" " + ShortCutToText(item.ShortCut != 0 ? item.ShortCut : item.KeyHint);
         if (item.Default)
             row += L" (default)";
         rows.push_back(row);
@@ -301,9 +306,9 @@ std::vector<std::wstring> SelectionRows(int Depth, bool Popup)
     const std::wstring in(static_cast<std::size_t>(Depth) * 2, L' ');
     const std::wstring in2 = in + L"  ";
     std::vector<std::wstring> rows = {
-        in + L"Enable #1", in + L"Disable", in + L"-", in + L"Remove", in + L"Remove And",
-        in2 + L"Delete File #1", in + L"-", in + L"Copy", in2 + L"All", in2 + L"Selected #1",
-        in2 + L"Description #2", in2 + L"File Name #3", in + L"Select", in2 + L"All", in2 + L"None", in2 + L"-",
+        in + L"Enable #1", in + L"Disable", in + L"-", in + L"Remove Del", in + L"Remove And",
+        in2 + L"Delete File #1", in + L"-", in + L"Copy", in2 + L"All", in2 + L"Selected #1 Ctrl+C",
+        in2 + L"Description #2", in2 + L"File Name #3", in + L"Select", in2 + L"All Ctrl+A", in2 + L"None", in2 + L"-",
         in2 + L"IDE Packages", in2 + L"Design Time Packages #1", in2 + L"Experts #2", in2 + L"-",
         in2 + L"Enabled Plugins #1", in2 + L"Disabled Plugins", in2 + L"-", in2 + L"Default Plugins #5"};
     if (Popup)
@@ -311,9 +316,12 @@ std::vector<std::wstring> SelectionRows(int Depth, bool Popup)
     else
         rows.insert(rows.end(), {in2 + L"User Plugins #7", in2 + L"Required Plugins #6"});
     rows.insert(rows.end(), {in2 + L"Favorite Plugins #11", in2 + L"-", in2 + L"Nonexistent Files #8",
-                             in + L"Invert Selection", in + L"-", in + L"Find", in2 + L"File",
-                             in2 + L"Registry Key", in + L"Favorites", in2 + L"Add", in2 + L"Remove", in + L"-",
-                             in + (Popup ? L"Properties (default)" : L"Properties")});
+                             in + L"Invert Selection", in + L"-"});
+    if (!Popup)
+        rows.push_back(in + L"Filter Ctrl+F");
+    rows.insert(rows.end(), {in + L"Find", in2 + L"File", in2 + L"Registry Key", in + L"Favorites", in2 + L"Add",
+                             in2 + L"Remove", in + L"-",
+                             in + (Popup ? L"Properties Enter (default)" : L"Properties Enter")});
     return rows;
 }
 
@@ -497,6 +505,13 @@ TEST_F(ToolsMenuTest, ToolsMenuListsTheEnabledToolsAfterEachChange)
     mine.Command = L"mine.exe";
     ExternalTools->Add(mine);
     EXPECT_EQ(OpenTools(), with({L"-", L"Run RAD Studio 10.3", L"Run C++Builder 10.3 #2", L"- #3", L"Mine #4"}));
+    // An "&" in a title shows as "&": doubled in the item's caption.
+    TToolData ampersand = mine;
+    ampersand.Caption = L"R&D Tools";
+    ExternalTools->Add(ampersand);
+    OpenTools();
+    EXPECT_EQ(Form().mniTools->Items(Form().mniTools->Count() - 1)->Caption, L"R&&D Tools");
+    ExternalTools->Delete(ExternalTools->Count() - 1);
     ExternalTools->MoveUp(4);
     ExternalTools->Delete(0);
     EXPECT_EQ(OpenTools(), with({L"-", L"Run C++Builder 10.3 #1", L"Mine #2", L"- #3"}));

@@ -150,10 +150,11 @@ TEST_F(OkTest, PendingTweaksAskToCloseTheIdeAndCancelChangesNothing)
     RecordHooks(true);
     ToggleByUser(IndexOfCaption(L"On"));
     TRunningStudio studio;
-    testsupport::TBoxAnswerer answerer(IDCANCEL);
+    // No to applying the lists while the IDE runs; the tweaks still need it closed.
+    testsupport::TBoxAnswerer answerer({IDNO, IDCANCEL});
     Form().btnOk.Click();
-    ASSERT_EQ(answerer.Seen().size(), 1u);
-    EXPECT_EQ(answerer.Seen()[0].Text, L"Please close all RAD Studio 10 instances and click OK to continue.");
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_EQ(answerer.Seen()[1].Text, L"Please close all RAD Studio 10.3 instances and click OK to continue.");
     // Paused for the questions and running again as before; nothing applied.
     const std::vector<std::string> paused =
         Options->MonitorRegistry() ? std::vector<std::string>{"stop", "start"} : std::vector<std::string>{"stop"};

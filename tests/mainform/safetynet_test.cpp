@@ -64,15 +64,17 @@ TEST_F(SafetyNetTest, WithTheOptionOkShowsTheReviewFirstAndCancelWritesNothing)
     Options->SetReviewBeforeApply(true);
     ToggleByUser(IndexOfCaption(L"On"));
     const std::wstring user = L"HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\20.0\\";
-    std::vector<std::wstring> expected;
+    // The entry by name, the writes that switch it off, and folded the key
+    // made for them, which changes nothing the IDE loads by itself.
+    std::vector<std::wstring> expected{L"Switched off\tDesign Time Packages\ton.bpl\tOn"};
+    expected.push_back(L"Write\t" + user + L"Disabled Packages\tD:\\Lib\\on.bpl\tOn");
+    expected.push_back(L"Delete\t" + user + L"Known Packages\tD:\\Lib\\on.bpl\t");
     HKEY disabled = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Embarcadero\\BDS\\20.0\\Disabled Packages", 0, KEY_READ,
                       &disabled) == ERROR_SUCCESS)
         RegCloseKey(disabled);
     else
-        expected.push_back(L"Create key\t" + user + L"Disabled Packages\t\t");
-    expected.push_back(L"Write\t" + user + L"Disabled Packages\tD:\\Lib\\on.bpl\tOn");
-    expected.push_back(L"Delete\t" + user + L"Known Packages\tD:\\Lib\\on.bpl\t");
+        expected.push_back(L"[+]\t1 write that changes nothing the IDE loads\t\t");
     for (const bool apply : {false, true}) {
         SCOPED_TRACE(apply);
         std::vector<std::wstring> shown;
@@ -163,7 +165,7 @@ TEST_F(SafetyNetTest, AChangeOutsideWhileTheReviewIsOpenIsKeptAndAChangedPlanRev
     std::vector<std::size_t> reviewed;
     testsupport::TModalDriver first(L"TReviewForm", [&](TForm& Form) {
         auto& review = static_cast<TReviewForm&>(Form);
-        reviewed.push_back(review.Lines().size());
+        reviewed.push_back(review.Review().Lines.size());
         if (reviewed.size() == 1) {
             ASSERT_TRUE(standin::AddEntry(Hive::User, PluginList::DisabledPackages, L"", L"D:\\Lib\\other.bpl",
                                           L"Other"));
@@ -242,27 +244,33 @@ TEST_F(SafetyNetTest, AMachineKeyChangedAfterTheRightsQuestionIsPlannedAgainAndA
     EXPECT_TRUE(standin::ReadEntry(Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Machine\\late.bpl", data));
 }
 
-// A restore drops what was not applied only when the user agrees, as a
-// switch of environments does.
-TEST_F(SafetyNetTest, RestoreAsksBeforeItDropsChangesNotApplied)
+// A restore drops what was not applied only when the user agrees: its one
+// question says so. The window says afterwards what it restored.
+TEST_F(SafetyNetTest, RestoreAsksOnceBeforeItDropsChangesNotApplied)
 {
     CreateWithEntries();
     ToggleByUser(IndexOfCaption(L"On"));
     Form().btnOk.Click();
     ToggleByUser(IndexOfCaption(L"Other"));
-    for (const UINT drop : {IDNO, IDYES}) {
-        testsupport::TBoxAnswerer boxes(std::vector<UINT>{IDYES, drop});
+    for (const UINT answer : {IDNO, IDYES}) {
+        std::wstring date;
+        testsupport::TBoxAnswerer boxes(answer);
         testsupport::TModalDriver driver(L"TRestoreForm", [&](TForm& Form) {
             auto& form = static_cast<TRestoreForm&>(Form);
+            date = form.lstBackups.ItemCaption(0);
             form.btnRestoreClick();
             form.btnClose.Click();
         });
         Form().mniFileRestore->Click();
         ASSERT_TRUE(driver.Ran());
-        ASSERT_EQ(boxes.Seen().size(), 2u);
-        EXPECT_EQ(boxes.Seen()[1].Text, L"The changes you have not applied will be lost. Continue?");
-        EXPECT_EQ(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"), drop == IDYES);
-        EXPECT_EQ(Plugins->Changed(), drop == IDNO);
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_EQ(boxes.Seen()[0].Text, L"Restore the IDE's plugin lists as they were on " + date +
+                                            L"?\r\n\r\nThe changes you have not applied will be lost.");
+        EXPECT_EQ(InUserList(PluginList::KnownPackages, L"D:\\Lib\\on.bpl"), answer == IDYES);
+        EXPECT_EQ(Plugins->Changed(), answer == IDNO);
+        if (answer == IDYES) {
+            EXPECT_EQ(Form().Notice(), L"Restored the plugin lists as they were on " + date + L".");
+        }
     }
     TApplyRecord record;
     EXPECT_FALSE(ReadApplyRecord(record));

@@ -428,3 +428,24 @@ TEST(RecentDocuments, ClearingTheJumpListNeedsOle)
     // answer E_NOTIMPL once they are reached.
     EXPECT_TRUE(SUCCEEDED(withOle) || withOle == E_NOTIMPL) << std::hex << withOle;
 }
+
+// The list's sort joined "MoreOptions" as version 3: its two bytes follow
+// the earlier ones, and a version 2 value still reads (sorting as the groups do).
+TEST(MoreOptions, TheSortIsStoredAfterTheEarlierOptionsAndOlderValuesStillRead)
+{
+    TSettingsScratch scratch{L"Options", L"Position", L"Recent", L"Favorites", L"Required", L"Version",
+                             L"MoreOptions"};
+    WriteSettingsValue(L"MoreOptions", Checked(Concat({Int32Bytes(2), TBytes{1, 1}})));
+    {
+        TOptions options;
+        EXPECT_TRUE(options.ReviewBeforeApply());
+        EXPECT_TRUE(options.CheckAddinsOnLoad());
+        EXPECT_EQ(options.SortColumn(), 0);
+        EXPECT_TRUE(options.SortAscending());
+        options.SetSort(1, false);
+    }
+    EXPECT_EQ(ReadSettingsValue(L"MoreOptions"), Checked(Concat({Int32Bytes(3), TBytes{1, 1, 1, 0}})));
+    TOptions reread;
+    EXPECT_EQ(reread.SortColumn(), 1);
+    EXPECT_FALSE(reread.SortAscending());
+}

@@ -3,6 +3,7 @@
 // the shell, and the one report of the missing paths after them.
 #include "shellCalls.h"
 
+#include "common/unitRecycleBin.h"
 #include "shell/unitExplorer.h"
 #include "shell/unitFileProperties.h"
 #include "support/boxAnswer.h"
@@ -164,6 +165,21 @@ TEST_F(ShellFilesTest, WithoutTheMultiFileSheetEachFileGetsItsOwnSheet)
     ShowFileProperties({two, one});
     EXPECT_EQ(olderShell.Calls(), (std::vector<TShellCall>{{L"properties", L"", {two}, true},
                                                           {L"properties", L"", {one}, true}}));
+}
+
+} // namespace
+
+namespace {
+
+// A removed entry's file goes where the user can take it back from; a file
+// that is not there counts as gone.
+TEST_F(ShellFilesTest, TheRecycleBinTakesTheFileAndAMissingOneCountsAsGone)
+{
+    const std::wstring file = File(L"Alpha\\recycled.bpl");
+    EXPECT_TRUE(MoveToRecycleBin(file));
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(MoveToRecycleBin(Missing(L"Alpha\\never.bpl")));
+    EXPECT_TRUE(MoveToRecycleBin(Missing(L"Nowhere\\never.bpl")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers.h"
+#include "startup/unitMessages.h"
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
 #include "support/boxAnswer.h"
@@ -42,6 +43,8 @@ struct TReceived {
     std::wstring Text;
 };
 TReceived Received;
+// What the running window answers.
+LRESULT Reply = HandOverTaken;
 
 LRESULT CALLBACK MainFormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -55,7 +58,7 @@ LRESULT CALLBACK MainFormProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             Received.Text.assign(static_cast<const wchar_t*>(data->lpData),
                                  wcsnlen(static_cast<const wchar_t*>(data->lpData),
                                          data->cbData / sizeof(wchar_t)));
-        return 1;
+        return Reply;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -218,4 +221,48 @@ TEST(ProgramResources, TrayIconsLoadAtSixteenPixels)
             DestroyIcon(icon);
     }
     FreeLibrary(module);
+}
+
+// A running window that cannot take the file now: the second start says so
+// and ends, never opening a second window on the same lists.
+TEST(Program, SecondStartThatARunningWindowRefusesEndsWithAMessage)
+{
+    TKeyAside studio(HKEY_CURRENT_USER, StudioKey);
+    TKeyAside settings(HKEY_CURRENT_USER, VorlaneKey);
+    TInstanceMarker runningMarker;
+    ASSERT_TRUE(runningMarker.Create());
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = MainFormProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = MainFormClassName;
+    RegisterClassW(&windowClass);
+    HWND mainForm = CreateWindowExW(0, MainFormClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                    nullptr, nullptr, windowClass.hInstance, nullptr);
+    SetWindowLongPtrW(mainForm, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MainFormProc));
+    SetPropW(mainForm, ProgramWindowProperty, reinterpret_cast<HANDLE>(1));
+    Received = TReceived{};
+    Reply = HandOverRefused;
+
+    TChildProcess program(ProgramExePath(), Quote(ProgramExePath()) + L" " + Quote(L"C:\\Lists\\busy.vorpl"));
+    HWND box = nullptr;
+    for (DWORD start = GetTickCount(); !box && GetTickCount() - start < Patience;) {
+        PumpMessages(20);
+        if (HWND found = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); found) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(found, &process);
+            if (process == program.Id() && IsWindowVisible(found))
+                box = found;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(DialogItemText(box, 0xFFFF), FormatDetailedMessage(L"C:\\Lists\\busy.vorpl", HandOverRefusedText()));
+    EXPECT_EQ(VisibleTopLevelWindows(program.Id()), std::vector<HWND>{box}) << "no window of its own";
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(program.WaitForExit(Patience, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(Received.Text, L"C:\\Lists\\busy.vorpl");
+    Reply = HandOverTaken;
+    RemovePropW(mainForm, ProgramWindowProperty);
+    DestroyWindow(mainForm);
 }

@@ -272,7 +272,7 @@ HWND CreateStudioWindow()
 }
 
 constexpr const wchar_t* CloseStudioMessage =
-    L"Please close all RAD Studio 10 instances and click OK to continue.";
+    L"Please close all RAD Studio 10.3 instances and click OK to continue.";
 
 } // namespace
 

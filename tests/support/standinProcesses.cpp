@@ -62,8 +62,11 @@ BOOL CALLBACK FindButton(HWND Window, LPARAM Data)
     wchar_t text[256] = {};
     GetClassNameW(Window, name, 256);
     GetWindowTextW(Window, text, 256);
+    // Compared as shown: a mnemonic's "&" is not part of the caption read.
+    std::wstring shown(text);
+    std::erase(shown, L'&');
     if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name, -1, L"Button", -1) != CSTR_EQUAL ||
-        search->Text != text)
+        search->Text != shown)
         return TRUE;
     search->Found = Window;
     return FALSE;
@@ -121,6 +124,26 @@ bool ClickButton(HWND Window, const std::wstring& Caption)
     TWindowSearch search{0, Caption};
     EnumChildWindows(Window, FindButton, reinterpret_cast<LPARAM>(&search));
     return search.Found && PostMessageW(search.Found, BM_CLICK, 0, 0);
+}
+
+TRunningStandinIde::TRunningStandinIde(const std::wstring& BinDir)
+{
+    std::wstring commandLine = L"\"" + BinDir + L"\\bds.exe\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, BinDir.c_str(), &startup,
+                        &info))
+        return;
+    FProcess.Reset(info.hProcess);
+    TOwnedKernelHandle thread(info.hThread);
+    FWindow = WaitForStudioWindow();
+}
+
+TRunningStandinIde::~TRunningStandinIde()
+{
+    if (FWindow)
+        CloseStudioWindow(FWindow);
 }
 
 } // namespace testsupport

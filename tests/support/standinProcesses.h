@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/unitHandles.h"
+
 namespace testsupport {
 
 // The product, built one folder above the test executables.
@@ -23,7 +25,24 @@ HWND WaitForProcessWindow(DWORD ProcessId, const std::wstring& ClassName, DWORD 
 // The rows of a list view of another process of the same pointer size
 // (read through memory in that process), the columns joined by tabs.
 std::vector<std::wstring> ListViewRows(HWND ListView, int Columns);
-// Clicks the button of this caption below a window; false when there is none.
+// Clicks the button of this caption (as shown, without the mnemonic's "&")
+// below a window; false when there is none.
 bool ClickButton(HWND Window, const std::wstring& Caption);
+
+// The stand-in bds.exe of an installation, running as a process of its own
+// with its IDE window shown; closed again on destruction.
+class TRunningStandinIde {
+public:
+    explicit TRunningStandinIde(const std::wstring& BinDir);
+    ~TRunningStandinIde();
+    TRunningStandinIde(const TRunningStandinIde&) = delete;
+    TRunningStandinIde& operator=(const TRunningStandinIde&) = delete;
+    bool Ok() const { return FWindow != nullptr; }
+    HWND Window() const { return FWindow; }
+
+private:
+    TOwnedKernelHandle FProcess;
+    HWND FWindow = nullptr;
+};
 
 } // namespace testsupport

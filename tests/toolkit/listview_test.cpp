@@ -287,4 +287,120 @@ TEST_F(ListViewTest, CustomDrawChangesOnlyWhatTheHandlerSets)
     ReleaseDC(List().Handle(), dc);
 }
 
+class TPathForm : public TForm {
+public:
+    TListView lstItems{this, {.Bounds = {10, 10, 380, 280}}};
+
+    TPathForm() : TForm(nullptr, {.DesignClientWidth = 400, .DesignClientHeight = 300})
+    {
+        lstItems.RowSelect = true;
+        lstItems.AddColumn(L"Name", 120);
+        lstItems.AddColumn(L"File", 150).PathEllipsis = true;
+    }
+};
+
+class PathColumnTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::InitToolkit();
+        Form = CreateForm<TPathForm>();
+        ASSERT_TRUE(Form);
+        Form->Show();
+        testsupport::Pump();
+    }
+    TListView& List() { return Form->lstItems; }
+    // The middle of a sub-item's cell, in list client coordinates.
+    POINT CellPoint(int Item, int Column)
+    {
+        RECT cell{LVIR_BOUNDS, Column, 0, 0};
+        List().Perform(LVM_GETSUBITEMRECT, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&cell));
+        if (Column == 0)
+            cell.right = cell.left + List().ColumnWidth(0);
+        return {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    }
+    TFormPtr<TPathForm> Form;
+};
+
+// A long file name loses its middle, never its own name; the list keeps the
+// whole text, which the hint then shows.
+TEST_F(PathColumnTest, ALongPathLosesItsMiddleAndTheHintShowsItWhole)
+{
+    const std::wstring path = L"C:\\Program Files (x86)\\Embarcadero\\Studio\\20.0\\Bin\\Packages\\dclacme260.bpl";
+    const int item = List().AddItem(L"A very long description that does not fit", nullptr);
+    List().SetSubItem(item, 1, path);
+    const int shortItem = List().AddItem(L"Short", nullptr);
+    List().SetSubItem(shortItem, 1, L"C:\\x.bpl");
+    testsupport::Pump();
+
+    EXPECT_EQ(List().SubItem(item, 1), path);
+    const std::wstring shown = List().ShownText(item, 1);
+    EXPECT_LT(shown.size(), path.size());
+    EXPECT_TRUE(shown.ends_with(L"dclacme260.bpl")) << testing::PrintToString(shown);
+    EXPECT_NE(shown.find(L"..."), std::wstring::npos);
+    EXPECT_TRUE(shown.starts_with(L"C:\\"));
+    // The list view itself is given the shortened text.
+    wchar_t painted[256] = {};
+    LVITEMW request{};
+    request.iSubItem = 1;
+    request.pszText = painted;
+    request.cchTextMax = 256;
+    List().Perform(LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(std::wstring(painted), shown);
+
+    EXPECT_EQ(List().HintAt(CellPoint(item, 1)), path);
+    EXPECT_EQ(List().HintAt(CellPoint(item, 0)), L"A very long description that does not fit");
+    EXPECT_EQ(List().HintAt(CellPoint(shortItem, 1)), L"") << "nothing cut, no hint";
+    EXPECT_EQ(List().HintAt(CellPoint(shortItem, 0)), L"");
+
+    // Wide enough, the whole name shows.
+    List().SetColumnWidth(1, 600);
+    EXPECT_EQ(List().ShownText(item, 1), path);
+}
+
+TEST_F(PathColumnTest, TextsStayWithTheirItemsAsOthersGoAndColumnsComeAndGo)
+{
+    for (const wchar_t* name : {L"a", L"b", L"c"}) {
+        const int item = List().AddItem(name, nullptr);
+        List().SetSubItem(item, 1, std::wstring(L"D:\\") + name + L".bpl");
+    }
+    List().DeleteItem(0);
+    EXPECT_EQ(List().SubItem(0, 1), L"D:\\b.bpl");
+    EXPECT_EQ(List().SubItem(1, 1), L"D:\\c.bpl");
+
+    List().InsertColumnAt(1, L"State", 50);
+    ASSERT_EQ(List().Columns.size(), 3u);
+    EXPECT_EQ(List().Columns[1].Caption, L"State");
+    List().SetSubItem(0, 1, L"on");
+    EXPECT_EQ(List().SubItem(0, 1), L"on");
+    List().DeleteColumn(1);
+    EXPECT_EQ(List().Columns.size(), 2u);
+    List().Clear();
+    EXPECT_EQ(List().Count(), 0);
+}
+
+TEST_F(PathColumnTest, TheSortArrowShowsOnOneColumnAtATime)
+{
+    EXPECT_EQ(List().SortArrowColumn(), -1);
+    List().SetSortArrow(1, false);
+    bool ascending = true;
+    EXPECT_EQ(List().SortArrowColumn(&ascending), 1);
+    EXPECT_FALSE(ascending);
+    List().SetSortArrow(0, true);
+    EXPECT_EQ(List().SortArrowColumn(&ascending), 0);
+    EXPECT_TRUE(ascending);
+    List().SetSortArrow(-1, true);
+    EXPECT_EQ(List().SortArrowColumn(), -1);
+}
+
+TEST_F(PathColumnTest, TakingTheFocusGivesTheListAFocusedItem)
+{
+    List().AddItem(L"first", nullptr);
+    List().AddItem(L"second", nullptr);
+    EXPECT_EQ(List().ItemFocused(), -1);
+    ::SetFocus(Form->Handle());
+    List().SetFocus();
+    EXPECT_EQ(List().ItemFocused(), 0);
+}
+
 } // namespace

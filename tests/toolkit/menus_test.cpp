@@ -204,6 +204,27 @@ TEST_F(MenuTest, ShortcutKeysRunEnabledItemsAfterTheirParentsPrepared)
     EXPECT_EQ(Form->Log, (std::vector<std::wstring>{L"mniFileClick", L"mniFileRevertClick"}));
 }
 
+// A key the focused control handles shows beside the caption but is not
+// the menu's to run: an edit box keeps its own Ctrl+C.
+TEST_F(MenuTest, AKeyHintShowsButIsNotRunFromTheMenu)
+{
+    Form->Selected = 1;
+    Form->mniEditCopySelected->KeyHint = ShortCut('C', ssCtrl);
+    Opens(Form->mniEditCopy);
+    auto shown = ShownItems(Form->mniEditCopy->Handle());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].Text, L"Selected\tCtrl+C");
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageW(Form->Handle(), WM_KEYDOWN, 'C', 0);
+    testsupport::Pump();
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_TRUE(Form->CopyTags.empty());
+}
+
 TEST(ShortCutText, NamesKeysAsMenusShowThem)
 {
     EXPECT_EQ(ShortCutToText(ShortCut(VK_F5, 0)), L"F5");

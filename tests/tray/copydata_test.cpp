@@ -1,11 +1,14 @@
 // The running window's answer to a second start's hand-over request, by
-// what it shows: the same file (or the registry) is taken over, anything
-// else is declined. The request's text is read only within its byte count.
+// what it shows: the same file (or no file) brings it forward, another file
+// it opens itself, and while a dialog of it is open it refuses a file; a
+// name that is no name is declined. The request's text is read only within
+// its byte count.
 #include "trayFixture.h"
 
 #include <cwctype>
 
 #include "plugins/unitPlugins.h"
+#include "startup/unitStartup.h"
 
 namespace traytest {
 namespace {
@@ -19,6 +22,7 @@ struct TRequestCase {
     std::wstring Text;  // %F stands for the file's name
     DWORD CutBytes = 0; // bytes taken off the end of the text's count
     LRESULT Reply;
+    bool Opens = false; // the window opens the named file itself
 };
 
 std::wstring Fill(std::wstring Text, const std::wstring& File)
@@ -28,21 +32,21 @@ std::wstring Fill(std::wstring Text, const std::wstring& File)
     return Text;
 }
 
-TEST_F(CopyDataTest, TheRequestIsTakenOverOnlyForWhatTheWindowShows)
+TEST_F(CopyDataTest, TheWindowShowsOrOpensTheRequestedFileItself)
 {
     const std::wstring file = MakePluginListFile(L"shown.vorpl");
     std::wstring upper = file;
     for (wchar_t& c : upper)
         c = towupper(c);
     const TRequestCase cases[] = {
-        {"registry, no file", false, false, L"", 0, 1},
-        {"registry, a file", false, true, L"%F", 0, 0},
-        {"file, the same file", true, true, L"%F", 0, 1},
-        {"file, another spelling", true, true, upper, 0, 1},
-        {"file, no file", true, false, L"", 0, 0},
-        {"file, another file", true, true, L"%F.other", 0, 0},
-        {"file, the name cut by the byte count", true, true, L"%F", 2 * sizeof(wchar_t), 0},
-        {"file, an empty name", true, true, L"", 0, 0},
+        {"registry, no file", false, false, L"", 0, HandOverTaken},
+        {"registry, a file", false, true, L"%F", 0, HandOverTaken, true},
+        {"file, the same file", true, true, L"%F", 0, HandOverTaken},
+        {"file, another spelling", true, true, upper, 0, HandOverTaken},
+        {"file, no file", true, false, L"", 0, HandOverTaken},
+        {"file, another file", true, true, L"%F.other", 0, HandOverTaken, true},
+        {"file, the name cut by the byte count", true, true, L"%F", 2 * sizeof(wchar_t), HandOverTaken, true},
+        {"file, an empty name", true, true, L"", 0, HandOverDeclined},
     };
     CreateMainForm();
     for (const TRequestCase& c : cases) {
@@ -63,9 +67,29 @@ TEST_F(CopyDataTest, TheRequestIsTakenOverOnlyForWhatTheWindowShows)
             << c.Name;
         MSG msg{};
         EXPECT_EQ(PeekMessageW(&msg, Form().Handle(), WM_BRINGTOFRONT, WM_BRINGTOFRONT, PM_REMOVE) != FALSE,
-                  c.Reply == 1)
+                  c.Reply == HandOverTaken && !c.Opens)
+            << c.Name;
+        EXPECT_EQ(PeekMessageW(&msg, Form().Handle(), WM_OPENHANDEDFILE, WM_OPENHANDEDFILE, PM_REMOVE) != FALSE,
+                  c.Opens)
             << c.Name;
     }
+}
+
+// While a box or dialog of the window is open it cannot ask about its own
+// changes: another file is refused for now (the second start says so).
+TEST_F(CopyDataTest, ABusyWindowRefusesAnotherFile)
+{
+    const std::wstring file = MakePluginListFile(L"other.vorpl");
+    CreateMainForm();
+    EnableWindow(Form().Handle(), FALSE);
+    COPYDATASTRUCT request{};
+    std::wstring text = file;
+    request.cbData = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    request.lpData = text.data();
+    EXPECT_EQ(SendMessageW(Form().Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request)), HandOverRefused);
+    EnableWindow(Form().Handle(), TRUE);
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, Form().Handle(), WM_OPENHANDEDFILE, WM_OPENHANDEDFILE, PM_REMOVE));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// A second start of the program while a first one runs: the running
-// instance takes the start over or declines it, by what it shows or, while
-// still starting, by what it was started with.
+// A second start of the program while a first one runs (multiple instances
+// off): the running instance comes forward or opens the second start's file
+// itself, judged by what it shows or, while still starting, by what it was
+// started with; never a second window on the same lists.
 #include "trayFixture.h"
 
 #include <cwctype>
@@ -65,26 +66,34 @@ TEST_F(InstanceTest, SecondStartWithoutArgumentsBringsTheHiddenFirstForwardAndEn
     CloseProgram(first);
 }
 
-TEST_F(InstanceTest, SecondStartWithAnotherFileOpensAFurtherInstance)
+TEST_F(InstanceTest, SecondStartWithAnotherFileIsOpenedByTheFirst)
 {
     const std::wstring file = MakePluginListFile(L"other.vorpl");
     TProgram first;
     WaitForInputIdle(first.Process(), Patience);
-    ASSERT_NE(first.WaitForMainWindow(true), nullptr);
+    const HWND window = first.WaitForMainWindow(true);
+    ASSERT_NE(window, nullptr);
 
     TProgram second(L"\"" + file + L"\"");
-    const HWND further = second.WaitForMainWindow(true);
-    ASSERT_NE(further, nullptr) << "declined: the first shows the registry";
-    wchar_t caption[128] = {};
-    InternalGetWindowText(further, caption, 128);
-    EXPECT_STREQ(caption, L"other.vorpl - D10.3 Vorlane");
-    CloseProgram(second);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(second.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u) << "taken over";
+    EXPECT_EQ(second.MainWindow(), nullptr);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            wchar_t caption[128] = {};
+            InternalGetWindowText(window, caption, 128);
+            return std::wstring(caption) == L"other.vorpl - D10.3 Vorlane";
+        },
+        5000))
+        << "the first shows the file";
+    // The file holds what the registry holds: closing loses nothing and asks nothing.
     CloseProgram(first);
 }
 
 // The first instance is held in its start by the report of its missing
 // command-line file: the request is judged by that file, not by what the
-// window shows (nothing, yet).
+// window shows (nothing, yet); another file it cannot take while starting.
 TEST_F(InstanceTest, SecondStartForTheFileOfAStillStartingFirstIsTakenOver)
 {
     const std::wstring missing = Scratch() + L"\\missing.vorpl";
@@ -102,14 +111,28 @@ TEST_F(InstanceTest, SecondStartForTheFileOfAStillStartingFirstIsTakenOver)
     ASSERT_TRUE(second.WaitForExit(exitCode));
     EXPECT_EQ(exitCode, 0u) << "taken over";
 
+    // Another file while the first still starts: refused with a message.
+    const std::wstring file = MakePluginListFile(L"later.vorpl");
+    TProgram refused(L"\"" + file + L"\"");
+    const HWND message = refused.WaitForWindow(L"#32770");
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(BoxText(message).find(L"is already running and cannot open this file now"), std::wstring::npos);
+    EXPECT_EQ(refused.MainWindow(), nullptr);
+    AnswerBox(message, IDOK);
+    ASSERT_TRUE(refused.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+
     AnswerBox(box, IDOK);
     ASSERT_NE(first.WaitForMainWindow(true), nullptr);
     WaitForInputIdle(first.Process(), Patience);
     PumpFor(200);
-    // Started now, and showing no file: the same request is declined.
+    // Started now, and showing no file: the first opens it, and reports it missing itself.
     TProgram third(L"\"" + missing + L"\"");
-    EXPECT_NE(third.WaitForWindow(L"#32770"), nullptr) << "a further instance reports the file itself";
-    EXPECT_TRUE(third.Running());
+    ASSERT_TRUE(third.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    const HWND report = first.WaitForWindow(L"#32770");
+    ASSERT_NE(report, nullptr) << "the first reports the missing file";
+    AnswerBox(report, IDOK);
     CloseProgram(first);
 }
 

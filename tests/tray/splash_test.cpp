@@ -69,7 +69,7 @@ TEST_F(SplashTest, WithTheSwitchOnTheSplashShowsEachGroupInOrderAndGoesOnceTheWi
     EXPECT_EQ(lines, (std::vector<std::wstring>{L"Initializing...", L"Loading IDE Packages...",
                                                 L"Loading Design Time Packages...", L"Loading Experts..."}));
     ASSERT_GE(labels.size(), 3u);
-    EXPECT_EQ(labels[0], L"D10.1 Vorlane");
+    EXPECT_EQ(labels[0], L"D10.3 Vorlane");
     // The program's own version resource, not a placeholder.
     const std::wstring version = L"Version " + std::to_wstring(VORLANE_VERSION_MAJOR) + L"." +
                                  std::to_wstring(VORLANE_VERSION_MINOR) + L" (Build " +
