@@ -364,7 +364,7 @@ void TPluginGroup::PlanUserKeyWrites(bool State, TUserKeyContents& Current, cons
         const TRegRawValue* stored = Current.Stored(plugin.Personality, ValueName(plugin), folded);
         // An entry the user did not touch keeps what the registry holds
         // now, wherever someone else may have put it since.
-        const bool untouched = &Base != &Current && plugin.Enabled == plugin.EnabledInitial &&
+        const bool untouched = &Base != &Current && plugin.Enabled == plugin.EnabledInitial && !plugin.Added &&
                                Base.Stored(plugin.Personality, ValueName(plugin), folded);
         if (untouched) {
             // Not written, but there: what waits for its value may go on.
