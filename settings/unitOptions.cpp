@@ -22,6 +22,8 @@ constexpr const wchar_t* MoreOptionsValue = L"MoreOptions";
 constexpr std::int32_t MoreOptionsVersion = 1;
 // Version 2 adds the add-in check at load; version 1 values still read.
 constexpr std::int32_t MoreOptionsWritten = 2;
+// A value of its own, so that "Recent" stays as every version reads it.
+constexpr const wchar_t* RecentAddValue = L"RecentAdd";
 
 TFileVersion OwnFileVersion()
 {
@@ -115,6 +117,9 @@ void TOptions::LoadSettings()
         FCheckAddinsOnLoad = check != 0;
         return true;
     });
+    LoadCheckedValue(key, RecentAddValue, [this](TMemoryStream& s) {
+        return ReadStreamString(s, FRecentAddPath) && !s.Failed();
+    });
 }
 
 bool TOptions::ReadRecent(TMemoryStream& Stream)
@@ -168,7 +173,7 @@ void TOptions::Save(bool SavePosition)
     const bool versionChanged = VersionChanged();
     const bool writePosition = SavePosition && FPositionChanged;
     if (!versionChanged && !FOptionsChanged && !FRecentChanged && !FRequiredChanged &&
-        !FFavoritesChanged && !writePosition && !FMoreOptionsChanged)
+        !FFavoritesChanged && !writePosition && !FMoreOptionsChanged && !FRecentAddChanged)
         return;
     TRegKey key;
     if (!CreateSettingsKey(key))
@@ -201,6 +206,10 @@ void TOptions::Save(bool SavePosition)
             s.WriteByte(FReviewBeforeApply ? 1 : 0);
             s.WriteByte(FCheckAddinsOnLoad ? 1 : 0);
         });
+    }
+    if (FRecentAddChanged) {
+        FRecentAddChanged = false;
+        SaveCheckedValue(key, RecentAddValue, [this](TMemoryStream& s) { WriteStreamString(s, FRecentAddPath); });
     }
     if (versionChanged) {
         FSavedVersionValid = true;
