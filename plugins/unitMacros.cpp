@@ -97,6 +97,19 @@ std::wstring CollapseMacros(const std::wstring& Path)
     return CollapseMacrosAt(Path, 0);
 }
 
+std::wstring FoldIdeMacros(const std::wstring& Path)
+{
+    for (const auto& [folder, macro] : {std::pair{&StudioBinDir, &MacroBDSBIN}, std::pair{&StudioRootDir, &MacroBDS},
+                                        std::pair{&StudioCommonDir, &MacroBDSCOMMONDIR}}) {
+        // Only a whole folder at the start: "C:\Studio2" is not below "C:\Studio".
+        const std::size_t length = folder->size();
+        if (length > 0 && Path.size() > length && Path[length] == L'\\' &&
+            UpperText(Path.substr(0, length)) == UpperText(*folder))
+            return *macro + Path.substr(length);
+    }
+    return Path;
+}
+
 std::wstring GetShownFileName(const std::wstring& FileName, bool ExpandFileNames)
 {
     if (FileName.empty())
