@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -122,11 +121,6 @@ std::vector<TAddinFile*> InWriteOrder(const std::vector<TAddinFile*>& Files)
     return order;
 }
 
-std::wstring EntryKey(TPluginGroupType Group, const std::wstring& Path)
-{
-    return std::to_wstring(Group) + L"|" + LowerText(Path);
-}
-
 // Another folder's entry of the file's name: the IDE's process knows a
 // module by its name, so the two cannot both load as themselves.
 void AddSameName(const TPlugins& Plugins, TAddinFile& File)
@@ -179,13 +173,13 @@ std::vector<TAddinFile> ExamineAddinFiles(const TPlugins& Plugins, const std::ve
 
 void CheckAddinFiles(const TPlugins& Plugins, std::vector<TAddinFile>& Files, TAddinCheck& Check)
 {
-    std::unordered_map<std::wstring, TAddinFile*> byKey;
+    std::vector<TAddinFile*> addable;
     for (TAddinFile& file : Files)
         if (file.State == TAddinFileState::Addable) {
             file.Findings.clear();
-            byKey[EntryKey(file.Group, file.Path)] = &file;
+            addable.push_back(&file);
         }
-    if (byKey.empty())
+    if (addable.empty())
         return;
     // The model's entries in the IDE's load order, the files after the
     // switched-on entries of their group: OK adds values after those there.
@@ -193,9 +187,9 @@ void CheckAddinFiles(const TPlugins& Plugins, std::vector<TAddinFile>& Files, TA
     std::vector<TAddinEntry> context;
     for (const TPluginGroupType type : IdeLoadOrder) {
         std::vector<TAddinFile*> added;
-        for (TAddinFile& file : Files)
-            if (file.State == TAddinFileState::Addable && file.Group == type)
-                added.push_back(&file);
+        for (TAddinFile* file : addable)
+            if (file->Group == type)
+                added.push_back(file);
         for (const bool enabled : {true, false}) {
             for (const TAddinEntry& entry : entries)
                 if (entry.Group == type && entry.Enabled == enabled)
@@ -205,19 +199,19 @@ void CheckAddinFiles(const TPlugins& Plugins, std::vector<TAddinFile>& Files, TA
                     context.push_back({nullptr, type, true, file->Path});
         }
     }
-    for (const TAddinProblem& problem : Check.Check(context)) {
-        const auto own = problem.Plugin ? byKey.end() : byKey.find(EntryKey(problem.Group, problem.Path));
-        if (own != byKey.end())
-            own->second->Findings.push_back(problem);
-        // What another entry fails with because of a file is the file's to know.
-        for (const std::wstring& involved : problem.Involves)
-            for (TAddinFile& file : Files)
-                if (file.State == TAddinFileState::Addable && SameFileName(file.Path, involved) &&
-                    !SameFileName(file.Path, problem.Path))
-                    file.Findings.push_back(
-                        Finding(file, problem.Problem, L"For " + BareFileName(problem.Path) + L": " + problem.Details));
-    }
-    for (auto& [key, file] : byKey)
+    for (const TAddinProblem& problem : Check.Check(context))
+        for (TAddinFile* file : addable) {
+            // The files have no records: their own findings come without one.
+            if (!problem.Plugin && file->Group == problem.Group && SameFileName(file->Path, problem.Path))
+                file->Findings.push_back(problem);
+            // What another entry fails with because of a file is the file's to know.
+            else if (std::ranges::find_if(problem.Involves, [file](const std::wstring& Path) {
+                         return SameFileName(Path, file->Path);
+                     }) != problem.Involves.end())
+                file->Findings.push_back(
+                    Finding(*file, problem.Problem, L"For " + BareFileName(problem.Path) + L": " + problem.Details));
+        }
+    for (TAddinFile* file : addable)
         AddSameName(Plugins, *file);
 }
 
