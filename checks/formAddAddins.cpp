@@ -41,6 +41,14 @@ TAddAddinsForm::TAddAddinsForm(TForm* Owner, std::vector<TAddinFile>& Files, TAd
     lstFiles.AddColumn(L"Description", 150);
     lstFiles.AddColumn(L"Findings", 400);
     lstFiles.OnSelectItem = [this](TListView*, int, bool) { UpdateButtons(); };
+    // The whole path and every finding, one a line, where the columns cut them off.
+    lstFiles.OnGetInfoTip = [this](TListView*, int Item) {
+        const auto* file = static_cast<const TAddinFile*>(lstFiles.Data(Item));
+        if (!file)
+            return std::wstring();
+        const bool findings = file->State == TAddinFileState::Addable && !file->Findings.empty();
+        return file->Path + L"\r\n" + (findings ? FindingsText(*file, L"\r\n") : AddinFileFindingsText(*file));
+    };
     btnMove.OnClick = [this](TComponent*) { btnMoveClick(); };
     OnCreate = [this](TComponent*) { FormCreate(); };
 }

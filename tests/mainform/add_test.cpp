@@ -228,9 +228,11 @@ TEST_F(AddAddinsTest, TheDialogsLinesAndDefaults)
 {
     Start();
     std::vector<std::wstring> shown, afterTries;
+    std::wstring tip;
     testsupport::TModalDriver driver(L"TAddAddinsForm", [&](TForm& Form) {
         auto& dialog = static_cast<TAddAddinsForm&>(Form);
         shown = dialog.ShownLines();
+        tip = dialog.lstFiles.OnGetInfoTip(&dialog.lstFiles, 1);
         for (int item = 0; item < dialog.lstFiles.Count(); ++item)
             dialog.lstFiles.SetChecked(item, true);
         afterTries = dialog.ShownLines();
@@ -248,6 +250,7 @@ TEST_F(AddAddinsTest, TheDialogsLinesAndDefaults)
             AlreadyListedText,
     };
     EXPECT_EQ(shown, expected);
+    EXPECT_EQ(tip, In(L"AcmeLost260.bpl") + L"\r\nMissing dependency: needs acmegone260.bpl: not found");
     ASSERT_EQ(afterTries.size(), 4u);
     EXPECT_TRUE(afterTries[1].starts_with(L"[x]")) << "a file with problems may be chosen";
     EXPECT_TRUE(afterTries[2].starts_with(L"[ ]")) << "a refused file may not";
