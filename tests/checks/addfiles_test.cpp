@@ -237,6 +237,12 @@ TEST_F(AddFilesTest, FilesAddedTogetherAreEachOthersContext)
         L"needs zzlib260.bpl, which the IDE loads only later (" + New(L"ZzLib260.bpl") + L")";
     EXPECT_EQ(FindingsOf(files[0]), (TFindings{{ProblemDependency, details}}));
     EXPECT_EQ(FindingsOf(files[1]), (TFindings{{ProblemDependency, L"For AaUser260.bpl: " + details}}));
+
+    // Added, each carries its findings for the list's mark and tip.
+    const std::vector<TPlugin*> added = AddAll(files);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0]->GroupType, pgtIDE);
+    EXPECT_EQ(added[0]->CheckProblems, std::wstring(ProblemDependency) + L": " + details);
 }
 
 // Added entries are switched on and pending like any change; OK writes
