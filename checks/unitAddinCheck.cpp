@@ -36,7 +36,34 @@ bool CanClash(const TPackageUnit& Unit)
     return (Unit.Flags & UnitWeak) == 0 && LowerAscii(Unit.Name) != "sysinit";
 }
 
-// Why the IDE does not take a module for a package; null when it does.
+TAddinProblem ProblemOf(const TAddinEntry& Entry, const wchar_t* Problem, const std::wstring& Details,
+                        std::vector<std::wstring> Involves = {})
+{
+    return {Entry.Plugin, Entry.Group, Entry.Path, Problem, Details, std::move(Involves)};
+}
+
+std::wstring EntryKey(TPluginGroupType Group, const std::wstring& Path)
+{
+    return std::to_wstring(Group) + L"|" + LowerText(Path);
+}
+
+} // namespace
+
+TModuleReason UnloadableReason(const TModuleFacts& Facts)
+{
+    switch (Facts.Kind) {
+    case TModuleKind::NotModule:
+        return {ProblemNotModule, L"The file is not a Windows module: the IDE cannot load it."};
+    case TModuleKind::OtherMachine:
+        return {ProblemNotModule, L"The module is built for another processor (64-bit or other): the IDE cannot load it."};
+    case TModuleKind::Damaged:
+        return {ProblemUnreadable, L"The module is damaged: the IDE cannot load it."};
+    case TModuleKind::X86:
+        break;
+    }
+    return {};
+}
+
 const wchar_t* NotPackageReason(const TModuleFacts& Facts)
 {
     switch (Facts.PackageInfo) {
@@ -59,18 +86,6 @@ const wchar_t* NotPackageReason(const TModuleFacts& Facts)
     }
     return L"Its PACKAGEINFO names no kind of module the IDE knows.";
 }
-
-TAddinProblem ProblemOf(const TAddinEntry& Entry, const wchar_t* Problem, const std::wstring& Details)
-{
-    return {Entry.Plugin, Entry.Group, Entry.Path, Problem, Details};
-}
-
-std::wstring EntryKey(TPluginGroupType Group, const std::wstring& Path)
-{
-    return std::to_wstring(Group) + L"|" + LowerText(Path);
-}
-
-} // namespace
 
 void MarkAddinProblems(TPlugins& Plugins, const std::vector<TAddinProblem>& Problems)
 {
@@ -198,18 +213,9 @@ void TAddinCheck::CheckModule(const TAddinEntry& Entry, std::size_t Place, std::
         return;
     }
     const TModuleFacts& facts = Facts(Entry.Path);
-    switch (facts.Kind) {
-    case TModuleKind::NotModule:
-        add(ProblemNotModule, L"The file is not a Windows module: the IDE cannot load it.");
+    if (const TModuleReason reason = UnloadableReason(facts)) {
+        add(reason.Problem, reason.Details);
         return;
-    case TModuleKind::OtherMachine:
-        add(ProblemNotModule, L"The module is built for another processor (64-bit or other): the IDE cannot load it.");
-        return;
-    case TModuleKind::Damaged:
-        add(ProblemUnreadable, L"The module is damaged: the IDE cannot load it.");
-        return;
-    case TModuleKind::X86:
-        break;
     }
     CheckKind(Entry, facts, Problems);
     CheckDependencies(Entry, Place, Problems);
@@ -223,16 +229,13 @@ void TAddinCheck::CheckKind(const TAddinEntry& Entry, const TModuleFacts& Facts,
         if (const wchar_t* reason = NotPackageReason(Facts))
             Problems.push_back(ProblemOf(Entry, ProblemNotPackage, reason));
         else if (Entry.Group == pgtDesign && (Facts.Package.Flags & PackageRunOnly) != 0)
-            Problems.push_back(ProblemOf(Entry, ProblemRunOnly,
-                                         L"The package is built for run time only: the IDE cannot install it."));
+            Problems.push_back(ProblemOf(Entry, ProblemRunOnly, RunOnlyDetails));
     }
     if (Entry.Group != pgtExpert || Facts.ExportsWizard)
         return;
     Problems.push_back(ProblemOf(Entry, ProblemNotExpert,
-                                 Facts.ExportsLegacyExpert
-                                     ? L"It is an expert for Delphi 7 or older (INITEXPERT0017); this IDE calls "
-                                       L"INITWIZARD0001."
-                                     : L"It does not export the IDE's entry point INITWIZARD0001."));
+                                 Facts.ExportsLegacyExpert ? LegacyExpertDetails
+                                                           : L"It does not export the IDE's entry point INITWIZARD0001."));
 }
 
 // Every module named in the import tables, followed through each module
@@ -275,8 +278,12 @@ void TAddinCheck::CheckDependencies(const TAddinEntry& Entry, std::size_t Place,
             }
         }
     }
-    if (!missing.empty() || !later.empty())
-        Problems.push_back(ProblemOf(Entry, ProblemDependency, MissingDependencyText(missing, later)));
+    if (!missing.empty() || !later.empty()) {
+        std::vector<std::wstring> involves;
+        for (const TLaterModule& module : later)
+            involves.push_back(module.Path);
+        Problems.push_back(ProblemOf(Entry, ProblemDependency, MissingDependencyText(missing, later), std::move(involves)));
+    }
     if (!others.empty())
         Problems.push_back(ProblemOf(Entry, ProblemOtherVersion, OtherVersionText(others)));
 }
@@ -286,7 +293,7 @@ void TAddinCheck::CheckDependencies(const TAddinEntry& Entry, std::size_t Place,
 // of a package already loaded.
 void TAddinCheck::CheckUnits(const std::vector<const TAddinEntry*>& Packages, std::vector<TAddinProblem>& Problems)
 {
-    std::unordered_map<std::string, std::wstring> owners; // unit -> file name of the package holding it
+    std::unordered_map<std::string, std::wstring> owners; // unit -> path of the package holding it
     // The modules in the process, by file name: a second file of a name is
     // the same module to it (said by CheckSameFileTwice), not another one.
     std::set<std::wstring> loaded;
@@ -306,7 +313,7 @@ void TAddinCheck::CheckUnits(const std::vector<const TAddinEntry*>& Packages, st
         if (facts.IsPackage())
             for (const TPackageUnit& unit : facts.Package.Units)
                 if (CanClash(unit))
-                    owners.try_emplace(LowerAscii(unit.Name), BareFileName(Path));
+                    owners.try_emplace(LowerAscii(unit.Name), Path);
     };
     for (const TAddinEntry* entry : Packages) {
         const std::wstring& path = entry->Path;
@@ -315,14 +322,19 @@ void TAddinCheck::CheckUnits(const std::vector<const TAddinEntry*>& Packages, st
             continue;
         loadImports(facts, load);
         std::vector<TUnitClash> clashes;
+        std::vector<std::wstring> involves;
         if ((facts.Package.Flags & PackageNoDuplicateCheck) == 0)
             for (const TPackageUnit& unit : facts.Package.Units) {
                 const auto owner = owners.find(LowerAscii(unit.Name));
-                if (CanClash(unit) && owner != owners.end() && !SameFileName(owner->second, BareFileName(path)))
-                    clashes.push_back({unit.Name, owner->second});
+                if (!CanClash(unit) || owner == owners.end() ||
+                    SameFileName(BareFileName(owner->second), BareFileName(path)))
+                    continue;
+                clashes.push_back({unit.Name, BareFileName(owner->second)});
+                if (std::ranges::find(involves, owner->second) == involves.end())
+                    involves.push_back(owner->second);
             }
         if (!clashes.empty())
-            Problems.push_back(ProblemOf(*entry, ProblemDuplicateUnit, DuplicateUnitText(clashes)));
+            Problems.push_back(ProblemOf(*entry, ProblemDuplicateUnit, DuplicateUnitText(clashes), std::move(involves)));
         load(path, load);
     }
 }
@@ -330,13 +342,13 @@ void TAddinCheck::CheckUnits(const std::vector<const TAddinEntry*>& Packages, st
 void TAddinCheck::CheckSameFileTwice(const std::vector<const TAddinEntry*>& Packages,
                                      std::vector<TAddinProblem>& Problems)
 {
-    std::unordered_map<std::wstring, std::wstring> folders; // file name -> first folder
+    std::unordered_map<std::wstring, std::wstring> firsts; // file name -> first path
     for (const TAddinEntry* entry : Packages) {
         const std::wstring& path = entry->Path;
-        const std::wstring folder = ExcludeTrailingDelimiter(FolderWithDelimiter(path));
-        const auto [first, added] = folders.try_emplace(LowerFileName(path), folder);
-        if (!added && !SameFileName(first->second, folder))
-            Problems.push_back(ProblemOf(*entry, ProblemLoadedTwice, L"Also switched on from " + first->second));
+        const auto [first, added] = firsts.try_emplace(LowerFileName(path), path);
+        const std::wstring folder = ExcludeTrailingDelimiter(FolderWithDelimiter(first->second));
+        if (!added && !SameFileName(folder, ExcludeTrailingDelimiter(FolderWithDelimiter(path))))
+            Problems.push_back(ProblemOf(*entry, ProblemLoadedTwice, L"Also switched on from " + folder, {first->second}));
     }
 }
 

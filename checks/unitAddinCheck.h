@@ -31,6 +31,23 @@ inline constexpr const wchar_t* ProblemDuplicateUnit = L"Duplicate unit";
 inline constexpr const wchar_t* ProblemLoadedTwice = L"Same package twice";
 inline constexpr const wchar_t* ProblemNotExpert = L"Not an expert";
 
+// Details the adding of files says too.
+inline constexpr const wchar_t* RunOnlyDetails = L"The package is built for run time only: the IDE cannot install it.";
+inline constexpr const wchar_t* LegacyExpertDetails =
+    L"It is an expert for Delphi 7 or older (INITEXPERT0017); this IDE calls INITWIZARD0001.";
+
+// A kind of problem and its details.
+struct TModuleReason {
+    const wchar_t* Problem = nullptr;
+    const wchar_t* Details = nullptr;
+    explicit operator bool() const { return Problem != nullptr; }
+};
+// Why the IDE's process cannot load an existing file at all (no 32-bit
+// Windows module, damaged); empty when it can.
+TModuleReason UnloadableReason(const TModuleFacts& Facts);
+// Why the IDE does not take a module for a package; null when it does.
+const wchar_t* NotPackageReason(const TModuleFacts& Facts);
+
 struct TAddinProblem {
     // The record; null for a check that ran on a worker (the records may
     // have changed meanwhile: MarkAddinProblems finds them by group and path).
@@ -39,6 +56,11 @@ struct TAddinProblem {
     std::wstring Path;
     std::wstring Problem;
     std::wstring Details;
+    // The files of the other entries the finding is about (a later entry
+    // that has a dependency, a package loaded before that holds the same
+    // unit, the same package switched on earlier): adding an entry can make
+    // another one fail, and the one added is told so.
+    std::vector<std::wstring> Involves;
     bool operator==(const TAddinProblem&) const = default;
 };
 

@@ -12,6 +12,7 @@
 #include "backups/unitElevation.h"
 #include "checks/unitAddinCheck.h"
 #include "checks/unitModuleImports.h"
+#include "cli/unitCommandAdd.h"
 #include "cli/unitConsole.h"
 #include "common/unitArguments.h"
 #include "common/unitHandles.h"
@@ -38,7 +39,7 @@ struct TCommandSwitch {
     const wchar_t* Argument;
 };
 
-constexpr std::array<TCommandSwitch, 10> CommandSwitches = {{
+constexpr std::array<TCommandSwitch, 11> CommandSwitches = {{
     {L"/?", TCommand::Help, nullptr},
     {L"/help", TCommand::Help, nullptr},
     {L"-h", TCommand::Help, nullptr},
@@ -49,6 +50,7 @@ constexpr std::array<TCommandSwitch, 10> CommandSwitches = {{
     {L"/apply", TCommand::Apply, L"a plugin list file"},
     {L"/enable", TCommand::Enable, L"the file name of a plugin"},
     {L"/disable", TCommand::Disable, L"the file name of a plugin"},
+    {L"/add", TCommand::Add, L"the files of packages or experts"},
 }};
 
 const TCommandSwitch* FindCommandSwitch(const std::wstring& Argument)
@@ -76,6 +78,20 @@ bool IsElevateSwitch(const std::wstring& Argument)
 bool IsMachinePlanRun(const std::vector<std::wstring>& Arguments)
 {
     return Arguments.size() == 3 && Arguments[0] == MachinePlanSwitch;
+}
+
+// "/add FILE...": every argument up to the next switch.
+std::wstring TakeAddFiles(TCommandLine& Line, const std::vector<std::wstring>& Arguments, std::size_t& Index)
+{
+    while (Index + 1 < Arguments.size() && !Arguments[Index + 1].starts_with(L"/") &&
+           !Arguments[Index + 1].starts_with(L"-")) {
+        if (Arguments[++Index].empty())
+            return FormatDetailedMessage(L"/add", L"A file name is empty.");
+        Line.Files.push_back(Arguments[Index]);
+    }
+    if (Line.Files.empty())
+        return FormatDetailedMessage(L"/add", L"This command needs the files of packages or experts.");
+    return {};
 }
 
 // Only one environment, one command and the command's argument.
@@ -107,6 +123,8 @@ std::wstring CheckArgument(TCommandLine& Line, const std::vector<std::wstring>& 
         return {};
     if (Index + 1 >= Arguments.size() || Arguments[Index + 1].empty())
         return FormatDetailedMessage(argument, std::wstring(L"This command needs ") + command->Argument + L".");
+    if (Line.Command == TCommand::Add)
+        return TakeAddFiles(Line, Arguments, Index);
     Line.Argument = Arguments[++Index];
     return {};
 }
@@ -218,6 +236,8 @@ public:
         case TCommand::Enable:
         case TCommand::Disable:
             return Switch(FLine.Command == TCommand::Enable);
+        case TCommand::Add:
+            return Add();
         default:
             return ExitBadInput;
         }
@@ -327,10 +347,27 @@ private:
         return Save();
     }
 
+    // The files added as the window adds them, saved as OK saves; the
+    // lines say what became of each once the save is done.
+    int Add()
+    {
+        LoadRegistry();
+        const TAddCommand command(*FModel, FLine.Files);
+        // Only the user's lists take the entries: parking the machine's
+        // lists as well is left where it needs rights.
+        // Its lines have said what was added.
+        const int saved = command.AddedAny() ? Save(true, false) : ExitDone;
+        if (!FOutput.Write(command.Lines(saved == ExitDone)))
+            return ExitRefused;
+        return saved != ExitDone ? saved : command.ExitCode();
+    }
+
     // Saves as the OK button does, with its backup and apply record; a save
     // that could not carry out every step is taken back whole, and the
-    // entries are named.
-    int Save()
+    // entries are named. With LeaveDenied the steps that need
+    // administrator rights are left without a question, as OK's No does;
+    // SayWhatChanged writes what the IDE will load differently.
+    int Save(bool LeaveDenied = false, bool SayWhatChanged = true)
     {
         // Only the window recovers an unfinished apply: its record stays.
         if (TApplyRecord record; ReadApplyRecord(record)) {
@@ -348,7 +385,7 @@ private:
                                 L"The plugin lists cannot be read whole, so nothing was changed.", MB_ICONERROR);
             return ExitRefused;
         }
-        if (const std::vector<std::wstring> denied = plan.DeniedEntries(); !denied.empty()) {
+        if (const std::vector<std::wstring> denied = plan.DeniedEntries(); !denied.empty() && !LeaveDenied) {
             if (!FLine.Elevate) {
                 ShowMessageBox(NeedsRightsText + JoinEntryNames(denied) + L"\r\n\r\nNothing was changed.",
                                MB_ICONERROR);
@@ -367,7 +404,8 @@ private:
             return ExitRefused;
         if (FModel->LastSaveComplete()) {
             ClearApplyRecord();
-            FOutput.Write(ChangesReport(changes));
+            if (SayWhatChanged)
+                FOutput.Write(ChangesReport(changes));
             return ExitDone;
         }
         TakeBack(before);
@@ -453,8 +491,10 @@ TCommandLine ParseCommandLine(const wchar_t* CommandLine)
     if (line.Error.empty() && line.Elevate && line.Command != TCommand::Apply && line.Command != TCommand::Enable &&
         line.Command != TCommand::Disable)
         line.Error = FormatDetailedMessage(ElevateSwitch, L"This switch goes with /apply, /enable or /disable.");
-    if (!line.Error.empty() || line.Command == TCommand::Help)
+    if (!line.Error.empty() || line.Command == TCommand::Help) {
         line.Argument.clear();
+        line.Files.clear();
+    }
     return line;
 }
 
@@ -463,7 +503,8 @@ std::wstring UsageText(const std::wstring& Program)
     const std::wstring indent(7, L' '); // under the name, past "Usage: "
     return L"Usage: " + Program + L" [-r<Name>] [FILE]\r\n" +
            indent + Program + L" [-r<Name>] /list | /check | /export FILE\r\n" +
-           indent + Program + L" [-r<Name>] [/elevate] /apply FILE | /enable NAME | /disable NAME\r\n"
+           indent + Program + L" [-r<Name>] [/elevate] /apply FILE | /enable NAME | /disable NAME\r\n" +
+           indent + Program + L" [-r<Name>] /add FILE...\r\n"
            L"\r\n"
            L"  FILE           a plugin list file (.vorpl); without a command the window opens it\r\n"
            L"  -r<Name>       the RAD Studio environment whose plugin lists are used, as bds.exe -r<Name>\r\n"
@@ -475,6 +516,9 @@ std::wstring UsageText(const std::wstring& Program)
            L"  /apply FILE    applies FILE to the registry, as opening it and pressing OK does\r\n"
            L"  /enable NAME   switches on every plugin whose file name without folder is NAME\r\n"
            L"  /disable NAME  switches off every plugin whose file name without folder is NAME\r\n"
+           L"  /add FILE...   adds the packages and experts of the files, switched on, each checked first in\r\n"
+           L"                 the context of the lists; writes one line per file, fields separated by tabs:\r\n"
+           L"                 group, file name, added (and what the check found) or why it was not\r\n"
            L"  /elevate       changes machine-wide entries as administrator (Windows asks for the rights)\r\n"
            L"  /?, /help      shows this text (also -h, --help)\r\n"
            L"\r\n"
@@ -484,7 +528,18 @@ std::wstring UsageText(const std::wstring& Program)
            L"Exit codes: 0 done; 1 RAD Studio or the registry refused (the changes were taken back;\r\n"
            L"where that failed too, the keys are named and the window offers to put them back);\r\n"
            L"2 bad arguments, an unreadable or corrupted file, or no plugin named NAME;\r\n"
-           L"3 /check found problems.\r\n";
+           L"3 /check found problems.\r\n"
+           L"/add: 0 all added, 1 a file could not be added, 3 a file was added but the check found problems.\r\n";
+}
+
+const wchar_t* GroupWord(TPluginGroupType Group)
+{
+    return GroupWords[Group];
+}
+
+std::wstring OutputField(const std::wstring& Text)
+{
+    return Field(Text);
 }
 
 std::wstring ProgramNameOf(const wchar_t* CommandLine)

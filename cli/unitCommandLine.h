@@ -5,12 +5,13 @@
 // running instance; results go to standard output, the texts the message
 // boxes would show to standard error, and the exit code tells the outcome.
 #include <string>
+#include <vector>
 
 #include "common/unitTypes.h"
 
 class TLoadChanges;
 
-enum class TCommand { None, Help, List, Export, Apply, Enable, Disable, Check };
+enum class TCommand { None, Help, List, Export, Apply, Enable, Disable, Check, Add };
 
 // The exit codes of a command.
 inline constexpr int ExitDone = 0;
@@ -24,12 +25,14 @@ inline constexpr const wchar_t* TakeBackFailedHint =
     L"Start the program without a command: it offers to put the lists back as they were.";
 // Bad arguments, an unreadable or corrupted file, or a name that matches no plugin.
 inline constexpr int ExitBadInput = 2;
-// "/check": switched-on entries that the IDE will fail to load.
+// "/check": switched-on entries that the IDE will fail to load; "/add":
+// a file was added, but the check found problems with it.
 inline constexpr int ExitProblems = 3;
 
 struct TCommandLine {
     TCommand Command = TCommand::None;
     std::wstring Argument;    // the FILE or NAME of the command
+    std::vector<std::wstring> Files; // "/add": the FILEs
     std::wstring Environment; // from "-r<Name>"; empty for the default one
     // "/elevate": steps below HKEY_LOCAL_MACHINE that need administrator
     // rights are carried out by a copy of the program started as administrator.
@@ -56,6 +59,11 @@ std::wstring ChangesReport(const TLoadChanges& Changes);
 
 // Runs the command the command line names; answers the exit code.
 int RunCommandLine(const wchar_t* CommandLine);
+
+// The words of the groups in the commands' lines: "IDE", "Design", "Expert".
+const wchar_t* GroupWord(TPluginGroupType Group);
+// A text as one field of a line: tabs and line breaks become spaces.
+std::wstring OutputField(const std::wstring& Text);
 
 // One line of "/list" (without its line break): group, state, source,
 // personality, description without the personality prefix, and the file

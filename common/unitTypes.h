@@ -113,6 +113,9 @@ struct TPlugin {
     bool Enabled = false;         // switched on; what saving writes
     bool EnabledInitial = false;  // Enabled as loaded or as last saved
     bool Deleted = false;         // removed by the user: neither shown nor saved
+    // Added by the user from its file: in none of the lists the model was
+    // loaded from, so a save writes it as an edit (cleared once saved).
+    bool Added = false;
     // With Deleted: delete the file itself when the change is saved.
     // (windows.h maps this name to DeleteFileW everywhere this header is seen.)
     bool DeleteFile = false;

@@ -97,6 +97,25 @@ std::wstring CollapseMacros(const std::wstring& Path)
     return CollapseMacrosAt(Path, 0);
 }
 
+std::wstring FoldIdeMacros(const std::wstring& Path)
+{
+    // The deepest folder the path lies in decides: the Bin folder is below
+    // the root, and the common folder may be too.
+    const std::wstring* macro = nullptr;
+    std::size_t folded = 0;
+    for (const auto& [folder, name] : {std::pair{&StudioBinDir, &MacroBDSBIN}, std::pair{&StudioRootDir, &MacroBDS},
+                                       std::pair{&StudioCommonDir, &MacroBDSCOMMONDIR}}) {
+        // Only a whole folder at the start: "C:\Studio2" is not below "C:\Studio".
+        const std::size_t length = folder->size();
+        if (length > folded && Path.size() > length && Path[length] == L'\\' &&
+            UpperText(Path.substr(0, length)) == UpperText(*folder)) {
+            macro = name;
+            folded = length;
+        }
+    }
+    return macro ? *macro + Path.substr(folded) : Path;
+}
+
 std::wstring GetShownFileName(const std::wstring& FileName, bool ExpandFileNames)
 {
     if (FileName.empty())

@@ -15,6 +15,9 @@ std::wstring ReplaceFirstText(const std::wstring& S, const std::wstring& Find,
 
 std::wstring ExpandMacros(const std::wstring& Path);
 std::wstring CollapseMacros(const std::wstring& Path);
+// A full path as the IDE writes one into its lists: "$(BDSBIN)", "$(BDS)"
+// or "$(BDSCOMMONDIR)" folded in where it lies below one, else unchanged.
+std::wstring FoldIdeMacros(const std::wstring& Path);
 
 // The text of the "File Name" column, of copied file names and of the sort's
 // second key; follows the option ExpandFileNames.

@@ -52,9 +52,9 @@ std::wstring TPluginGroup::IndexKey(const std::wstring& Personality, const std::
     return key;
 }
 
-PPlugin TPluginGroup::CreatePlugin(const std::wstring& Personality, const std::wstring& Description,
-                                   const std::wstring& FileName, bool Enabled, HKEY Root,
-                                   TRegistrySource Source, bool RegistryEnabled)
+std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(const std::wstring& Personality, const std::wstring& Description,
+                                                 const std::wstring& FileName, bool Enabled, HKEY Root,
+                                                 TRegistrySource Source, bool RegistryEnabled) const
 {
     auto plugin = std::make_unique<TPlugin>();
     plugin->GroupType = FGroupType;
@@ -74,6 +74,15 @@ PPlugin TPluginGroup::CreatePlugin(const std::wstring& Personality, const std::w
         plugin->Caption = L"(N/A)";
     if (!plugin->Personality.empty())
         plugin->Caption = L"[" + PersonalityCaption(plugin->Personality) + L"] " + plugin->Caption;
+    return plugin;
+}
+
+PPlugin TPluginGroup::CreatePlugin(const std::wstring& Personality, const std::wstring& Description,
+                                   const std::wstring& FileName, bool Enabled, HKEY Root,
+                                   TRegistrySource Source, bool RegistryEnabled)
+{
+    std::unique_ptr<TPlugin> plugin = MakePlugin(Personality, Description, FileName, Enabled, Root, Source,
+                                                 RegistryEnabled);
     ++FIndex[IndexKey(plugin->Personality, plugin->FileName)];
     FList.push_back(std::move(plugin));
     return FList.back().get();
@@ -148,7 +157,7 @@ bool TPluginGroup::Changed() const
     if (!FPlugins->FileName().empty() || FDeleted != 0)
         return true;
     return std::any_of(FList.begin(), FList.end(), [](const auto& plugin) {
-        return plugin->Enabled != plugin->EnabledInitial;
+        return plugin->Enabled != plugin->EnabledInitial || (plugin->Added && !plugin->Deleted);
     });
 }
 

@@ -108,6 +108,23 @@ public:
     PPlugin CreatePlugin(const std::wstring& Personality, const std::wstring& Description,
                          const std::wstring& FileName, bool Enabled, HKEY Root,
                          TRegistrySource Source, bool RegistryEnabled);
+    // The record CreatePlugin would make, completed by the description
+    // cache, without adding it: what an entry would show before it exists.
+    std::unique_ptr<TPlugin> MakePlugin(const std::wstring& Personality, const std::wstring& Description,
+                                        const std::wstring& FileName, bool Enabled, HKEY Root,
+                                        TRegistrySource Source, bool RegistryEnabled) const;
+    // Adding from files (unitPluginsAdd.cpp). A new entry of the user's
+    // list without personality, switched on and pending until saved, at its
+    // place in the group's order; a removed record of the same file comes
+    // back instead. Description is what the value holds besides the file
+    // (a package's description, an expert's value name).
+    PPlugin AddPlugin(const std::wstring& Description, const std::wstring& FileName);
+    // The record not removed that names this file (macros expanded, compared
+    // as file names), or null.
+    PPlugin EntryOfFile(const std::wstring& Path) const;
+    // An expert's value name that no record of the group has: Name, else
+    // "Name (2)", "Name (3)" ...; Taken holds names given out meanwhile.
+    std::wstring UniqueValueName(const std::wstring& Name, const std::vector<std::wstring>& Taken = {}) const;
     // Exactly this personality and the same file name, ignoring case.
     bool PluginExists(const std::wstring& Personality, const std::wstring& FileName) const;
     int GetEnabledCount() const;
@@ -358,6 +375,10 @@ public:
     void ScrollToFirstHighlighted();
     void ScrollToFirstNonexistent();
     void ScrollToFirstFavorite();
+    // After entries were added: items for the records that have none, the
+    // headers, and exactly these entries selected, the first focused and
+    // scrolled into view (unitPluginsAdd.cpp).
+    void ShowEntries(const std::vector<TPlugin*>& Entries);
     // Tab-separated text as Unicode text; false when the clipboard stays locked.
     bool CopyToClipboard(TPluginCopyType CopyType);
     void ShowProperties();
@@ -384,6 +405,10 @@ private:
         bool Enabled;
         bool Deleted;
         bool DeleteFile;
+        // An entry added from its file, made again when its value did not land.
+        bool Added = false;
+        std::wstring Description;
+        std::wstring FileName;
     };
     std::vector<TEntryIntent> Intents() const;
     void FollowRegistryAfterSave(const TRegistryPlan& Plan, const std::vector<TEntryIntent>& Intents,

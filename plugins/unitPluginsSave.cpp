@@ -84,8 +84,15 @@ std::vector<TPlugins::TEntryIntent> TPlugins::Intents() const
         const TPluginGroup& group = Groups(type);
         for (int index = 0; index < group.Count(); ++index) {
             const TPlugin& plugin = *group.Items(index);
-            if (wholeState || plugin.Deleted || plugin.Enabled != plugin.EnabledInitial)
-                intents.push_back({type, EntryKey(plugin), plugin.Enabled, plugin.Deleted, plugin.DeleteFile});
+            if (!wholeState && !plugin.Deleted && !plugin.Added && plugin.Enabled == plugin.EnabledInitial)
+                continue;
+            TEntryIntent& intent = intents.emplace_back(
+                TEntryIntent{type, EntryKey(plugin), plugin.Enabled, plugin.Deleted, plugin.DeleteFile, false, {}, {}});
+            if (plugin.Added && !plugin.Deleted) {
+                intent.Added = true;
+                intent.Description = plugin.Description;
+                intent.FileName = plugin.FileName;
+            }
         }
     }
     return intents;
@@ -103,6 +110,7 @@ void TPlugins::FollowRegistryAfterSave(const TRegistryPlan& Plan, const std::vec
     // shows the lists as they are now, and the changes that did not land
     // stay pending for the next OK.
     const TSaveReport report = FLastSaveReport;
+    bool readded = false;
     {
         TUpdate update(*this);
         ClearListView();
@@ -115,7 +123,12 @@ void TPlugins::FollowRegistryAfterSave(const TRegistryPlan& Plan, const std::vec
             for (int index = 0; index < group.Count(); ++index)
                 byKey.emplace(EntryKey(*group.Items(index)), group.Items(index));
             for (const TEntryIntent& intent : Intents) {
-                const auto found = intent.Group == type ? byKey.find(intent.Key) : byKey.end();
+                auto found = intent.Group == type ? byKey.find(intent.Key) : byKey.end();
+                // An added entry whose value did not land is added again.
+                if (found == byKey.end() && intent.Group == type && intent.Added) {
+                    found = byKey.emplace(intent.Key, group.AddPlugin(intent.Description, intent.FileName)).first;
+                    readded = true;
+                }
                 if (found == byKey.end())
                     continue;
                 if (intent.Deleted)
@@ -124,6 +137,8 @@ void TPlugins::FollowRegistryAfterSave(const TRegistryPlan& Plan, const std::vec
                     group.Enable(found->second, intent.Enabled);
             }
         }
+        if (readded)
+            ShowEntries({});
     }
     FLastSaveReport = report;
     if (Hooks.UpdateButtons)
@@ -397,6 +412,7 @@ void TPluginGroup::CommitChanges()
     for (const auto& plugin : FList) {
         if (!plugin->Deleted) {
             plugin->EnabledInitial = plugin->Enabled;
+            plugin->Added = false;
             continue;
         }
         const auto counted = FIndex.find(IndexKey(plugin->Personality, plugin->FileName));

@@ -42,6 +42,19 @@ const std::wstring& ValueData(const TPlugin& Plugin)
     return Plugin.GroupType == pgtExpert ? Plugin.FileName : Plugin.Description;
 }
 
+// A value added now is written as the IDE writes its own: a package named
+// by its file with the IDE's macros folded in, an expert's data the file.
+std::wstring NewValueName(const TPlugin& Plugin)
+{
+    return Plugin.Added && Plugin.GroupType != pgtExpert ? FoldIdeMacros(ExpandMacros(Plugin.FileName))
+                                                        : ValueName(Plugin);
+}
+
+std::wstring NewValueData(const TPlugin& Plugin)
+{
+    return Plugin.Added && Plugin.GroupType == pgtExpert ? ExpandMacros(Plugin.FileName) : ValueData(Plugin);
+}
+
 // A name within a personality, both lower-cased as the registry compares
 // them, into Text (a buffer used again and again, so that looking a name
 // up costs no allocation).
@@ -364,7 +377,7 @@ void TPluginGroup::PlanUserKeyWrites(bool State, TUserKeyContents& Current, cons
         const TRegRawValue* stored = Current.Stored(plugin.Personality, ValueName(plugin), folded);
         // An entry the user did not touch keeps what the registry holds
         // now, wherever someone else may have put it since.
-        const bool untouched = &Base != &Current && plugin.Enabled == plugin.EnabledInitial &&
+        const bool untouched = &Base != &Current && plugin.Enabled == plugin.EnabledInitial && !plugin.Added &&
                                Base.Stored(plugin.Personality, ValueName(plugin), folded);
         if (untouched) {
             // Not written, but there: what waits for its value may go on.
@@ -402,8 +415,8 @@ void TPluginGroup::PlanValueWrite(bool State, std::size_t Record, const TRegRawV
     TPlanStep& step = AddStep(Plan, paWriteValue, FGroupType, HKEY_CURRENT_USER, Path);
     step.UserState = State;
     step.SubKey = plugin.Personality;
-    step.Name = Stored ? Stored->Name : ValueName(plugin);
-    step.Data = ValueData(plugin);
+    step.Name = Stored ? Stored->Name : NewValueName(plugin);
+    step.Data = NewValueData(plugin);
     step.Plugin = &plugin;
     step.Exists = KeyExists;
     // A name written twice (two experts of one name) ends with the last

@@ -23,6 +23,8 @@ constexpr std::int32_t MoreOptionsVersion = 1;
 // Version 2 adds the add-in check at load, version 3 the list's sort
 // (column, ascending); earlier values still read.
 constexpr std::int32_t MoreOptionsWritten = 3;
+// A value of its own, so that "Recent" stays as every version reads it.
+constexpr const wchar_t* RecentAddValue = L"RecentAdd";
 
 TFileVersion OwnFileVersion()
 {
@@ -131,6 +133,9 @@ void TOptions::LoadSettings()
         FSortAscending = sortColumn <= 1 ? sortAscending != 0 : true;
         return true;
     });
+    LoadCheckedValue(key, RecentAddValue, [this](TMemoryStream& s) {
+        return ReadStreamString(s, FRecentAddPath) && !s.Failed();
+    });
 }
 
 bool TOptions::ReadRecent(TMemoryStream& Stream)
@@ -184,7 +189,7 @@ void TOptions::Save(bool SavePosition)
     const bool versionChanged = VersionChanged();
     const bool writePosition = SavePosition && FPositionChanged;
     if (!versionChanged && !FOptionsChanged && !FRecentChanged && !FRequiredChanged &&
-        !FFavoritesChanged && !writePosition && !FMoreOptionsChanged)
+        !FFavoritesChanged && !writePosition && !FMoreOptionsChanged && !FRecentAddChanged)
         return;
     TRegKey key;
     if (!CreateSettingsKey(key))
@@ -219,6 +224,10 @@ void TOptions::Save(bool SavePosition)
             s.WriteByte(static_cast<std::uint8_t>(FSortColumn));
             s.WriteByte(FSortAscending ? 1 : 0);
         });
+    }
+    if (FRecentAddChanged) {
+        FRecentAddChanged = false;
+        SaveCheckedValue(key, RecentAddValue, [this](TMemoryStream& s) { WriteStreamString(s, FRecentAddPath); });
     }
     if (versionChanged) {
         FSavedVersionValid = true;

@@ -9,6 +9,7 @@
 //   "Version"   8 bytes  the program version last seen
 //   "MoreOptions"  checked  Int32 version, then one byte per later option
 //                  (the list's sort takes two: column, ascending)
+//   "RecentAdd" checked   the folder add-ins were last added from
 // One object for the whole program (Options), created and freed by the main
 // window; the destructor saves (with the window position).
 #include "common/unitUtils.h"
@@ -155,6 +156,9 @@ public:
     void SetRecentSavePath(const std::wstring& Value);
     const std::wstring& RecentToolPath() const { return FRecentToolPath; }
     void SetRecentToolPath(const std::wstring& Value);
+    // Where Edit > Add... opens.
+    const std::wstring& RecentAddPath() const { return FRecentAddPath; }
+    void SetRecentAddPath(const std::wstring& Value);
 
     // Recent plugin list files, most recent first, at most 15 after an addition.
     const TNameList& RecentFiles() const { return FRecentFiles; }
@@ -209,6 +213,7 @@ private:
     bool FSavedVersionValid = false;
     // Written only once changed: a first start stores what it always did.
     bool FMoreOptionsChanged = false;
+    bool FRecentAddChanged = false;
     bool FReviewBeforeApply = false;
     bool FCheckAddinsOnLoad = false;
     int FSortColumn = 0;
@@ -224,6 +229,7 @@ private:
     std::wstring FRecentReserved2;
     std::wstring FRecentReserved3;
     TNameList FRecentFiles;
+    std::wstring FRecentAddPath;
     TNameList FRequiredPlugins;
     TNameList FFavoritePlugins;
 };

@@ -34,6 +34,14 @@ void TOptions::SetRecentToolPath(const std::wstring& Value)
     }
 }
 
+void TOptions::SetRecentAddPath(const std::wstring& Value)
+{
+    if (FRecentAddPath != Value) {
+        FRecentAddPath = Value;
+        FRecentAddChanged = true;
+    }
+}
+
 void TOptions::RecentFile(const std::wstring& FileName)
 {
     if (!FRecentFiles.empty() && SameFileName(FRecentFiles.front(), FileName))

@@ -35,6 +35,31 @@ private:
     bool FOpen;
 };
 
+// What the dialog leaves in its buffer: one full name, or (Several allowed)
+// with several chosen the folder and then each name, each ending in a null,
+// and a final null.
+std::vector<std::wstring> ChosenFiles(const std::vector<wchar_t>& Buffer, bool Several)
+{
+    std::vector<std::wstring> parts{Buffer.data()};
+    // Past the first name only with several allowed: the rest may be left
+    // of a longer preset name.
+    for (std::size_t at = parts.back().size() + 1; Several && at < Buffer.size() && Buffer[at] != L'\0';) {
+        parts.emplace_back(&Buffer[at]);
+        at += parts.back().size() + 1;
+    }
+    if (parts.front().empty())
+        return {};
+    if (parts.size() < 2)
+        return parts;
+    std::wstring folder = parts.front();
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    std::vector<std::wstring> files;
+    for (std::size_t index = 1; index < parts.size(); ++index)
+        files.push_back(folder + parts[index]);
+    return files;
+}
+
 } // namespace
 
 std::wstring DialogFilter(const std::wstring& Filter)
@@ -66,7 +91,8 @@ bool TOpenDialog::Execute(HWND Owner)
     dialog.Flags = Options | OFN_EXPLORER;
     if (!Run(dialog))
         return false;
-    FileName = name.data();
+    Files = ChosenFiles(name, (Options & OFN_ALLOWMULTISELECT) != 0);
+    FileName = Files.empty() ? std::wstring() : Files.front();
     FilterIndex = int(dialog.nFilterIndex);
     return true;
 }

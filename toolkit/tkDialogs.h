@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <string>
+#include <vector>
 
 class TOpenDialog {
 public:
@@ -14,7 +15,10 @@ public:
     int FilterIndex = 1;
     std::wstring DefaultExt; // without the dot
     std::wstring InitialDir;
-    std::wstring FileName;   // in: preset name; out: the chosen file
+    std::wstring FileName;   // in: preset name; out: the chosen file (the first, with several)
+    // Out: every file chosen, with its folder (OFN_ALLOWMULTISELECT lets
+    // the user choose several).
+    std::vector<std::wstring> Files;
     std::wstring Title;
     // OFN_* flags; OFN_EXPLORER is always added.
     DWORD Options = OFN_HIDEREADONLY | OFN_ENABLESIZING;

@@ -16,6 +16,7 @@
 //   formMainMessages.cpp  WndProc; second start, bring to front, quit, drops, reload question
 //   formMainFilter.cpp    the filter box beside the label and its keys
 //   formMainEnvironment.cpp  the IDE environment shown: View > Environment, the OK warning
+//   formMainAdd.cpp       adding add-ins from their files: Edit > Add..., dropped .bpl and .dll files
 //   formMainQuestions.cpp OK's questions (required packages, a running IDE), Delete File's
 //   formMainStatus.cpp    the status bar: counts, what is pending, what was done
 #include <windows.h>
@@ -141,6 +142,7 @@ bool HasPendingExtras();
 struct TSelectionMenu {
     TMenuItem* Enable = nullptr;
     TMenuItem* Disable = nullptr;
+    TMenuItem* Add = nullptr;
     TMenuItem* Remove = nullptr;
     TMenuItem* RemoveAnd = nullptr;
     TMenuItem* RemoveAndDeleteFile = nullptr;
@@ -289,6 +291,11 @@ public:
     // Lays the controls out for the current client size (also on show).
     void FormResize();
 
+    // Adds these packages and experts (formMainAdd.cpp): each examined and
+    // checked, the "Add Add-ins" dialog asked, the chosen ones added as
+    // pending changes and, with those listed already, selected and shown.
+    void AddAddins(const std::vector<std::wstring>& Files);
+
     // The filter box (formMainFilter.cpp): focus it with its text selected,
     // or empty it, which lists every entry again.
     void FocusFilter();
@@ -356,6 +363,9 @@ private:
     void WMBringToFront();
     [[noreturn]] void WMQuitInstance();
     void WMDropFiles(HDROP Drop);
+    // Dropped packages and experts (formMainAdd.cpp): true when every name
+    // dropped is a .bpl or .dll file, which are then added.
+    bool DropAddins(HDROP Drop);
     void WMRegistryChange();
     // A report that came while the program was busy, asked about later.
     static constexpr UINT_PTR RegistryChangeTimer = 1;
@@ -374,6 +384,11 @@ private:
     void CreateSettingsMenu();
     void CreateHelpMenu();
     void CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, bool Popup);
+    // "Add..." (formMainAdd.cpp).
+    TMenuItem* CreateAddItem(TMenuItem& Parent);
+    void mniEditAddClick();
+    // Shows the entries' groups and drops a filter that hides them.
+    void RevealEntries(const std::vector<TPlugin*>& Entries);
     void mniFileClick();
     void mniFileReopenClick();
     void mniSelectionClick(TSelectionMenu& Items);

@@ -83,6 +83,7 @@ void TMainForm::CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, b
     Items.Enable = AddItem(Parent, L"&Enable", 1, enable);
     Items.Disable = AddItem(Parent, L"&Disable", 0, enable);
     Parent.Add(L"-");
+    Items.Add = CreateAddItem(Parent);
     Items.Remove = AddItem(Parent, L"&Remove", 0, remove);
     // The keys the list handles itself, shown where they work.
     Items.Remove->KeyHint = VK_DELETE;
@@ -287,6 +288,7 @@ void TMainForm::mniSelectionClick(TSelectionMenu& Items)
     const THighlightInfo H = HighlightInfo();
     Items.Enable->Enabled = H[phtSelectedDisabled] > 0;
     Items.Disable->Enabled = H[phtSelectedEnabled] > 0;
+    Items.Add->Enabled = Plugins != nullptr;
     Items.Remove->Enabled = H[phtSelected] > 0;
     Items.RemoveAnd->Enabled = H[phtSelected] > 0;
     Items.Copy->Enabled = H[phtAll] > 0;

@@ -198,6 +198,8 @@ void TMainForm::WMQuitInstance()
 void TMainForm::WMDropFiles(HDROP Drop)
 {
     const TScopeGuard finish([Drop] { DragFinish(Drop); });
+    if (DropAddins(Drop))
+        return;
     constexpr UINT NameBufferLength = 261;
     wchar_t name[NameBufferLength] = {};
     const UINT count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);

@@ -306,7 +306,7 @@ std::vector<std::wstring> SelectionRows(int Depth, bool Popup)
     const std::wstring in(static_cast<std::size_t>(Depth) * 2, L' ');
     const std::wstring in2 = in + L"  ";
     std::vector<std::wstring> rows = {
-        in + L"Enable #1", in + L"Disable", in + L"-", in + L"Remove Del", in + L"Remove And",
+        in + L"Enable #1", in + L"Disable", in + L"-", in + L"Add... Ins", in + L"Remove Del", in + L"Remove And",
         in2 + L"Delete File #1", in + L"-", in + L"Copy", in2 + L"All", in2 + L"Selected #1 Ctrl+C",
         in2 + L"Description #2", in2 + L"File Name #3", in + L"Select", in2 + L"All Ctrl+A", in2 + L"None", in2 + L"-",
         in2 + L"IDE Packages", in2 + L"Design Time Packages #1", in2 + L"Experts #2", in2 + L"-",

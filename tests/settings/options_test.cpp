@@ -63,7 +63,7 @@ TFileVersion TestExeVersion()
 }
 
 const wchar_t* const AllValues[] = {L"Options", L"Position", L"Recent",
-                                    L"Favorites", L"Required", L"Version"};
+                                    L"Favorites", L"Required", L"Version", L"RecentAdd"};
 
 class OptionsTest : public ::testing::Test {
 protected:
@@ -148,6 +148,26 @@ TEST_F(OptionsTest, UnchangedOptionsWriteNothing)
     options->AddFavoritePlugins({L"C:\\Dir\\DCLSTD240.BPL"});
     options.reset();
     EXPECT_TRUE(NoneStored());
+}
+
+// The folder add-ins were last added from: a checked value of its own,
+// written once it changed, so that "Recent" stays as it was.
+TEST_F(OptionsTest, TheAddFolderIsAValueOfItsOwn)
+{
+    StoreFirstRun();
+    auto options = Create();
+    testsupport::ClearOptionsValues();
+    options->SetRecentAddPath(L"");
+    options.reset();
+    EXPECT_TRUE(NoneStored());
+
+    StoreFirstRun();
+    options = Create();
+    options->SetRecentAddPath(L"C:\\Add-ins");
+    options.reset();
+    EXPECT_EQ(ReadSettingsValue(L"RecentAdd"), Checked(StringBytes(L"C:\\Add-ins")));
+    EXPECT_EQ(ReadSettingsValue(L"Recent"), EmptyRecent);
+    EXPECT_EQ(Create()->RecentAddPath(), L"C:\\Add-ins");
 }
 
 TEST_F(OptionsTest, ViewOptionIsWrittenAtOnceOthersAtSave)

@@ -16,7 +16,7 @@ void DeleteSettingsValue(const std::wstring& Name)
 void ClearOptionsValues()
 {
     for (const wchar_t* name : {L"Options", L"Position", L"Recent", L"Required", L"Favorites", L"Version", L"Tools",
-                                L"MoreOptions", L"AddinCache", L"DialogSizes"})
+                                L"MoreOptions", L"AddinCache", L"DialogSizes", L"RecentAdd"})
         DeleteSettingsValue(name);
 }
 

@@ -64,6 +64,40 @@ TEST(FileDialogs, OpenReturnsTheChosenExistingFile)
     DeleteFileW(path.c_str());
 }
 
+TEST(FileDialogs, OpenReturnsEveryFileChosenWhenSeveralMayBe)
+{
+    testsupport::InitToolkit();
+    std::wstring folder = TempFolder();
+    for (const wchar_t* name : {L"toolkit-one.bpl", L"toolkit-two.dll"})
+        std::ofstream((folder + L"\\" + name).c_str()) << "x";
+    TOpenDialog dialog;
+    dialog.Filter = L"Packages and experts (*.bpl;*.dll)|*.bpl;*.dll";
+    dialog.InitialDir = folder;
+    dialog.Options |= OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT;
+    {
+        TAnswer answer(L"\"toolkit-one.bpl\" \"toolkit-two.dll\"");
+        ASSERT_TRUE(dialog.Execute(nullptr));
+    }
+    ASSERT_EQ(dialog.Files.size(), 2u);
+    for (std::size_t index = 0; index < 2; ++index) {
+        const std::wstring expected = folder + (index == 0 ? L"\\toolkit-one.bpl" : L"\\toolkit-two.dll");
+        EXPECT_EQ(CompareStringOrdinal(dialog.Files[index].c_str(), -1, expected.c_str(), -1, TRUE), CSTR_EQUAL)
+            << std::string(dialog.Files[index].begin(), dialog.Files[index].end());
+    }
+    EXPECT_EQ(dialog.FileName, dialog.Files.front());
+
+    // One file chosen: that file, whole.
+    {
+        TAnswer single(L"toolkit-two.dll");
+        ASSERT_TRUE(dialog.Execute(nullptr));
+    }
+    ASSERT_EQ(dialog.Files.size(), 1u);
+    EXPECT_EQ(CompareStringOrdinal(dialog.Files[0].c_str(), -1, (folder + L"\\toolkit-two.dll").c_str(), -1, TRUE),
+              CSTR_EQUAL);
+    for (const wchar_t* name : {L"toolkit-one.bpl", L"toolkit-two.dll"})
+        DeleteFileW((folder + L"\\" + name).c_str());
+}
+
 TEST(FileDialogs, SaveAddsTheDefaultExtension)
 {
     testsupport::InitToolkit();
