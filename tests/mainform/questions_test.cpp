@@ -1,6 +1,7 @@
 // The questions that keep the user's work: every way of closing the window
 // or reading the lists again asks before changes not yet applied are lost.
 #include "mainformFixture.h"
+#include "startup/unitRegistry.h"
 
 #include "common/unitHandles.h"
 #include "plugins/unitPlugins.h"
@@ -231,6 +232,39 @@ TEST_P(RunningStudioTest, OkAsksWhileTheIdeRunsAndNeverStartsASecondOne)
 INSTANTIATE_TEST_SUITE_P(Answers, RunningStudioTest,
                          testing::Values(TRunningCase{IDYES, true}, TRunningCase{IDNO, true},
                                          TRunningCase{IDCANCEL, false}));
+
+// The IDE writes its lists when it closes: what it writes while OK waits
+// for it stays, and the machine key is parked with what it holds then.
+TEST_F(OkQuestionTest, WhatTheClosingIdeWritesWhileOkWaitsIsNotUndone)
+{
+    ASSERT_TRUE(standin::AddEntry(Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Machine\\m.bpl", L"M"));
+    CreateWithEntries();
+    ToggleByUser(IndexOfCaption(L"On"));
+    testsupport::TRunningStandinIde studio(Installation().BinDir());
+    ASSERT_TRUE(studio.Ok());
+    testsupport::TBoxAnswerer answerer(std::vector<UINT>{IDYES, IDOK});
+    answerer.OnShow = [&](HWND) {
+        // Asked to close the IDE: it writes its lists as it goes.
+        if (answerer.Seen().size() != 2)
+            return;
+        ASSERT_TRUE(standin::AddEntry(Hive::User, PluginList::KnownPackages, L"", L"D:\\Lib\\closing.bpl",
+                                      L"Written by the closing IDE"));
+        ASSERT_TRUE(standin::AddEntry(Hive::Machine, PluginList::KnownPackages, L"", L"D:\\Machine\\late.bpl",
+                                      L"Late"));
+        testsupport::CloseStudioWindow(studio.Window());
+    };
+    Form().btnOk.Click();
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_TRUE(InList(PluginList::DisabledPackages, L"D:\\Lib\\on.bpl"));
+    EXPECT_TRUE(InList(PluginList::KnownPackages, L"D:\\Lib\\closing.bpl"));
+    // Parked with the rest of the machine's list, as it was when OK wrote.
+    TRegKey parked;
+    ASSERT_TRUE(RegOpenKeyRead(HKEY_LOCAL_MACHINE, L"Software\\D101Vorlane\\Known Packages", parked));
+    EXPECT_TRUE(RegValueExists(parked, L"D:\\Machine\\late.bpl"));
+    EXPECT_GE(IndexOfCaption(L"Late"), 0);
+    EXPECT_GE(IndexOfCaption(L"Written by the closing IDE"), 0) << "the window shows the lists as they are";
+    EXPECT_FALSE(Plugins->Changed());
+}
 
 // Remove And > Delete File names the files it will delete, and they go to
 // the Recycle Bin (watched through its seam) when OK applies.
