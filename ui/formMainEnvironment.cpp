@@ -34,7 +34,7 @@ bool ConfirmDiscardChanges()
 void TMainForm::CreateEnvironmentMenu()
 {
     mniView->Add(L"-");
-    mniViewEnvironment = mniView->Add(L"E&nvironment");
+    mniViewEnvironment = mniView->Add(L"En&vironment");
     BuildEnvironmentMenu();
 }
 

@@ -48,7 +48,7 @@ void TMainForm::CreateFileMenu()
 {
     mniFile = mnuMain.Add(L"&File");
     mniFile->OnClick = [this](TComponent*) { mniFileClick(); };
-    mniFileRevert = AddItem(*mniFile, L"&Revert to Registry", 0, [this](TComponent*) { mniFileRevertClick(); });
+    mniFileRevert = AddItem(*mniFile, L"Re&vert to Registry", 0, [this](TComponent*) { mniFileRevertClick(); });
     mniFileRevert->ShortCut = VK_F5;
     mniFileRestore = AddItem(*mniFile, L"Re&store Backup...", 0, [this](TComponent*) { mniFileRestoreClick(); });
     mniFileReview = AddItem(*mniFile, L"Review &Changes...", 0, [this](TComponent*) { mniFileReviewClick(); });
@@ -137,7 +137,7 @@ void TMainForm::CreateSelectionItems(TMenuItem& Parent, TSelectionMenu& Items, b
     Items.FindFile = AddItem(*Items.Find, L"&File", 0, [this](TComponent*) { mniEditFindFileClick(); });
     Items.FindRegistry =
         AddItem(*Items.Find, L"Registry &Key", 0, [this](TComponent*) { mniEditFindRegistryClick(); });
-    Items.Favorites = Parent.Add(L"F&avorites");
+    Items.Favorites = Parent.Add(L"Fa&vorites"); // A: Add...
     Items.Favorites->OnClick = [this, &Items](TComponent*) { mniFavoritesClick(Items); };
     Items.FavoritesAdd = AddItem(*Items.Favorites, L"&Add", 0, [this](TComponent*) { mniEditFavoritesAddClick(); });
     Items.FavoritesDelete =

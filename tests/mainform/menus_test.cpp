@@ -11,6 +11,8 @@
 #include "toolkit/tkDialogs.h"
 #include "tools/unitTools.h"
 
+#include <cwctype>
+#include <map>
 #include <thread>
 
 using standin::PluginList;
@@ -565,6 +567,39 @@ TEST_F(ToolsMenuTest, AToolItemStartsItsToolAndExtrasOpensTheExtras)
         EXPECT_EQ(WaitForSingleObject(handle, 30000), WAIT_OBJECT_0);
         CloseHandle(handle);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every level of every menu gives each item its own access key: two items
+// of one letter would have the key open the first and never the second.
+void ExpectDistinctAccessKeys(const TMenuItem& Menu, const std::wstring& Path)
+{
+    std::map<wchar_t, std::wstring> seen;
+    for (int i = 0; i < Menu.Count(); ++i) {
+        const TMenuItem& item = *Menu.Items(i);
+        const std::wstring& caption = item.Caption;
+        for (std::size_t at = caption.find(L'&'); at != std::wstring::npos; at = caption.find(L'&', at + 2)) {
+            if (at + 1 >= caption.size() || caption[at + 1] == L'&')
+                continue;
+            const wchar_t key = static_cast<wchar_t>(std::towlower(caption[at + 1]));
+            const auto [other, added] = seen.emplace(key, caption);
+            EXPECT_TRUE(added) << "in " << testing::PrintToString(Path) << ": " << testing::PrintToString(caption)
+                               << " and " << testing::PrintToString(other->second);
+            break;
+        }
+        ExpectDistinctAccessKeys(item, Path + L" > " + caption);
+    }
+}
+
+TEST_F(MenusTest, EveryMenuLevelGivesEachItemItsOwnAccessKey)
+{
+    CreateWithEntries();
+    ExpectDistinctAccessKeys(Form().mnuMain, L"main menu");
+    ExpectDistinctAccessKeys(Form().mnuPlugins, L"list's popup menu");
+    ExpectDistinctAccessKeys(Form().mnuTray, L"tray menu");
 }
 
 } // namespace
