@@ -27,16 +27,17 @@ std::wstring AddinFileFindingsText(const TAddinFile& File)
 TAddAddinsForm::TAddAddinsForm(TForm* Owner, std::vector<TAddinFile>& Files, TAddinFilesRecheck Recheck)
     : TForm(Owner, {.Caption = L"Add Add-ins",
                     .WindowClassName = L"TAddAddinsForm",
-                    .BorderStyle = bsDialog,
+                    .BorderStyle = bsSizeableDialog,
                     .Position = poOwnerFormCenter,
                     .DesignClientWidth = 740,
-                    .DesignClientHeight = 355}),
+                    .DesignClientHeight = 355,
+                    .RememberSize = true}),
       FFiles(Files), FRecheck(std::move(Recheck))
 {
     lstFiles.Checkboxes = true;
     lstFiles.RowSelect = true;
     lstFiles.HideSelection = false;
-    lstFiles.AddColumn(L"File Name", 220);
+    lstFiles.AddColumn(L"File Name", 220).PathEllipsis = true;
     lstFiles.AddColumn(L"Group", 130);
     lstFiles.AddColumn(L"Description", 150);
     lstFiles.AddColumn(L"Findings", 400);
@@ -49,6 +50,10 @@ TAddAddinsForm::TAddAddinsForm(TForm* Owner, std::vector<TAddinFile>& Files, TAd
         const bool findings = file->State == TAddinFileState::Addable && !file->Findings.empty();
         return file->Path + L"\r\n" + (findings ? FindingsText(*file, L"\r\n") : AddinFileFindingsText(*file));
     };
+    lstFiles.Anchors = akAll;
+    btnMove.Anchors = akLeft | akBottom;
+    btnAdd.Anchors = akRight | akBottom;
+    btnCancel.Anchors = akRight | akBottom;
     btnMove.OnClick = [this](TComponent*) { btnMoveClick(); };
     OnCreate = [this](TComponent*) { FormCreate(); };
 }

@@ -17,8 +17,8 @@
 inline constexpr const wchar_t* NotAddedText = L"Not added";
 inline constexpr const wchar_t* AlreadyListedText = L"Already listed";
 inline constexpr const wchar_t* NothingFoundText = L"No problems found";
-inline constexpr const wchar_t* MoveToIdeText = L"Move to IDE Packages";
-inline constexpr const wchar_t* MoveToDesignText = L"Move to Design Time Packages";
+inline constexpr const wchar_t* MoveToIdeText = L"&Move to IDE Packages";
+inline constexpr const wchar_t* MoveToDesignText = L"&Move to Design Time Packages";
 
 // The findings worked out again after a file changed groups.
 using TAddinFilesRecheck = std::function<void(std::vector<TAddinFile>& Files)>;
@@ -29,7 +29,7 @@ public:
 
     TListView lstFiles{this, {.Bounds = {10, 10, 720, 300}}};
     TButton btnMove{this, {.Caption = MoveToIdeText, .Bounds = {10, 320, 180, 25}}};
-    TButton btnAdd{this, {.Caption = L"Add", .Bounds = {574, 320, 75, 25}, .Default = true, .ModalResult = mrOk}};
+    TButton btnAdd{this, {.Caption = L"&Add", .Bounds = {574, 320, 75, 25}, .Default = true, .ModalResult = mrOk}};
     TButton btnCancel{this,
                       {.Caption = L"Cancel", .Bounds = {655, 320, 75, 25}, .Cancel = true, .ModalResult = mrCancel}};
 
