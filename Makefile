@@ -34,9 +34,10 @@ fuzz: deps
 # bench_filter times each keystroke of type to filter in the main window;
 # bench_startup times whole starts of the program beside a bare program;
 # bench_save splits OK's save into its parts; bench_ok times OK in the whole
-# program beside a bare program making the same registry writes; last, the
+# program beside a bare program making the same registry writes; bench_memory
+# gives the bytes an entry costs the running program; last, the
 # size of the shipped executable.
-BENCHES = bench_plugins bench_filter bench_startup bench_save bench_ok
+BENCHES = bench_plugins bench_filter bench_startup bench_save bench_ok bench_memory
 bench: build
 	tree=$$(scripts/wine-build.sh $(BUILD)) && \
 	  cmake --build $$tree --target $(BENCHES) -j$(JOBS) && \

@@ -586,10 +586,20 @@ void PruneBackups(const std::wstring& Keep)
 
 bool HasAsFoundBackup(const std::wstring& Environment)
 {
-    for (const std::wstring& name : BackupFileNames()) {
+    // Asked at every OK: the file found last time is looked for first, with
+    // no listing of the folder and no reading.
+    static std::unordered_map<std::wstring, std::wstring> found; // folder \n environment -> file
+    const std::wstring folder = BackupsFolder();
+    const std::wstring known = LowerText(folder) + L"\n" + LowerText(Environment);
+    if (const auto last = found.find(known);
+        last != found.end() && GetFileAttributesW(last->second.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    for (const WIN32_FIND_DATAW& file : FolderFiles(std::wstring(L"*") + AsFoundTag + BackupExtension)) {
         TBackupHead head;
-        if (IsAsFoundName(name) && ReadHeadOf(name, head) && SameStudioEnvironment(head.Environment, Environment))
+        if (ReadHeadOf(file.cFileName, head) && SameStudioEnvironment(head.Environment, Environment)) {
+            found[known] = folder + L"\\" + file.cFileName;
             return true;
+        }
     }
     return false;
 }

@@ -400,7 +400,7 @@ private:
         WarnOfRequiredPackages(changes);
         InstallSafetyNet(FModel->Hooks, true);
         // Refused before the first write: the safety net has said why.
-        if (!FModel->SaveToRegistry(plan))
+        if (!FModel->SaveToRegistry(plan, false)) // the command ends with it
             return ExitRefused;
         if (FModel->LastSaveComplete()) {
             ClearApplyRecord();

@@ -42,6 +42,20 @@ bool SameAsciiText(const std::wstring& A, const std::wstring& B)
     return true;
 }
 
+// A folder upper-cased, worked out again only when the folder changes.
+struct TUpperFolder {
+    std::wstring From;
+    std::wstring Upper;
+    const std::wstring& Of(const std::wstring& Folder)
+    {
+        if (Folder != From || Upper.size() != Folder.size()) {
+            From = Folder;
+            Upper = UpperText(Folder);
+        }
+        return Upper;
+    }
+};
+
 std::wstring CollapseMacrosAt(const std::wstring& Path, int Depth)
 {
     if (Path.empty())
@@ -54,11 +68,23 @@ std::wstring CollapseMacrosAt(const std::wstring& Path, int Depth)
         const std::wstring expanded = ExpandMacros(Path);
         return expanded == Path ? Path : CollapseMacrosAt(expanded, Depth + 1);
     }
-    std::wstring result = ReplaceFirstText(Path, StudioBinDir, MacroBDSBIN);
-    if (!StartsWithMacro(result))
-        result = ReplaceFirstText(result, StudioRootDir, MacroBDS);
-    if (!StartsWithMacro(result))
-        result = ReplaceFirstText(result, ProgramFilesFolder, MacroPROGRAMFILES);
+    // As ReplaceFirstText for each folder in turn, with the path upper-cased
+    // once: every value of every list passes here, at each load and OK.
+    std::wstring result = Path;
+    std::wstring upper = UpperText(Path);
+    const auto fold = [&](const std::wstring& Folder, TUpperFolder& Cache, const std::wstring& Macro) {
+        if (StartsWithMacro(result) || Folder.empty() || Folder.size() > result.size())
+            return;
+        const std::size_t at = upper.find(Cache.Of(Folder));
+        if (at == std::wstring::npos)
+            return;
+        result.replace(at, Folder.size(), Macro);
+        upper.replace(at, Folder.size(), Macro); // the macros are upper case
+    };
+    thread_local TUpperFolder bin, root, programFiles;
+    fold(StudioBinDir, bin, MacroBDSBIN);
+    fold(StudioRootDir, root, MacroBDS);
+    fold(ProgramFilesFolder, programFiles, MacroPROGRAMFILES);
     return result;
 }
 

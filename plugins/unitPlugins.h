@@ -294,10 +294,11 @@ public:
     bool SaveToRegistry();
     // The same with a plan made by PlanSave (the one the user reviewed);
     // planned again when the lists changed since (PlanChanged may then
-    // refuse it). Afterwards the model follows the registry: when every
-    // step landed the lists are the new starting point of edits, else they
-    // are loaded again with the changes that did not land still pending.
-    bool SaveToRegistry(const TRegistryPlan& Plan);
+    // refuse it). Afterwards, unless the model is about to go (ModelStays
+    // false: the program ends), it follows the registry: when every step
+    // landed the lists are the new starting point of edits, else they are
+    // loaded again with the changes that did not land still pending.
+    bool SaveToRegistry(const TRegistryPlan& Plan, bool ModelStays = true);
     // What SaveToRegistry would do now; reads again the list keys written
     // since they were last read, writes nothing.
     TRegistryPlan PlanSave() const;

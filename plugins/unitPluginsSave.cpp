@@ -24,7 +24,7 @@ bool TPlugins::SaveToRegistry()
     return SaveToRegistry(PlanSave());
 }
 
-bool TPlugins::SaveToRegistry(const TRegistryPlan& Plan)
+bool TPlugins::SaveToRegistry(const TRegistryPlan& Plan, bool ModelStays)
 {
     FLastSaveReport = TSaveReport();
     if (Plan.Steps.empty()) {
@@ -48,7 +48,7 @@ bool TPlugins::SaveToRegistry(const TRegistryPlan& Plan)
     }
     if (Hooks.BeforeRegistryWrite && !Hooks.BeforeRegistryWrite(plan->Start))
         return false;
-    const std::vector<TEntryIntent> intents = Intents();
+    const std::vector<TEntryIntent> intents = ModelStays ? Intents() : std::vector<TEntryIntent>();
     ExecutePlan(*plan);
     if (plan->ElevateDenied && Hooks.CarryOutDeniedSteps) {
         const std::size_t reported = FLastSaveReport.Count();
@@ -62,7 +62,8 @@ bool TPlugins::SaveToRegistry(const TRegistryPlan& Plan)
     if (Hooks.AfterRegistryWrite)
         Hooks.AfterRegistryWrite();
     FFileName.clear();
-    FollowRegistryAfterSave(*plan, intents, plan->OutsideChanges);
+    if (ModelStays)
+        FollowRegistryAfterSave(*plan, intents, plan->OutsideChanges);
     return true;
 }
 

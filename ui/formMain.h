@@ -36,6 +36,7 @@
 #include "ui/unitMonitor.h"
 
 class TExternalTools;
+class TLoadChanges;
 struct TReview;
 class TOptions;
 class TPlugins;
@@ -82,6 +83,10 @@ std::wstring SharedMachineListsText(const std::wstring& Environment);
 // Asked by OK before a save with steps below HKEY_LOCAL_MACHINE that this
 // program may not write; the entries' names and a question follow.
 // Said before the review is shown again: the lists changed while OK waited.
+// Whether the model's changes may switch off or remove a package the IDE
+// needs: only then are the lists compared for OK's question.
+bool MayLoseRequiredPackages(const TPlugins& Plugins);
+
 inline constexpr const wchar_t* ChangedPlanText =
     L"The IDE's plugin lists were changed outside this program while OK waited. Your changes have been planned "
     L"again on the lists as they are now: review them once more before they are applied.";
@@ -445,9 +450,10 @@ private:
     // plan differs from what the user was asked about.
     bool ConfirmChangedPlan(const TRegistryPlan& Old, TRegistryPlan& New);
     // OK's own questions (formMainQuestions.cpp), each true to go on: the
-    // required packages the plan would switch off or remove, and a running
-    // IDE (Yes waits until it is closed, No applies anyway).
-    bool ConfirmRequiredPackages(const TRegistryPlan& Plan);
+    // required packages the plan would switch off or remove (its changes of
+    // what the IDE loads), and a running IDE (Yes waits until it is closed,
+    // No applies anyway).
+    bool ConfirmRequiredPackages(const TLoadChanges& Changes);
     bool AskAboutRunningStudio();
     // Tag 2 or 3: the IDE in that personality, or the running one brought forward.
     void StartStudio(int Tag);
@@ -494,8 +500,9 @@ private:
     void WatchBackups();
     // After an OK that keeps the window: what it applied.
     void ReportApplied(const std::wstring& Summary);
-    // What an OK is about to apply: the lists' changes and the tweaks.
-    std::wstring AppliedSummary(const TRegistryPlan* Plan) const;
+    // What an OK is about to apply: the lists' changes (none without a
+    // plan) and the tweaks.
+    std::wstring AppliedSummary(const TLoadChanges* Changes) const;
 
     static constexpr UINT TrayIconId = 1;
     TOwnedIcon FTrayIcon;

@@ -3,6 +3,8 @@
 // sort, context menu, double click, keys).
 #include "ui/formMain.h"
 
+#include "plugins/unitLoadChanges.h"
+
 #include "backups/unitElevation.h"
 #include "checks/formCheck.h"
 #include "checks/unitAddinCheck.h"
@@ -312,8 +314,14 @@ void TMainForm::btnOkClick(TComponent* Sender)
     if (Plugins && Plugins->Changed())
         plan = Plugins->PlanSave();
     const TRegistryPlan* planned = plan ? &*plan : nullptr;
+    // What the IDE will load differently: asked about when a required
+    // package may be lost, told when the window stays.
+    const bool stays = !Options->CloseOnApply() || HidesToTray(Options->CloseToTray());
+    std::optional<TLoadChanges> changes;
+    if (plan && (stays || MayLoseRequiredPackages(*Plugins)))
+        changes = CompareWithLists(*Plugins, plan->Start);
     // Whether the machine's lists are parked is known once the rights are settled.
-    if (!ReviewBeforeApply(planned) || (plan && !ConfirmRequiredPackages(*plan)) ||
+    if (!ReviewBeforeApply(planned) || (changes && !ConfirmRequiredPackages(*changes)) ||
         (plan && (!AskForDeniedSteps(*plan) || !ConfirmSharedMachineLists(*plan))) ||
         (plan && !AskAboutRunningStudio()))
         return;
@@ -321,7 +329,7 @@ void TMainForm::btnOkClick(TComponent* Sender)
     if (HasPendingExtras() && WaitForStudioClosed())
         return;
     applied = true;
-    const std::wstring summary = AppliedSummary(planned);
+    const std::wstring summary = AppliedSummary(changes ? &*changes : nullptr);
     FBackupKept = false;
     if (ApplyPlan(planned, tag))
         ReportApplied(summary);
@@ -381,7 +389,9 @@ bool TMainForm::ApplyPlan(const TRegistryPlan* Plan, int Tag)
     const bool elevates = Plan && HandsStepsToCopy(*Plan);
     if (closeOnApply && !elevates)
         hide();
-    if (!(Plan ? Plugins->SaveToRegistry(*Plan) : Plugins->SaveToRegistry())) {
+    // The model is needed after the save only while the program goes on.
+    const bool stays = !closeOnApply || HidesToTray(Options->CloseToTray());
+    if (!(Plan ? Plugins->SaveToRegistry(*Plan, stays) : Plugins->SaveToRegistry())) {
         refused = true;
         return false;
     }

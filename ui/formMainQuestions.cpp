@@ -16,12 +16,28 @@
 #include "startup/unitMessages.h"
 #include "startup/unitStudio.h"
 
-bool TMainForm::ConfirmRequiredPackages(const TRegistryPlan& Plan)
+bool MayLoseRequiredPackages(const TPlugins& Plugins)
 {
-    if (!Plugins || !Options)
+    // A plugin list file may leave out any entry of the lists.
+    if (!Plugins.FileName().empty())
         return true;
-    const std::vector<std::wstring> lost = CompareWithLists(*Plugins, Plan.Start).Lost(
-        [](const std::wstring& Name) { return Options->IsRequiredPlugin(Name); });
+    for (TPluginGroupType type : AllPluginGroupTypes) {
+        const TPluginGroup& group = Plugins.Groups(type);
+        for (int index = 0; index < group.Count(); ++index) {
+            const TPlugin& plugin = *group.Items(index);
+            if (plugin.Required && (plugin.Deleted || (!plugin.Enabled && plugin.EnabledInitial)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TMainForm::ConfirmRequiredPackages(const TLoadChanges& Changes)
+{
+    if (!Options)
+        return true;
+    const std::vector<std::wstring> lost =
+        Changes.Lost([](const std::wstring& Name) { return Options->IsRequiredPlugin(Name); });
     if (lost.empty())
         return true;
     return ShowMessageBox(RequiredPackagesWarning(lost) + L" Apply anyway?", MB_YESNO | MB_ICONWARNING) == IDYES;
@@ -58,9 +74,9 @@ void TMainForm::StartStudio(int Tag)
         RunCBuilder();
 }
 
-std::wstring TMainForm::AppliedSummary(const TRegistryPlan* Plan) const
+std::wstring TMainForm::AppliedSummary(const TLoadChanges* Changes) const
 {
-    std::wstring text = Plan && Plugins ? CompareWithLists(*Plugins, Plan->Start).Summary() : std::wstring();
+    std::wstring text = Changes ? Changes->Summary() : std::wstring();
     if (MainFormHooks.PendingExtrasLines && HasPendingExtras()) {
         const std::size_t tweaks = MainFormHooks.PendingExtrasLines().size();
         text += (text.empty() ? L"" : L"; ") + std::to_wstring(tweaks) + (tweaks == 1 ? L" tweak" : L" tweaks");
