@@ -12,12 +12,13 @@ namespace {
 // listing a folder that may hold thousands.
 constexpr std::size_t ListingThreshold = 16;
 
+// Views into the path looked up, which outlives them.
 struct TSplitPath {
-    std::wstring Folder;
-    std::wstring Name;
+    std::wstring_view Folder;
+    std::wstring_view Name;
 };
 
-bool IsAscii(const std::wstring& Text)
+bool IsAscii(std::wstring_view Text)
 {
     return std::all_of(Text.begin(), Text.end(), [](wchar_t c) { return c < 0x80; });
 }
@@ -31,9 +32,10 @@ std::optional<TSplitPath> ListablePath(const std::wstring& Path)
     const std::size_t delimiter = Path.find_last_of(L"\\/");
     if (delimiter == std::wstring::npos || delimiter == 0 || delimiter + 1 >= Path.size())
         return std::nullopt;
-    TSplitPath split{Path.substr(0, delimiter), Path.substr(delimiter + 1)};
-    if (split.Name.find_first_of(L"*?:~\"<>|") != std::wstring::npos || split.Name.back() == L'.' ||
-        split.Name.back() == L' ' || split.Folder.find_first_of(L"*?") != std::wstring::npos)
+    const std::wstring_view path = Path;
+    TSplitPath split{path.substr(0, delimiter), path.substr(delimiter + 1)};
+    if (split.Name.find_first_of(L"*?:~\"<>|") != std::wstring_view::npos || split.Name.back() == L'.' ||
+        split.Name.back() == L' ' || split.Folder.find_first_of(L"*?") != std::wstring_view::npos)
         return std::nullopt;
     return split;
 }
@@ -78,9 +80,9 @@ TFolderListing ListFolder(const std::wstring& Folder)
 
 // What the listing says of a name; nullopt where it cannot tell and the
 // system must be asked.
-std::optional<TFileData> ListedAnswer(const TFolderListing& Listing, const std::wstring& Name)
+std::optional<TFileData> ListedAnswer(const TFolderListing& Listing, std::wstring_view Name)
 {
-    const auto entry = Listing.Entries.find(AsciiLowerText(Name));
+    const auto entry = Listing.Entries.find(AsciiLowerText(std::wstring(Name)));
     if (entry != Listing.Entries.end()) {
         if (!entry->second)
             return std::nullopt; // listed twice
@@ -107,12 +109,21 @@ std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths)
     // The paths of each folder, by the folder as written, ignoring case.
     std::vector<std::optional<TSplitPath>> splits;
     splits.reserve(Paths.size());
-    std::unordered_map<std::wstring, std::size_t> perFolder;
+    struct TFolderCount {
+        std::size_t Paths = 0;
+        std::size_t Unanswered = 0;
+    };
+    std::unordered_map<std::wstring, TFolderCount> perFolder;
     for (const std::wstring& path : Paths) {
         splits.push_back(ListablePath(path));
-        if (splits.back())
-            ++perFolder[LowerText(splits.back()->Folder)];
+        if (splits.back()) {
+            TFolderCount& count = perFolder[LowerText(std::wstring(splits.back()->Folder))];
+            ++count.Paths;
+            ++count.Unanswered;
+        }
     }
+    // A listing goes once the last of its folder's paths is answered: one
+    // large folder at a time is held, not all of them.
     std::unordered_map<std::wstring, TFolderListing> listings;
     std::vector<TFileData> answers;
     answers.reserve(Paths.size());
@@ -120,14 +131,17 @@ std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths)
         const std::optional<TSplitPath>& split = splits[index];
         std::optional<TFileData> answer;
         if (split) {
-            const std::wstring folder = LowerText(split->Folder);
-            if (perFolder.at(folder) >= ListingThreshold) {
+            const std::wstring folder = LowerText(std::wstring(split->Folder));
+            const auto counted = perFolder.find(folder);
+            if (counted->second.Paths >= ListingThreshold) {
                 auto listing = listings.find(folder);
                 if (listing == listings.end())
-                    listing = listings.emplace(folder, ListFolder(split->Folder)).first;
+                    listing = listings.emplace(folder, ListFolder(std::wstring(split->Folder))).first;
                 if (listing->second.Listed)
                     answer = ListedAnswer(listing->second, split->Name);
             }
+            if (--counted->second.Unanswered == 0)
+                listings.erase(folder);
         }
         answers.push_back(answer ? *answer : LookUpFile(Paths[index]));
     }

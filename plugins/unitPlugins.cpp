@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 TPlugins* Plugins = nullptr;
@@ -40,26 +41,17 @@ TPluginGroup::~TPluginGroup()
 void TPluginGroup::Clear()
 {
     FList.clear();
-    FIndex.clear();
+    FIndex.Clear();
 }
 
-std::wstring TPluginGroup::IndexKey(const std::wstring& Personality, const std::wstring& FileName) const
-{
-    // A personality is a registry key name and never holds a null character.
-    std::wstring key = Personality;
-    key.push_back(L'\0');
-    key += LowerText(FileName);
-    return key;
-}
-
-std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(const std::wstring& Personality, const std::wstring& Description,
-                                                 const std::wstring& FileName, bool Enabled, HKEY Root,
+std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(std::wstring Personality, const std::wstring& Description,
+                                                 std::wstring FileName, bool Enabled, HKEY Root,
                                                  TRegistrySource Source, bool RegistryEnabled) const
 {
     auto plugin = std::make_unique<TPlugin>();
     plugin->GroupType = FGroupType;
-    plugin->Personality = Personality;
-    plugin->FileName = FileName;
+    plugin->Personality = std::move(Personality);
+    plugin->FileName = std::move(FileName);
     plugin->Deleted = false;
     plugin->RegistryRoot = Root;
     plugin->RegistrySource = Source;
@@ -77,20 +69,19 @@ std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(const std::wstring& Personalit
     return plugin;
 }
 
-PPlugin TPluginGroup::CreatePlugin(const std::wstring& Personality, const std::wstring& Description,
-                                   const std::wstring& FileName, bool Enabled, HKEY Root,
-                                   TRegistrySource Source, bool RegistryEnabled)
+PPlugin TPluginGroup::CreatePlugin(std::wstring Personality, const std::wstring& Description, std::wstring FileName,
+                                   bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled)
 {
-    std::unique_ptr<TPlugin> plugin = MakePlugin(Personality, Description, FileName, Enabled, Root, Source,
-                                                 RegistryEnabled);
-    ++FIndex[IndexKey(plugin->Personality, plugin->FileName)];
+    std::unique_ptr<TPlugin> plugin =
+        MakePlugin(std::move(Personality), Description, std::move(FileName), Enabled, Root, Source, RegistryEnabled);
+    FIndex.Add(plugin.get());
     FList.push_back(std::move(plugin));
     return FList.back().get();
 }
 
 bool TPluginGroup::PluginExists(const std::wstring& Personality, const std::wstring& FileName) const
 {
-    return FIndex.contains(IndexKey(Personality, FileName));
+    return FIndex.Contains(Personality, FileName);
 }
 
 int TPluginGroup::GetEnabledCount() const
@@ -124,22 +115,29 @@ void TPluginGroup::Delete(PPlugin Plugin, bool DeleteFile)
 // than a locale comparison per step: loading sorts thousands of records.
 void TPluginGroup::Sort()
 {
+    // The keys share one buffer: thousands of them are not a block each.
     struct TSortEntry {
         std::unique_ptr<TPlugin> Plugin;
-        std::string CaptionKey;
+        std::size_t KeyAt = 0;
+        std::size_t KeySize = 0;
     };
     std::vector<TSortEntry> entries;
     entries.reserve(FList.size());
+    std::string keys;
     for (auto& plugin : FList) {
-        std::string key = LocaleSortKey(plugin->Caption, 0);
-        entries.push_back({std::move(plugin), std::move(key)});
+        const std::size_t at = keys.size();
+        keys += LocaleSortKey(plugin->Caption, 0);
+        entries.push_back({std::move(plugin), at, keys.size() - at});
     }
-    std::sort(entries.begin(), entries.end(), [](const TSortEntry& left, const TSortEntry& right) {
+    const auto keyOf = [&keys](const TSortEntry& Entry) {
+        return std::string_view(keys).substr(Entry.KeyAt, Entry.KeySize);
+    };
+    std::sort(entries.begin(), entries.end(), [&keyOf](const TSortEntry& left, const TSortEntry& right) {
         const bool leftPersonal = !left.Plugin->Personality.empty();
         const bool rightPersonal = !right.Plugin->Personality.empty();
         if (leftPersonal != rightPersonal)
             return rightPersonal;
-        if (const int order = left.CaptionKey.compare(right.CaptionKey); order != 0)
+        if (const int order = keyOf(left).compare(keyOf(right)); order != 0)
             return order < 0;
         // Equal captions are rare: their file names decide.
         return CompareLocale(GetShownFileName(left.Plugin.get()), GetShownFileName(right.Plugin.get()), 0) < 0;
@@ -190,6 +188,11 @@ TPlugins::TPlugins(TListView& ListView) : FListView(ListView)
         ListViewCustomDrawItem(Item, Draw);
     };
     FListView.OnGetImageIndex = [this](TListView*, int Item) { return ListViewGetImageIndex(Item); };
+    // The records keep the texts; the list asks for those it shows.
+    FListView.OnGetText = [this](TListView*, int Item, int Column) {
+        const PPlugin plugin = ItemPlugin(Item);
+        return !plugin ? std::wstring() : Column == 0 ? plugin->Caption : GetShownFileName(plugin);
+    };
     // What the last add-in check found: a warning mark, and the findings as the item's tip.
     FListView.SetOverlayCallback([this](TListView*, int Item) {
         const PPlugin plugin = ItemPlugin(Item);
@@ -209,6 +212,7 @@ TPlugins::~TPlugins()
     FListView.OnCustomDrawItem = nullptr;
     FListView.OnGetImageIndex = nullptr;
     FListView.SetOverlayCallback(nullptr);
+    FListView.OnGetText = nullptr;
     FListView.OnGetInfoTip = nullptr;
     FListView.OnItemChecked = nullptr;
     // The items point at the records about to be freed.

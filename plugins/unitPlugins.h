@@ -6,6 +6,7 @@
 // too (unitPluginsRegistry.cpp, unitPluginsFile.cpp, unitPluginsView.cpp).
 #include "plugins/unitListKeys.h"
 #include "plugins/unitPluginListFormat.h"
+#include "plugins/unitRecordIndex.h"
 #include "plugins/unitRegistryPlan.h"
 #include "common/unitTypes.h"
 #include "settings/unitCache.h"
@@ -105,14 +106,13 @@ public:
     // Frees every record; leaves the list view, FChanged and FDeleted alone
     // (whoever reloads a group has emptied the list view first).
     void Clear();
-    PPlugin CreatePlugin(const std::wstring& Personality, const std::wstring& Description,
-                         const std::wstring& FileName, bool Enabled, HKEY Root,
-                         TRegistrySource Source, bool RegistryEnabled);
+    PPlugin CreatePlugin(std::wstring Personality, const std::wstring& Description, std::wstring FileName,
+                         bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled);
     // The record CreatePlugin would make, completed by the description
     // cache, without adding it: what an entry would show before it exists.
-    std::unique_ptr<TPlugin> MakePlugin(const std::wstring& Personality, const std::wstring& Description,
-                                        const std::wstring& FileName, bool Enabled, HKEY Root,
-                                        TRegistrySource Source, bool RegistryEnabled) const;
+    std::unique_ptr<TPlugin> MakePlugin(std::wstring Personality, const std::wstring& Description,
+                                        std::wstring FileName, bool Enabled, HKEY Root, TRegistrySource Source,
+                                        bool RegistryEnabled) const;
     // Adding from files (unitPluginsAdd.cpp). A new entry of the user's
     // list without personality, switched on and pending until saved, at its
     // place in the group's order; a removed record of the same file comes
@@ -222,7 +222,7 @@ private:
                  std::vector<TReadValue>& Values) const;
     void ReadValues(const std::vector<TRegRawValue>& Read, const std::wstring& Personality, bool Enabled, HKEY Root,
                     TRegistrySource Source, bool RegistryEnabled, std::vector<TReadValue>& Values) const;
-    void AddReadValues(const std::vector<TReadValue>& Values);
+    void AddReadValues(std::vector<TReadValue>& Values);
     // Saving.
     void PlanMachineKeyMove(bool State, const TListKeys& Keys, const TPlanIndex& Index,
                             const std::vector<const TPlugin*>& Written, TRegistryPlan& Plan) const;
@@ -246,17 +246,14 @@ private:
     void PlanRemovedFiles(TRegistryPlan& Plan) const;
     std::unordered_set<std::wstring> FilesInUse() const;
 
-    std::wstring IndexKey(const std::wstring& Personality, const std::wstring& FileName) const;
-
     bool FChanged = false;
     bool FPending = false;
     TPluginGroupType FGroupType;
     std::vector<std::unique_ptr<TPlugin>> FList;
     TPlugins* FPlugins;
     int FDeleted = 0;
-    // PluginExists without a walk over the list: how many records carry
-    // each (personality, lower-cased file name).
-    std::unordered_map<std::wstring, int> FIndex;
+    // PluginExists without a walk over the list.
+    TRecordIndex FIndex;
 };
 
 using TPluginGroups = std::array<std::unique_ptr<TPluginGroup>, PluginGroupTypeCount>;

@@ -24,7 +24,7 @@ PPlugin TPluginGroup::AddPlugin(const std::wstring& Description, const std::wstr
         }
     std::unique_ptr<TPlugin> plugin = MakePlugin(L"", Description, FileName, true, HKEY_CURRENT_USER, rsStudio, true);
     plugin->Added = true;
-    ++FIndex[IndexKey(plugin->Personality, plugin->FileName)];
+    FIndex.Add(plugin.get());
     const auto place = std::upper_bound(FList.begin(), FList.end(), plugin, [](const auto& Left, const auto& Right) {
         return ComparePlugins(*Left, *Right) < 0;
     });

@@ -115,10 +115,10 @@ int TPluginGroup::SaveToStream(TMemoryStream& Stream) const
 void TPluginGroup::LoadFromStream(const TPluginListRecords& Records)
 {
     Clear();
-    std::vector<std::wstring> files;
+    std::vector<const std::wstring*> files;
     for (const TPluginListRecord& record : Records)
         if (record.GroupType == FGroupType)
-            files.push_back(record.FileName);
+            files.push_back(&record.FileName);
     const TFilesLookedUpTogether lookedUp(FPlugins->Cache(), files);
     // Taken as stored: no folding and no duplicate test.
     for (const TPluginListRecord& record : Records)

@@ -102,17 +102,21 @@ void TPluginGroup::ReadValues(const std::vector<TRegRawValue>& Read, const std::
 }
 
 // The first value of a personality and file name wins, in the order read.
-void TPluginGroup::AddReadValues(const std::vector<TReadValue>& Values)
+void TPluginGroup::AddReadValues(std::vector<TReadValue>& Values)
 {
-    std::vector<std::wstring> files;
+    std::vector<const std::wstring*> files;
     files.reserve(Values.size());
     for (const TReadValue& value : Values)
-        files.push_back(value.FileName);
+        files.push_back(&value.FileName);
     const TFilesLookedUpTogether lookedUp(FPlugins->Cache(), files);
-    for (const TReadValue& value : Values)
+    // The texts move into the records, and what the records do not take
+    // goes as they are made: thousands of texts are not held twice.
+    for (TReadValue& value : Values) {
         if (!PluginExists(value.Personality, value.FileName))
-            CreatePlugin(value.Personality, value.Description, value.FileName, value.Enabled, value.Root,
-                         value.Source, value.RegistryEnabled);
+            CreatePlugin(std::move(value.Personality), value.Description, std::move(value.FileName), value.Enabled,
+                         value.Root, value.Source, value.RegistryEnabled);
+        std::wstring().swap(value.Description);
+    }
 }
 
 void TPlugins::LoadAllFromRegistry()

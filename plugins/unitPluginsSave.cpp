@@ -416,9 +416,7 @@ void TPluginGroup::CommitChanges()
             plugin->Added = false;
             continue;
         }
-        const auto counted = FIndex.find(IndexKey(plugin->Personality, plugin->FileName));
-        if (counted != FIndex.end() && --counted->second == 0)
-            FIndex.erase(counted);
+        FIndex.Remove(plugin.get());
     }
     // One pass, however many entries were removed.
     std::erase_if(FList, [](const auto& plugin) { return plugin->Deleted; });

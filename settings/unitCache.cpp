@@ -138,13 +138,13 @@ std::wstring GetFileDescription(const std::wstring& FileName)
     return VersionText(block, value, length);
 }
 
-void TPluginsCache::LookUpFiles(const std::vector<std::wstring>& FileNames)
+void TPluginsCache::LookUpFiles(const std::vector<const std::wstring*>& FileNames)
 {
     std::vector<std::wstring> paths;
     paths.reserve(FileNames.size());
-    for (const std::wstring& fileName : FileNames)
-        if (!fileName.empty())
-            paths.push_back(ExpandedPath(fileName));
+    for (const std::wstring* fileName : FileNames)
+        if (!fileName->empty())
+            paths.push_back(ExpandedPath(*fileName));
     const std::vector<TFileData> found = ::LookUpFiles(paths);
     FFoundFiles.reserve(FFoundFiles.size() + paths.size());
     for (std::size_t index = 0; index < paths.size(); ++index)
@@ -161,10 +161,12 @@ void TPluginsCache::ForgetFoundFiles()
     FFoundFiles.clear();
 }
 
-std::optional<TFoundFile> TPluginsCache::FoundFile(const std::wstring& Path) const
+std::optional<TFoundFile> TPluginsCache::FoundFile(const std::wstring& Path)
 {
-    const auto looked = FFoundFiles.find(Path);
-    return looked != FFoundFiles.end() ? looked->second : FoundFileOf(LookUpFile(Path));
+    // Taken out as it is used, so that what was looked up shrinks while the
+    // records grow; a path asked for twice is looked up again.
+    auto looked = FFoundFiles.extract(Path);
+    return looked ? looked.mapped() : FoundFileOf(LookUpFile(Path));
 }
 
 void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Description)

@@ -38,12 +38,12 @@ public:
     // Looks the files of many records (their FileName) up at once, for the
     // ProcessPlugin calls that follow; ForgetFoundFiles ends that, so that
     // later calls look again.
-    void LookUpFiles(const std::vector<std::wstring>& FileNames);
+    void LookUpFiles(const std::vector<const std::wstring*>& FileNames);
     void ForgetFoundFiles();
 
 private:
     std::wstring ExpandedPath(const std::wstring& FileName) const;
-    std::optional<TFoundFile> FoundFile(const std::wstring& Path) const;
+    std::optional<TFoundFile> FoundFile(const std::wstring& Path);
 
     std::unordered_map<std::wstring, std::optional<TFoundFile>> FFoundFiles;
 };
@@ -53,7 +53,7 @@ private:
 // being asked for.
 class TFilesLookedUpTogether {
 public:
-    TFilesLookedUpTogether(TPluginsCache& Cache, const std::vector<std::wstring>& FileNames) : FCache(Cache)
+    TFilesLookedUpTogether(TPluginsCache& Cache, const std::vector<const std::wstring*>& FileNames) : FCache(Cache)
     {
         FCache.LookUpFiles(FileNames);
     }

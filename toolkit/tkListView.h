@@ -159,6 +159,10 @@ public:
     std::function<void(TListView* Sender, int Column)> OnColumnClick;
     std::function<void(TListView* Sender, int Index, TItemDrawInfo& Draw)> OnCustomDrawItem;
     std::function<int(TListView* Sender, int Index)> OnGetImageIndex;
+    // Where set (before items are added), the captions and the path columns'
+    // texts are asked of the owner as they are shown and read: the owner
+    // keeps them, and thousands of items need no second copy here.
+    std::function<std::wstring(TListView* Sender, int Index, int Column)> OnGetText;
     // An item's overlay image (1-based, 0 for none) and its tip (empty for
     // the list's own), asked for as the items are drawn and pointed at.
     void SetOverlayCallback(std::function<int(TListView* Sender, int Index)> Callback);
@@ -192,12 +196,16 @@ private:
     void ApplyDrawInfo(NMLVCUSTOMDRAW& Draw, const TItemDrawInfo& Info);
     void SetItemState(int Index, UINT State, UINT Mask);
     bool IsPathColumn(int Column) const;
+    // Whether the owner gives this column's texts (OnGetText).
+    bool AsksOwner(int Column) const;
     // The whole texts of path columns, by the item's lasting id and column.
     std::uint64_t TextKey(int Index, int Column) const;
     void ProvideText(NMLVDISPINFOW& Info);
     void ForgetItem(int Index);
     // Where the list gets the focus without a focused item, one comes.
     void FocusAnItem();
+    // Without OnGetText every path text is kept here; with it only those
+    // shortened for painting, a bounded cache.
     struct TPathText {
         std::wstring Text;
         // The text shortened for a room, kept: the list asks again and again as it paints.
@@ -205,6 +213,7 @@ private:
         std::wstring Shown;
     };
     mutable std::unordered_map<std::uint64_t, TPathText> FPathTexts;
+    static constexpr std::size_t MaxShortenedPaths = 512;
     // Where path texts are measured as they are painted: made once.
     mutable TOwnedMemoryDC FMeasureDC;
 

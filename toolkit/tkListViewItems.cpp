@@ -22,7 +22,7 @@ int TListView::InsertItem(int Index, const std::wstring& Caption, void* Data, bo
     item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
     // Past the end appends, without asking for the count first.
     item.iItem = Index < 0 ? INT_MAX : Index;
-    item.pszText = const_cast<wchar_t*>(Caption.c_str());
+    item.pszText = OnGetText ? LPSTR_TEXTCALLBACKW : const_cast<wchar_t*>(Caption.c_str());
     item.lParam = reinterpret_cast<LPARAM>(Data);
     item.iImage = I_IMAGECALLBACK;
     if (GroupId >= 0) {
@@ -62,6 +62,11 @@ bool TListView::IsPathColumn(int Column) const
     return Column > 0 && Column < int(Columns.size()) && Columns[size_t(Column)].PathEllipsis;
 }
 
+bool TListView::AsksOwner(int Column) const
+{
+    return OnGetText && (Column == 0 || IsPathColumn(Column));
+}
+
 std::uint64_t TListView::TextKey(int Index, int Column) const
 {
     // The id stays with the item when others come and go or the list is sorted.
@@ -80,6 +85,8 @@ void TListView::ForgetItem(int Index)
 
 std::wstring TListView::SubItem(int Index, int Column) const
 {
+    if (AsksOwner(Column))
+        return OnGetText(const_cast<TListView*>(this), Index, Column);
     if (IsPathColumn(Column)) {
         const auto found = FPathTexts.find(TextKey(Index, Column));
         return found == FPathTexts.end() ? std::wstring() : found->second.Text;
@@ -98,7 +105,12 @@ void TListView::SetSubItem(int Index, int Column, const std::wstring& Text)
     LVITEMW item{};
     item.iSubItem = Column;
     item.pszText = const_cast<wchar_t*>(Text.c_str());
-    if (IsPathColumn(Column)) {
+    if (AsksOwner(Column)) {
+        // The owner has a new text: what was shortened from the old one goes.
+        if (Column > 0)
+            FPathTexts.erase(TextKey(Index, Column));
+        item.pszText = LPSTR_TEXTCALLBACKW;
+    } else if (IsPathColumn(Column)) {
         // Asked for as it is painted, shortened to the width it gets then.
         FPathTexts[TextKey(Index, Column)] = TPathText{Text, -1, {}};
         item.pszText = LPSTR_TEXTCALLBACKW;

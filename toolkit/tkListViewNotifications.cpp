@@ -22,7 +22,8 @@ bool TListView::HandleNotify(NMHDR& Header, LRESULT& Result)
         // for; both layouts agree up to them, and only the wide one asks for
         // text (the window is a Unicode one).
         auto& item = reinterpret_cast<NMLVDISPINFOW&>(Header).item;
-        if (Header.code == LVN_GETDISPINFOW && (item.mask & LVIF_TEXT) && IsPathColumn(item.iSubItem))
+        if (Header.code == LVN_GETDISPINFOW && (item.mask & LVIF_TEXT) &&
+            (IsPathColumn(item.iSubItem) || AsksOwner(item.iSubItem)))
             ProvideText(reinterpret_cast<NMLVDISPINFOW&>(Header));
         if (item.mask & LVIF_IMAGE)
             item.iImage = OnGetImageIndex ? OnGetImageIndex(this, item.iItem) : I_IMAGENONE;
@@ -65,7 +66,19 @@ std::wstring TListView::ShownText(int Index, int Column) const
 {
     if (!IsPathColumn(Column) || !FHandle)
         return SubItem(Index, Column);
-    const auto found = FPathTexts.find(TextKey(Index, Column));
+    const std::uint64_t key = TextKey(Index, Column);
+    auto found = FPathTexts.find(key);
+    if (AsksOwner(Column)) {
+        std::wstring text = OnGetText(const_cast<TListView*>(this), Index, Column);
+        if (found == FPathTexts.end()) {
+            // Only what is painted comes here: a screenful or a few.
+            if (FPathTexts.size() >= MaxShortenedPaths)
+                FPathTexts.clear();
+            found = FPathTexts.emplace(key, TPathText{std::move(text), -1, {}}).first;
+        } else if (found->second.Text != text) {
+            found->second = TPathText{std::move(text), -1, {}};
+        }
+    }
     if (found == FPathTexts.end() || found->second.Text.empty())
         return {};
     TPathText& path = found->second;
