@@ -1,4 +1,5 @@
 #include "backups/formRestore.h"
+#include "backups/unitRestore.h"
 
 #include "common/unitPaths.h"
 #include "startup/unitMessages.h"

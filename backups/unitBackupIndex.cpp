@@ -1,5 +1,6 @@
 #include "backups/unitBackupIndex.h"
 
+#include "common/unitFiles.h"
 #include "common/unitHandles.h"
 #include "common/unitText.h"
 #include "settings/unitStreams.h"
@@ -11,7 +12,7 @@ namespace {
 constexpr std::uint32_t IndexSignature = 0x58444956; // "VIDX"
 constexpr std::int32_t IndexVersion = 1;
 // Far more than the folder keeps: a bigger file is not our index.
-constexpr LONGLONG MaxIndexSize = 1024 * 1024;
+constexpr std::size_t MaxIndexSize = 1024 * 1024;
 
 std::uint64_t SizeOf(const WIN32_FIND_DATAW& File)
 {
@@ -46,15 +47,8 @@ void TBackupIndex::Load(const std::wstring& Folder)
 {
     FEntries.clear();
     FChanged = false;
-    TOwnedFile file(CreateFileW((Folder + L"\\" + BackupIndexName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file, &size) || size.QuadPart > MaxIndexSize)
-        return;
-    TBytes bytes(static_cast<std::size_t>(size.QuadPart));
-    DWORD read = 0;
-    if (bytes.empty() || !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-        read != bytes.size())
+    TBytes bytes;
+    if (!ReadFileBytes(Folder + L"\\" + BackupIndexName, bytes, MaxIndexSize) || bytes.empty())
         return;
     std::vector<TEntry> entries;
     const bool whole = ParseCheckedData(bytes.data(), bytes.size(), [&entries](TMemoryStream& Stream) {

@@ -1,10 +1,9 @@
 #pragma once
-// The safety net for the IDE's plugin lists: backups of every key that holds
-// them (the six lists of the user and of the machine with their personality
-// sub-keys, and the program's parked machine lists), kept as files in a
-// folder of the program's own; restoring one byte for byte; and the record
-// of an apply in progress, so that a start after a crash in the middle of a
-// save can put the lists back.
+// Backups of every key that holds the IDE's plugin lists (the six lists of
+// the user and of the machine with their personality sub-keys, and the
+// program's parked machine lists), kept as files in a folder of the
+// program's own. Restoring them is in unitRestore.h, the net around every
+// write (and the record of an apply in progress) in unitSafetyNet.h.
 #include "backups/unitApplyRecord.h"
 #include "backups/unitBackupFormat.h"
 #include "plugins/unitPlugins.h"
@@ -17,13 +16,6 @@
 // How many backups are kept besides the "As found" ones, which stay.
 inline constexpr int KeptBackups = 30;
 inline constexpr const wchar_t* BackupExtension = L".vorbak";
-
-// The folder and its parents, made where missing; true when it is there.
-bool CreateFolders(const std::wstring& Folder);
-// A new file with exactly these bytes, flushed; false when it exists.
-bool WriteFileBytes(const std::wstring& FileName, const TBytes& Bytes);
-// A whole file of at most MaxBackupFileSize bytes.
-bool ReadFileBytes(const std::wstring& FileName, TBytes& Bytes);
 
 // "<local application data>\D101Vorlane\Backups", or this folder when set.
 extern std::wstring BackupsFolderOverride;
@@ -85,33 +77,5 @@ void PruneBackups(const std::wstring& Keep = {});
 // Whether the folder holds the "As found" backup of this environment.
 bool HasAsFoundBackup(const std::wstring& Environment);
 
-// Writes every backed-up key back to exactly its backed-up values: values
-// and sub-keys the backup does not hold go, keys it did not find are deleted.
-// Answers the keys that could not be written (full names); everything else
-// is restored all the same.
-std::vector<std::wstring> RestoreBackup(const TBackup& Backup);
-// Whether two backups hold the same keys with the same values and sub-keys,
-// in whatever order the registry lists them.
-bool SameListContents(const TBackup& Left, const TBackup& Right);
-// The one message naming those keys.
-void ShowKeysNotRestored(const std::vector<std::wstring>& Keys);
-// A restore as the user starts one: a "Before restore" backup first (when
-// it cannot be written the user decides whether to go on), an apply record
-// naming it while the keys are written (unless one is kept already, as
-// during a recovery), then the restore and its message. False when the
-// user declined and nothing was written.
-bool RestoreWithBackup(const TBackup& Backup, bool KeepApplyRecord = false);
-
 // The date of a backup as the user reads it (local time, user's format).
 std::wstring BackupDateText(std::uint64_t Time);
-
-// Fills the model's save hooks: the environment's "As found" backup the
-// first time it is written, a "Before OK" backup and the apply record
-// before the first write (when the backup fails the user decides whether
-// to go on), the record cleared after the last unless the caller clears it
-// itself (after taking back a save that failed).
-void InstallSafetyNet(TPluginsHooks& Hooks, bool CallerClearsRecord = false);
-// At start, before the lists are loaded: the "As found" backup of the shown
-// environment when it has none, then the question about an apply that did
-// not finish, in whichever environment. True when lists were restored.
-bool StartSafetyNet();

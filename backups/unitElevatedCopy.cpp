@@ -4,6 +4,7 @@
 
 #include "backups/formReview.h"
 #include "backups/unitBackups.h"
+#include "backups/unitRestore.h"
 #include "backups/unitElevationFolder.h"
 #include "common/unitText.h"
 #include "toolkit/tkApplication.h"

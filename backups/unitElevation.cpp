@@ -2,6 +2,7 @@
 
 #include "backups/unitBackups.h"
 #include "backups/unitElevationFolder.h"
+#include "common/unitFiles.h"
 #include "common/unitHandles.h"
 #include "common/unitText.h"
 #include "common/unitUtils.h"
@@ -63,7 +64,7 @@ bool RunElevated(const TMachinePlan& Plan, TMachineResult& Result, std::wstring&
     }
     WaitForCopy(process);
     TBytes bytes;
-    if (!ReadFileBytes(folder.ResultFile(), bytes) || !ReadMachineResult(bytes.data(), bytes.size(), Result) ||
+    if (!ReadFileBytes(folder.ResultFile(), bytes, MaxBackupFileSize) || !ReadMachineResult(bytes.data(), bytes.size(), Result) ||
         Result.Status == mrsRefused) {
         Note = NoElevatedResultNote;
         return false;

@@ -2,6 +2,7 @@
 
 #include "backups/unitBackups.h"
 #include "backups/unitMachinePlanFormat.h"
+#include "common/unitFiles.h"
 #include "common/unitText.h"
 #include "common/unitUtils.h"
 

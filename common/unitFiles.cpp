@@ -1,0 +1,37 @@
+#include "common/unitFiles.h"
+
+#include "common/unitHandles.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+bool CreateFolders(const std::wstring& Folder)
+{
+    return SHCreateDirectoryExW(nullptr, Folder.c_str(), nullptr) == ERROR_SUCCESS ||
+           GetFileAttributesW(Folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool WriteFileBytes(const std::wstring& FileName, const std::vector<std::uint8_t>& Bytes)
+{
+    TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    if (!file)
+        return false;
+    DWORD written = 0;
+    return WriteFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr) &&
+           written == Bytes.size() && FlushFileBuffers(file);
+}
+
+bool ReadFileBytes(const std::wstring& FileName, std::vector<std::uint8_t>& Bytes, std::size_t MaxSize)
+{
+    TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file, &size) || static_cast<unsigned long long>(size.QuadPart) > MaxSize)
+        return false;
+    Bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    return Bytes.empty() || (ReadFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &read, nullptr) &&
+                             read == Bytes.size());
+}
