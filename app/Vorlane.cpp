@@ -11,8 +11,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     RestrictDllSearchToSystemFolder();
     // The commands for scripts never reach the window's start.
-    if (IsCommandLineCommand(GetCommandLineW()))
-        return RunCommandLine(GetCommandLineW());
+    if (const TSplitCommandLine line = SplitCommandLine(GetCommandLineW()); IsCommandLineCommand(line))
+        return RunCommandLine(line);
     InstallMainWindowSteps();
     return VorlaneMain();
 }

@@ -4,18 +4,25 @@
 
 #include <shellapi.h>
 
-std::vector<std::wstring> SplitArguments(const wchar_t* CommandLine)
+TSplitCommandLine SplitCommandLine(const wchar_t* CommandLine)
 {
-    std::vector<std::wstring> arguments;
+    TSplitCommandLine line;
     // An empty line would make the shell list the running program's path.
     if (!CommandLine || !*CommandLine)
-        return arguments;
+        return line;
     int count = 0;
     LPWSTR* split = CommandLineToArgvW(CommandLine, &count);
     if (!split)
-        return arguments;
+        return line;
+    if (count > 0)
+        line.Program = split[0];
     for (int i = 1; i < count; ++i)
-        arguments.emplace_back(split[i]);
+        line.Arguments.emplace_back(split[i]);
     LocalFree(split);
-    return arguments;
+    return line;
+}
+
+std::vector<std::wstring> SplitArguments(const wchar_t* CommandLine)
+{
+    return SplitCommandLine(CommandLine).Arguments;
 }

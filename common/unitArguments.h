@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
-// The arguments after the program's own path, split by the shell's rules;
-// none for an empty line.
+struct TSplitCommandLine {
+    std::wstring Program; // the program's own path as it was started
+    std::vector<std::wstring> Arguments;
+};
+// The line split by the shell's rules; nothing for an empty line.
+TSplitCommandLine SplitCommandLine(const wchar_t* CommandLine);
+// The arguments after the program's own path.
 std::vector<std::wstring> SplitArguments(const wchar_t* CommandLine);

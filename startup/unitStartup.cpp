@@ -118,9 +118,14 @@ void ExpandCmdLineFile()
 
 void ParseCmdLineFile(const wchar_t* commandLine)
 {
+    ParseCmdLineFile(SplitArguments(commandLine));
+}
+
+void ParseCmdLineFile(const std::vector<std::wstring>& Arguments)
+{
     CmdLineFile = nullptr;
     CmdLineFileBuffer[0] = L'\0';
-    for (const std::wstring& argument : SplitArguments(commandLine)) {
+    for (const std::wstring& argument : Arguments) {
         if (!IsSwitch(argument.c_str())) {
             lstrcpynW(CmdLineFileBuffer, argument.c_str(), CmdLineFileBufferLength - 1);
             CmdLineFile = CmdLineFileBuffer;
@@ -143,8 +148,9 @@ bool StartupCheck(TInstanceMarker& marker)
 {
     if (!marker.Create())
         return false;
-    ParseCmdLineFile(GetCommandLineW());
-    if (const std::wstring environment = ParseStudioEnvironment(GetCommandLineW()); !environment.empty())
+    const std::vector<std::wstring> arguments = SplitArguments(GetCommandLineW());
+    ParseCmdLineFile(arguments);
+    if (const std::wstring environment = ParseStudioEnvironment(arguments); !environment.empty())
         StudioEnvironment = environment;
     ReadStartupSettings();
     // The request cannot name an environment: a start for another one than

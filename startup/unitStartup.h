@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/unitHandles.h"
 #include "common/unitIdentity.h"
@@ -76,6 +77,7 @@ void ExpandCmdLineFile();
 // Takes the first argument after the program's own name that begins with
 // neither '-' nor '/' as CmdLineFile (cut to 259 characters); none otherwise.
 void ParseCmdLineFile(const wchar_t* commandLine);
+void ParseCmdLineFile(const std::vector<std::wstring>& Arguments);
 
 // Owns the instance marker's handle for the whole run.
 class TInstanceMarker : public TOwnedKernelHandle {

@@ -194,8 +194,13 @@ std::wstring StudioEnvironmentParameter()
 
 std::wstring ParseStudioEnvironment(const wchar_t* commandLine)
 {
+    return ParseStudioEnvironment(SplitArguments(commandLine));
+}
+
+std::wstring ParseStudioEnvironment(const std::vector<std::wstring>& Arguments)
+{
     const std::size_t switchLength = std::wcslen(StudioEnvironmentSwitch);
-    for (const std::wstring& argument : SplitArguments(commandLine))
+    for (const std::wstring& argument : Arguments)
         if (argument.size() > switchLength && argument.compare(0, switchLength, StudioEnvironmentSwitch) == 0)
             return argument.substr(switchLength);
     return {};

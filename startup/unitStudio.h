@@ -83,6 +83,7 @@ std::wstring StudioEnvironmentParameter();
 // The name of the first "-r<Name>" argument after the program's own name;
 // empty when there is none (or only a bare "-r").
 std::wstring ParseStudioEnvironment(const wchar_t* commandLine);
+std::wstring ParseStudioEnvironment(const std::vector<std::wstring>& Arguments);
 // True when Name can be a key name below "Software\Embarcadero": not empty,
 // at most 255 characters (the registry's limit), no path delimiter.
 bool IsValidStudioEnvironmentName(const std::wstring& Name);

@@ -3,6 +3,8 @@
 #include "backupsFixture.h"
 
 #include "backups/unitBackupIndex.h"
+#include "backups/unitRestore.h"
+#include "backups/unitSafetyNet.h"
 #include "backups/unitElevation.h"
 #include "settings/unitCRC32.h"
 #include "support/boxAnswer.h"

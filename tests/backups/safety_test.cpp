@@ -5,6 +5,8 @@
 #include "backupsFixture.h"
 
 #include "backups/formRestore.h"
+#include "backups/unitRestore.h"
+#include "backups/unitSafetyNet.h"
 #include "settings/unitOptions.h"
 #include "settings/unitSettingsKey.h"
 #include "startup/unitStudio.h"

@@ -8,6 +8,7 @@
 #include "cli/unitCommandLine.h"
 
 #include "backups/unitBackups.h"
+#include "backups/unitRestore.h"
 #include "common/unitHandles.h"
 
 using standin::PluginList;

@@ -8,6 +8,7 @@
 #include "mainformFixture.h"
 
 #include "backups/unitBackups.h"
+#include "backups/unitRestore.h"
 #include "backups/unitElevation.h"
 #include "backups/unitElevationFolder.h"
 #include "common/unitHandles.h"
