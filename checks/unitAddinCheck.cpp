@@ -111,14 +111,14 @@ TAddinCheck::TAddinCheck(TModuleSearch Search, bool StoredCache) : FSearch(std::
         FCache.emplace().Load();
 }
 
-const TModuleFacts& TAddinCheck::Facts(const std::wstring& Path)
+const TModuleFacts& TAddinCheck::Facts(const std::wstring& Path, const TFileData* Known)
 {
     const std::wstring key = LowerText(Path);
     if (const auto found = FFacts.find(key); found != FFacts.end())
         return found->second;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    const bool file = GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &data) &&
-                      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const TFileData looked = Known ? *Known : LookUpFile(Path);
+    const WIN32_FILE_ATTRIBUTE_DATA data = looked.value_or(WIN32_FILE_ATTRIBUTE_DATA{});
+    const bool file = looked && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     const std::uint64_t time =
         (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
@@ -130,6 +130,12 @@ const TModuleFacts& TAddinCheck::Facts(const std::wstring& Path)
     if (file && facts.Exists && FCache)
         FCache->Store(CachedModuleOf(key, size, time, facts));
     return facts;
+}
+
+bool TAddinCheck::EntryFileExists(std::size_t Place) const
+{
+    const TFileData& file = FEntryFiles[Place];
+    return file && (file->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::optional<TAddinCheck::TFound> TAddinCheck::Find(const std::string& Name)
@@ -208,11 +214,11 @@ void TAddinCheck::CheckModule(const TAddinEntry& Entry, std::size_t Place, std::
     const auto add = [&](const wchar_t* Problem, const std::wstring& Details) {
         Problems.push_back(ProblemOf(Entry, Problem, Details));
     };
-    if (!FileExists(Entry.Path)) {
+    if (!EntryFileExists(Place)) {
         add(ProblemFileMissing, L"Cannot find the file specified.");
         return;
     }
-    const TModuleFacts& facts = Facts(Entry.Path);
+    const TModuleFacts& facts = Facts(Entry.Path, &FEntryFiles[Place]);
     if (const TModuleReason reason = UnloadableReason(facts)) {
         add(reason.Problem, reason.Details);
         return;
@@ -360,8 +366,13 @@ std::vector<TAddinProblem> TAddinCheck::Check(const TPlugins& Plugins, bool Swit
 std::vector<TAddinProblem> TAddinCheck::Check(const std::vector<TAddinEntry>& Entries, bool SwitchedOffToo)
 {
     FLoadedByName.clear();
+    std::vector<std::wstring> paths;
+    paths.reserve(Entries.size());
+    for (const TAddinEntry& entry : Entries)
+        paths.push_back(entry.Path);
+    FEntryFiles = LookUpFiles(paths);
     for (std::size_t place = 0; place < Entries.size(); ++place)
-        if (Entries[place].Enabled && FileExists(Entries[place].Path))
+        if (Entries[place].Enabled && EntryFileExists(place))
             FLoadedByName[LowerFileName(Entries[place].Path)].push_back({place, Entries[place].Path});
     std::vector<TAddinProblem> problems;
     std::vector<const TAddinEntry*> packages;
@@ -372,7 +383,7 @@ std::vector<TAddinProblem> TAddinCheck::Check(const std::vector<TAddinEntry>& En
             continue;
         order.emplace(EntryKey(entry.Group, entry.Path), order.size());
         CheckModule(entry, place, problems);
-        if (entry.Enabled && IsPackageGroup(entry.Group) && FileExists(entry.Path))
+        if (entry.Enabled && IsPackageGroup(entry.Group) && EntryFileExists(place))
             packages.push_back(&entry);
     }
     CheckUnits(packages, problems);

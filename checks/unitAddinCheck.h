@@ -7,6 +7,7 @@
 // that two packages contain, one package file switched on from two
 // folders, and experts without the IDE's entry point. One line per kind of
 // problem per entry.
+#include "common/unitFileLookup.h"
 #include "checks/unitLoadOrder.h"
 #include "checks/unitModuleFacts.h"
 #include "checks/unitModuleSearch.h"
@@ -90,7 +91,11 @@ private:
         bool Loaded = false;     // an entry loaded before: in the process already
         std::wstring LaterEntry; // else the entry of that name that loads later
     };
-    const TModuleFacts& Facts(const std::wstring& Path);
+    // Known: the file as looked up already, when it was.
+    const TModuleFacts& Facts(const std::wstring& Path, const TFileData* Known = nullptr);
+    // Whether the file of the entry at a place is there, as looked up at
+    // the start of the check (once for all the entries).
+    bool EntryFileExists(std::size_t Place) const;
     std::optional<TFound> Find(const std::string& Name);
     TResolved Resolve(const std::string& Name, std::size_t Place);
     void CheckModule(const TAddinEntry& Entry, std::size_t Place, std::vector<TAddinProblem>& Problems);
@@ -107,6 +112,7 @@ private:
     // The switched-on entries whose file is there, by lower-cased file
     // name: their places in the load order and paths.
     std::unordered_map<std::wstring, std::vector<std::pair<std::size_t, std::wstring>>> FLoadedByName;
+    std::vector<TFileData> FEntryFiles; // by place
     int FFilesRead = 0;
 };
 
