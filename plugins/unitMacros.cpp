@@ -172,3 +172,21 @@ std::wstring PersonalityCaption(const std::wstring& Name)
 {
     return Name == L"CBuilder" ? L"C++Builder" : Name;
 }
+
+// A name within a personality, both lower-cased as the registry compares
+// them, into Text (a buffer used again and again, so that looking a name
+// up costs no allocation).
+std::wstring_view PersonalName(const std::wstring& Personality, const std::wstring& Name, std::wstring& Text)
+{
+    Text.assign(Personality).append(1, L'\0').append(Name);
+    if (!Text.empty())
+        CharLowerBuffW(Text.data(), static_cast<DWORD>(Text.size()));
+    return Text;
+}
+
+std::wstring PersonalName(const std::wstring& Personality, const std::wstring& Name)
+{
+    std::wstring text;
+    PersonalName(Personality, Name, text);
+    return text;
+}

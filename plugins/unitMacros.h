@@ -7,6 +7,7 @@
 #include "common/unitTypes.h"
 
 #include <string>
+#include <string_view>
 
 // Replaces the first occurrence of Find in S, compared without regard to
 // case, by Replacement. An empty Find replaces nothing.
@@ -30,3 +31,9 @@ std::wstring GetShownFileName(const std::wstring& FileName, bool ExpandFileNames
 std::wstring NormalizePersonality(const std::wstring& Name);
 // "C++Builder" for "CBuilder", otherwise the name itself.
 std::wstring PersonalityCaption(const std::wstring& Name);
+
+// A name within a personality, both lower-cased as the registry compares
+// them; the first form into Text (a buffer used again and again, so that
+// looking a name up costs no allocation).
+std::wstring_view PersonalName(const std::wstring& Personality, const std::wstring& Name, std::wstring& Text);
+std::wstring PersonalName(const std::wstring& Personality, const std::wstring& Name);

@@ -42,6 +42,7 @@ void TPluginGroup::Clear()
 {
     FList.clear();
     FIndex.Clear();
+    FMachineKeysDenied.reset();
 }
 
 std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(std::wstring Personality, const std::wstring& Description,

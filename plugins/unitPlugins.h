@@ -254,6 +254,9 @@ private:
     int FDeleted = 0;
     // PluginExists without a walk over the list.
     TRecordIndex FIndex;
+    // Whether a machine key of the group's lists is there but cannot be
+    // written; found out once per load (NeedsMachineRights).
+    mutable std::optional<bool> FMachineKeysDenied;
 };
 
 using TPluginGroups = std::array<std::unique_ptr<TPluginGroup>, PluginGroupTypeCount>;

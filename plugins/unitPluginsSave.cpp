@@ -275,14 +275,18 @@ bool TPluginGroup::NeedsMachineRights() const
     if (!Changed())
         return false;
     // A key that is there but cannot be opened for writing: its move or its
-    // pruning would need the rights.
-    for (const TRegistrySource source : {rsStudio, rsVorlane})
-        for (const bool state : {false, true}) {
-            TRegKey key;
-            if (RegOpenKeyWriteResult(HKEY_LOCAL_MACHINE, GetKeyPath(source, state, false), key) == rorFailed)
-                return true;
-        }
-    return false;
+    // pruning would need the rights. Asked at every button update, the keys
+    // are tried once per load of the lists.
+    if (!FMachineKeysDenied) {
+        FMachineKeysDenied = false;
+        for (const TRegistrySource source : {rsStudio, rsVorlane})
+            for (const bool state : {false, true}) {
+                TRegKey key;
+                if (RegOpenKeyWriteResult(HKEY_LOCAL_MACHINE, GetKeyPath(source, state, false), key) == rorFailed)
+                    FMachineKeysDenied = true;
+            }
+    }
+    return *FMachineKeysDenied;
 }
 
 bool TPlugins::NeedsMachineRights() const

@@ -55,24 +55,6 @@ std::wstring NewValueData(const TPlugin& Plugin)
     return Plugin.Added && Plugin.GroupType == pgtExpert ? ExpandMacros(Plugin.FileName) : ValueData(Plugin);
 }
 
-// A name within a personality, both lower-cased as the registry compares
-// them, into Text (a buffer used again and again, so that looking a name
-// up costs no allocation).
-std::wstring_view PersonalName(const std::wstring& Personality, const std::wstring& Name, std::wstring& Text)
-{
-    Text.assign(Personality).append(1, L'\0').append(Name);
-    if (!Text.empty())
-        CharLowerBuffW(Text.data(), static_cast<DWORD>(Text.size()));
-    return Text;
-}
-
-std::wstring PersonalName(const std::wstring& Personality, const std::wstring& Name)
-{
-    std::wstring text;
-    PersonalName(Personality, Name, text);
-    return text;
-}
-
 // Every value of a key and below, as (sub-key below Prefix, name).
 void ListContents(const TRegTree& Key, const std::wstring& Prefix, TKeyContents& Contents)
 {
@@ -106,18 +88,6 @@ bool MayWriteMachineKey(std::wstring Path)
             return false;
         Path.erase(slash);
     }
-}
-
-// A new step of a group's save, on a key below Root (or on a file).
-TPlanStep& AddStep(TRegistryPlan& Plan, TPlanAction Action, TPluginGroupType Group, HKEY Root,
-                   const std::wstring& Path)
-{
-    TPlanStep& step = Plan.Steps.emplace_back();
-    step.Action = Action;
-    step.Group = Group;
-    step.Root = Root;
-    step.Path = Path;
-    return step;
 }
 
 } // namespace
@@ -296,7 +266,7 @@ void TPluginGroup::PlanSave(const TListKeys& Base, const TListKeys& Keys, TRegis
             PlanParkedKeyPrune(state, base, Keys, index, Plan);
     if (FDeleted > 0)
         PlanRemovedFiles(Plan);
-    AddStep(Plan, paCommit, FGroupType, nullptr, {});
+    Plan.AddStep(paCommit, FGroupType, nullptr, {});
 }
 
 void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, const TPlanIndex& Index,
@@ -306,7 +276,7 @@ void TPluginGroup::PlanMachineKeyMove(bool State, const TListKeys& Keys, const T
     const TListKey* key = Keys.Find(HKEY_LOCAL_MACHINE, path);
     if (!key || !key->Exists || !key->Tree)
         return;
-    TPlanStep& step = AddStep(Plan, paMoveKey, FGroupType, HKEY_LOCAL_MACHINE, path);
+    TPlanStep& step = Plan.AddStep(paMoveKey, FGroupType, HKEY_LOCAL_MACHINE, path);
     step.TargetPath = GetKeyPath(rsVorlane, State, false);
     step.Guards = Written;
     // Written from what was read when all of it was; else copied afresh.
@@ -360,7 +330,7 @@ void TPluginGroup::PlanUserKeyWrites(bool State, TUserKeyContents& Current, cons
                                      const TPlanIndex& Index, TRegistryPlan& Plan) const
 {
     const std::wstring path = UserKeyPath(State);
-    TPlanStep& create = AddStep(Plan, paCreateKey, FGroupType, HKEY_CURRENT_USER, path);
+    TPlanStep& create = Plan.AddStep(paCreateKey, FGroupType, HKEY_CURRENT_USER, path);
     create.UserState = State;
     create.Exists = Current.Exists;
 
@@ -383,7 +353,7 @@ void TPluginGroup::PlanUserKeyWrites(bool State, TUserKeyContents& Current, cons
             // Not written, but there: what waits for its value may go on.
             if (stored) {
                 Current.Kept.insert(PersonalName(plugin.Personality, stored->Name));
-                TPlanStep& step = AddStep(Plan, paWriteValue, FGroupType, HKEY_CURRENT_USER, path);
+                TPlanStep& step = Plan.AddStep(paWriteValue, FGroupType, HKEY_CURRENT_USER, path);
                 step.UserState = State;
                 step.SubKey = plugin.Personality;
                 step.Name = stored->Name;
@@ -412,7 +382,7 @@ void TPluginGroup::PlanValueWrite(bool State, std::size_t Record, const TRegRawV
                                   const TPlanIndex& Index, const std::wstring& Path, TRegistryPlan& Plan) const
 {
     const TPlugin& plugin = *FList[Record];
-    TPlanStep& step = AddStep(Plan, paWriteValue, FGroupType, HKEY_CURRENT_USER, Path);
+    TPlanStep& step = Plan.AddStep(paWriteValue, FGroupType, HKEY_CURRENT_USER, Path);
     step.UserState = State;
     step.SubKey = plugin.Personality;
     step.Name = Stored ? Stored->Name : NewValueName(plugin);
@@ -426,74 +396,6 @@ void TPluginGroup::PlanValueWrite(bool State, std::size_t Record, const TRegRawV
                                  return FList[other]->Enabled == State;
                              }) == 1;
     step.Unchanged = writtenOnce && Stored && Stored->Type == REG_SZ && HoldsString(Stored->Data, step.Data);
-}
-
-std::vector<TPlugin*> TPluginGroup::InLoadOrder(const std::vector<TPlugin*>& Added) const
-{
-    std::unordered_map<const TPlugin*, std::size_t> records;
-    for (std::size_t record = 0; record < FList.size(); ++record)
-        records.emplace(FList[record].get(), record);
-    std::vector<std::size_t> indexes;
-    for (TPlugin* plugin : Added)
-        if (const auto found = records.find(plugin); found != records.end())
-            indexes.push_back(found->second);
-    std::vector<TPlugin*> ordered;
-    for (std::size_t record : InLoadOrder(indexes))
-        ordered.push_back(FList[record].get());
-    return ordered;
-}
-
-// The records a save adds to a key of switched-on entries, in the order to
-// write them: the IDE loads a key's values in their stored order, and a
-// package whose dependencies are not on its search path loads only after
-// them. List order, except that each comes after those of the same key it
-// imports.
-std::vector<std::size_t> TPluginGroup::InLoadOrder(const std::vector<std::size_t>& Added) const
-{
-    const auto& imports = FPlugins->Hooks.ModuleImports;
-    if (!imports || Added.size() < 2)
-        return Added;
-    const auto moduleOf = [&](std::size_t Record) {
-        const TPlugin& plugin = *FList[Record];
-        return PersonalName(plugin.Personality, BareFileName(ExpandMacros(plugin.FileName)));
-    };
-    std::unordered_map<std::wstring, std::size_t> byModule; // personality \0 file -> place in Added
-    for (std::size_t place = 0; place < Added.size(); ++place)
-        byModule.emplace(moduleOf(Added[place]), place);
-    std::vector<std::vector<std::size_t>> needs(Added.size());
-    for (std::size_t place = 0; place < Added.size(); ++place) {
-        const TPlugin& plugin = *FList[Added[place]];
-        for (const std::wstring& module : imports(ExpandMacros(plugin.FileName))) {
-            const auto found = byModule.find(PersonalName(plugin.Personality, module));
-            if (found != byModule.end() && found->second != place)
-                needs[place].push_back(found->second);
-        }
-    }
-    // Depth first in list order, each after what it needs; a cycle (which
-    // no loader could satisfy) keeps list order where it closes.
-    std::vector<std::size_t> order;
-    std::vector<bool> placed(Added.size(), false);
-    std::vector<std::pair<std::size_t, std::size_t>> stack; // place, next need
-    for (std::size_t start = 0; start < Added.size(); ++start) {
-        if (placed[start])
-            continue;
-        placed[start] = true;
-        stack.emplace_back(start, 0);
-        while (!stack.empty()) {
-            auto& [place, next] = stack.back();
-            if (next < needs[place].size()) {
-                const std::size_t need = needs[place][next++];
-                if (!placed[need]) {
-                    placed[need] = true;
-                    stack.emplace_back(need, 0);
-                }
-                continue;
-            }
-            order.push_back(Added[place]);
-            stack.pop_back();
-        }
-    }
-    return order;
 }
 
 // Which records keep a value of a user key: none when an entry of the key's
@@ -569,7 +471,7 @@ void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Curre
         return; // nothing there now; what this save writes stays
     const std::wstring path = UserKeyPath(State);
     const auto addStep = [&](TPlanAction Action, const std::wstring& SubKey, const std::wstring& Name) -> TPlanStep& {
-        TPlanStep& step = AddStep(Plan, Action, FGroupType, HKEY_CURRENT_USER, path);
+        TPlanStep& step = Plan.AddStep(Action, FGroupType, HKEY_CURRENT_USER, path);
         step.UserState = State;
         step.SubKey = SubKey;
         step.Name = Name;
@@ -679,7 +581,7 @@ void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Base, const T
                 continue;
             if (!mayGo(SubName, Personality, name))
                 continue;
-            TPlanStep& step = AddStep(Plan, paDeleteValue, FGroupType, HKEY_LOCAL_MACHINE, path);
+            TPlanStep& step = Plan.AddStep(paDeleteValue, FGroupType, HKEY_LOCAL_MACHINE, path);
             step.SubKey = SubName;
             step.Name = name;
             step.Denied = !mayWrite(SubName);
@@ -689,34 +591,4 @@ void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Base, const T
     prune(L"", L"");
     for (const std::wstring& subName : subKeys)
         prune(subName, NormalizePersonality(subName));
-}
-
-void TPluginGroup::PlanRemovedFiles(TRegistryPlan& Plan) const
-{
-    // One package file may serve several entries (both personalities,
-    // another group): it goes only when none of them stays.
-    const std::unordered_set<std::wstring> inUse = FilesInUse();
-    std::unordered_set<std::wstring> planned;
-    for (const auto& plugin : FList) {
-        if (!plugin->Deleted || !plugin->DeleteFile)
-            continue;
-        const std::wstring file = ExpandMacros(plugin->FileName);
-        if (inUse.contains(LowerText(file)) || !planned.insert(LowerText(file)).second)
-            continue;
-        AddStep(Plan, paDeleteFile, FGroupType, nullptr, file);
-    }
-}
-
-// The expanded files, lower-cased as file names compare, of every entry
-// that stays, in any group.
-std::unordered_set<std::wstring> TPluginGroup::FilesInUse() const
-{
-    std::unordered_set<std::wstring> files;
-    for (TPluginGroupType type : AllPluginGroupTypes) {
-        const TPluginGroup& group = FPlugins->Groups(type);
-        for (const auto& plugin : group.FList)
-            if (!plugin->Deleted && !plugin->FileName.empty())
-                files.insert(LowerText(ExpandMacros(plugin->FileName)));
-    }
-    return files;
 }

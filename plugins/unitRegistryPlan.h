@@ -77,6 +77,16 @@ struct TPlanStep {
 
 struct TRegistryPlan {
     std::vector<TPlanStep> Steps;
+    // A new step of a group's save, on a key below Root (or on a file).
+    TPlanStep& AddStep(TPlanAction Action, TPluginGroupType Group, HKEY Root, const std::wstring& Path)
+    {
+        TPlanStep& step = Steps.emplace_back();
+        step.Action = Action;
+        step.Group = Group;
+        step.Root = Root;
+        step.Path = Path;
+        return step;
+    }
     // The list keys as the plan found them: its backup is made of them, and
     // a change since shows that the plan is stale.
     TListKeys Start;
