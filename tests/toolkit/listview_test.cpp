@@ -358,6 +358,49 @@ TEST_F(PathColumnTest, ALongPathLosesItsMiddleAndTheHintShowsItWhole)
     EXPECT_EQ(List().ShownText(item, 1), path);
 }
 
+// With OnGetText the list keeps no texts of its own: captions and paths are
+// asked of the owner as they are shown and read, and a path shortened for
+// painting follows the owner's text when it changes.
+TEST_F(PathColumnTest, TheOwnerMayKeepTheTextsTheListAsksFor)
+{
+    struct TRow {
+        std::wstring Caption;
+        std::wstring Path;
+    };
+    TRow rows[] = {{L"First", L"C:\\Program Files (x86)\\Embarcadero\\Studio\\20.0\\Bin\\dclfirst260.bpl"},
+                   {L"Second", L"D:\\b.bpl"}};
+    List().OnGetText = [](TListView* Sender, int Index, int Column) {
+        const auto* row = static_cast<const TRow*>(Sender->Data(Index));
+        return !row ? std::wstring() : Column == 0 ? row->Caption : row->Path;
+    };
+    for (TRow& row : rows)
+        List().SetSubItem(List().AddItem(L"not kept", &row), 1, L"not kept either");
+    testsupport::Pump();
+
+    const auto listText = [this](int Item, int Column) {
+        wchar_t text[256] = {};
+        LVITEMW request{};
+        request.iSubItem = Column;
+        request.pszText = text;
+        request.cchTextMax = 256;
+        List().Perform(LVM_GETITEMTEXTW, static_cast<WPARAM>(Item), reinterpret_cast<LPARAM>(&request));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(List().ItemCaption(0), L"First");
+    EXPECT_EQ(listText(1, 0), L"Second") << "the list view itself asks";
+    EXPECT_EQ(List().SubItem(0, 1), rows[0].Path);
+    const std::wstring shown = List().ShownText(0, 1);
+    EXPECT_TRUE(shown.ends_with(L"dclfirst260.bpl") && shown.find(L"...") != std::wstring::npos) << shown.c_str();
+    EXPECT_EQ(listText(0, 1), shown);
+
+    rows[0].Path = L"E:\\short.bpl";
+    EXPECT_EQ(List().ShownText(0, 1), L"E:\\short.bpl") << "the text the owner has now";
+    rows[1].Caption = L"Renamed";
+    List().SetItemCaption(1, L"");
+    EXPECT_EQ(List().ItemCaption(1), L"Renamed");
+    List().Clear();
+}
+
 TEST_F(PathColumnTest, TextsStayWithTheirItemsAsOthersGoAndColumnsComeAndGo)
 {
     for (const wchar_t* name : {L"a", L"b", L"c"}) {
