@@ -41,10 +41,12 @@ BENCHES = bench_plugins bench_filter bench_startup bench_save bench_ok bench_mem
 bench: build
 	tree=$$(scripts/wine-build.sh $(BUILD)) && \
 	  cmake --build $$tree --target $(BENCHES) -j$(JOBS) && \
+	  rm -f $$tree/bench/figures.txt && \
 	  for bench in $(BENCHES); do \
 	    scripts/wine-session.sh $$tree/benchprefix wine $$tree/bench/$$bench.exe || exit 1; \
-	  done
-	@printf '\nThe shipped program %s: %s bytes\n' $(BUILD)/Vorlane.exe "$$(stat -c %s $(BUILD)/Vorlane.exe)"
+	  done && \
+	  printf '\nThe figures, timed on the %s build:\n' "$$([ "$$(basename $$tree)" = x64 ] && echo 64-bit || echo 32-bit)" && cat $$tree/bench/figures.txt
+	@printf '  %-32s %s bytes\n' 'the shipped program:' "$$(stat -c %s $(BUILD)/Vorlane.exe)"
 
 run: build
 	scripts/run-demo.sh $(BUILD)

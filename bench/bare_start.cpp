@@ -1,9 +1,9 @@
 // The yardstick for the program's start-up time: a top-level window with a
 // report-style list view, filled with one row per entry of the IDE's plugin
-// lists, read from the same keys and with one look-up of each file. It
-// shares nothing with the program. (The program lists a folder that holds
-// many of the files instead of asking for each, so on a large installation
-// it can start faster than this.)
+// lists, read from the same keys, with the files found by listing each
+// folder once (as the program does where a folder holds many of them), or,
+// with "/each-file" on the command line, by one look-up of each file. It
+// shares nothing with the program.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -129,8 +131,6 @@ void ReadValues(HKEY Key, bool Expert, std::vector<TRow>& Rows)
         TRow row;
         row.Description = Expert ? std::move(valueName) : std::move(valueText);
         row.FileName = Expert ? std::move(valueText) : std::move(valueName);
-        // The one look-up of the file that a list of entries needs.
-        GetFileAttributesW(ExpandMacros(row.FileName).c_str());
         Rows.push_back(std::move(row));
     }
 }
@@ -170,6 +170,47 @@ std::vector<TRow> ReadLists()
         }
     }
     return rows;
+}
+
+// ---- The files ---------------------------------------------------------------
+
+std::wstring LowerText(std::wstring Text)
+{
+    if (!Text.empty())
+        CharLowerBuffW(Text.data(), DWORD(Text.size()));
+    return Text;
+}
+
+// Every file's existence: one look-up each, or each folder listed once
+// (the names it holds, lower-cased), files without a folder asked for.
+std::vector<bool> FindFiles(const std::vector<TRow>& Rows, bool EachFile)
+{
+    std::vector<bool> found;
+    found.reserve(Rows.size());
+    std::unordered_map<std::wstring, std::unordered_set<std::wstring>> folders;
+    for (const TRow& row : Rows) {
+        const std::wstring path = ExpandMacros(row.FileName);
+        const std::size_t delimiter = path.find_last_of(L'\\');
+        if (EachFile || delimiter == std::wstring::npos) {
+            found.push_back(GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+            continue;
+        }
+        const std::wstring folder = LowerText(path.substr(0, delimiter));
+        auto listed = folders.find(folder);
+        if (listed == folders.end()) {
+            listed = folders.emplace(folder, std::unordered_set<std::wstring>()).first;
+            WIN32_FIND_DATAW data{};
+            const HANDLE search = FindFirstFileW((path.substr(0, delimiter) + L"\\*").c_str(), &data);
+            if (search != INVALID_HANDLE_VALUE) {
+                do
+                    listed->second.insert(LowerText(data.cFileName));
+                while (FindNextFileW(search, &data));
+                FindClose(search);
+            }
+        }
+        found.push_back(listed->second.contains(LowerText(path.substr(delimiter + 1))));
+    }
+    return found;
 }
 
 // ---- The window --------------------------------------------------------------
@@ -212,14 +253,16 @@ HWND CreateListView(HWND Parent, HINSTANCE Instance)
     return list;
 }
 
-void FillListView(HWND List, const std::vector<TRow>& Rows)
+// Each item's data tells whether its file was found.
+void FillListView(HWND List, const std::vector<TRow>& Rows, const std::vector<bool>& Found)
 {
     SendMessageW(List, WM_SETREDRAW, FALSE, 0);
     SendMessageW(List, LVM_SETITEMCOUNT, WPARAM(Rows.size()), 0);
     int index = 0;
     for (const TRow& row : Rows) {
         LVITEMW item{};
-        item.mask = LVIF_TEXT;
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.lParam = Found[std::size_t(index)] ? 1 : 0;
         item.iItem = index++;
         item.pszText = const_cast<wchar_t*>(row.Description.c_str());
         const int inserted = int(SendMessageW(List, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
@@ -235,8 +278,9 @@ void FillListView(HWND List, const std::vector<TRow>& Rows)
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int Show)
+int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR CommandLine, int Show)
 {
+    const bool eachFile = CommandLine && std::wstring(CommandLine).find(L"/each-file") != std::wstring::npos;
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
     WNDCLASSEXW windowClass{};
@@ -255,7 +299,9 @@ int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int Show)
     const HWND list = CreateListView(window, Instance);
     if (!list)
         return 1;
-    FillListView(list, ReadLists());
+    const std::vector<TRow> rows = ReadLists();
+    const std::vector<bool> found = FindFiles(rows, eachFile);
+    FillListView(list, rows, found);
     ShowWindow(window, Show);
     UpdateWindow(window);
 

@@ -9,7 +9,9 @@
 #include <commctrl.h>
 #include <shlwapi.h>
 
+#include <cstdio>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 namespace bench {
@@ -144,6 +146,22 @@ inline std::wstring Argument(int argc, wchar_t* argv[], const wchar_t* Name, con
         if (std::wcscmp(argv[index], Name) == 0)
             return argv[index + 1];
     return Default;
+}
+
+// The programs are there and the program is not running in this prefix;
+// else false, said.
+inline bool ReadyToStart(std::initializer_list<std::wstring> Exes)
+{
+    for (const std::wstring& exe : Exes)
+        if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            std::printf("Not found: %ls\n", exe.c_str());
+            return false;
+        }
+    if (FindWindowW(ProgramWindowClass, nullptr)) {
+        std::printf("The program is already running in this prefix; close it first.\n");
+        return false;
+    }
+    return true;
 }
 
 // The program starts from its defaults (no splash screen, no hand-over)

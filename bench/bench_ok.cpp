@@ -7,6 +7,7 @@
 // alternate the order; the first is a warm-up.
 //   bench_ok [--entries N] [--runs N] [--real EXE] [--bare EXE]
 #include "benchInstallation.h"
+#include "benchFigures.h"
 #include "benchProcess.h"
 #include "benchRegistry.h"
 #include "benchTiming.h"
@@ -327,6 +328,7 @@ bool TimeRounds(TSetup& Setup, int Runs)
     std::printf("  bare_ok: the same writes and deletes take %.1f ms\n", Median(bareWrites));
     std::printf("  OK program/bare: median of the rounds' ratios %.2f (ratio of the medians %.2f)\n", Median(ratios),
                 Median(programs) / Median(bareWrites));
+    RecordFigure(L"OK, program/bare", Median(ratios), L"%.2f (goal: 1.0 at most)");
     return true;
 }
 
@@ -340,15 +342,8 @@ int wmain(int argc, wchar_t* argv[])
     TSetup setup;
     setup.Real = FullPath(Argument(argc, argv, L"--real", folder + L"\\..\\Vorlane.exe"));
     setup.Bare = FullPath(Argument(argc, argv, L"--bare", folder + L"\\bare_ok.exe"));
-    for (const std::wstring& exe : {setup.Real, setup.Bare})
-        if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            std::printf("Not found: %ls\n", exe.c_str());
-            return 1;
-        }
-    if (FindWindowW(ProgramWindowClass, nullptr)) {
-        std::printf("The program is already running in this prefix; close it first.\n");
+    if (!ReadyToStart({setup.Real, setup.Bare}))
         return 1;
-    }
     const auto installation = LayOutInstallation(entries);
     if (!installation)
         return 1;

@@ -4,6 +4,7 @@
 // look-ups and nothing else; then the add-in check of the same entries,
 // cold (no stored findings) and warm, beside the loads.
 #include "benchInstallation.h"
+#include "benchListForm.h"
 #include "checks/unitAddinCheck.h"
 #include "benchTiming.h"
 #include "common/unitUtils.h"
@@ -130,19 +131,6 @@ TBareCounts BareLoop()
 
 // ---- The model -------------------------------------------------------------
 
-// The plugin list as the main window sets it up.
-class TBenchForm : public TForm {
-public:
-    TListView lstPlugins{this, {.Bounds = {0, 0, 780, 460}}};
-
-    TBenchForm() : TForm(nullptr, {.DesignClientWidth = 780, .DesignClientHeight = 460})
-    {
-        SetUpPluginList(lstPlugins);
-        lstPlugins.AddColumn(L"Description", 500);
-        lstPlugins.AddColumn(L"File Name", 260);
-    }
-};
-
 struct TModelRun {
     double CreateMs = 0; // the model with its description cache read from the settings
     double LoadMs = 0;   // Load: the registry, the cache, sorting and the list view
@@ -200,7 +188,7 @@ int wmain(int argc, wchar_t* argv[])
     programOptions->Save(false); // as after the first save of a run: the cache may be trusted
     Options = programOptions.get();
     Application.Initialize();
-    auto form = CreateForm<TBenchForm>();
+    auto form = CreateForm<bench::TListForm>();
     if (!form) {
         std::printf("The list view could not be created.\n");
         return 1;

@@ -8,7 +8,9 @@
 // The lists are laid out well before the model loads them, as the IDE
 // leaves them long before the program starts.
 #include "backups/unitBackups.h"
+#include "backups/unitSafetyNet.h"
 #include "benchInstallation.h"
+#include "benchListForm.h"
 #include "benchRegistry.h"
 #include "benchTiming.h"
 #include "common/unitUtils.h"
@@ -42,18 +44,6 @@ double Milliseconds(const std::function<void()>& Work)
     Work();
     return (Seconds() - start) * 1000.0;
 }
-
-class TBenchForm : public TForm {
-public:
-    TListView lstPlugins{this, {.Bounds = {0, 0, 780, 460}}};
-
-    TBenchForm() : TForm(nullptr, {.DesignClientWidth = 780, .DesignClientHeight = 460})
-    {
-        SetUpPluginList(lstPlugins);
-        lstPlugins.AddColumn(L"Description", 500);
-        lstPlugins.AddColumn(L"File Name", 260);
-    }
-};
 
 // The parts of one save, in the order OK runs them.
 struct TParts {
@@ -92,7 +82,7 @@ int wmain(int argc, wchar_t* argv[])
     programOptions->Hooks.AddToRecentDocuments = nullptr;
     Options = programOptions.get();
     Application.Initialize();
-    auto form = CreateForm<TBenchForm>();
+    auto form = CreateForm<bench::TListForm>();
     if (!form) {
         std::printf("The list view could not be created.\n");
         return 1;

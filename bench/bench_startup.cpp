@@ -1,12 +1,15 @@
 // Times the whole start of the program, from CreateProcess until its list
 // view holds every entry and its window is shown, on a stand-in installation
 // of 2,000 entries (or --entries N), beside bare_start.exe, a bare program
-// that does only the unavoidable part of that start. Both are started the
-// same way, alternately, 13 rounds (or --runs N); the first is a warm-up.
+// that does only the unavoidable part of that start: listing each folder
+// once (the yardstick), and asking for each file ("/each-file"). All are
+// started the same way, in turn, 13 rounds (or --runs N); the first is a
+// warm-up.
 //   bench_startup [--entries N] [--runs N] [--real EXE] [--bare EXE]
 // Without --real and --bare the programs are looked for beside this one
 // (bare_start.exe) and in its parent folder (Vorlane.exe).
 #include "benchInstallation.h"
+#include "benchFigures.h"
 #include "benchProcess.h"
 #include "benchTiming.h"
 #include "common/unitHandles.h"
@@ -36,10 +39,11 @@ struct TRun {
 
 // From CreateProcess until the list view holds ExpectedRows items and its
 // window is visible, polled every millisecond or so; then closes the program.
-TRun StartAndTime(const std::wstring& Exe, const std::wstring& Folder, int ExpectedRows)
+TRun StartAndTime(const std::wstring& Exe, const std::wstring& Arguments, const std::wstring& Folder,
+                  int ExpectedRows)
 {
     TRun run;
-    TStarted program(Exe, Folder);
+    TStarted program(Exe, Folder, Arguments);
     if (!program.Started()) {
         run.Error = L"could not be started";
         return run;
@@ -130,60 +134,74 @@ bool CheckProgramRows(const std::wstring& Exe, const std::wstring& Folder, int E
     return rows == ExpectedRows;
 }
 
-// Starts the programs alternately, the order swapped every round so that
-// neither always runs in the other's wake. False when no round completed.
-bool TimeBoth(const std::wstring& Real, const std::wstring& Bare, const std::wstring& Folder, int ExpectedRows,
+// Starts the three alternately, the order turned every round so that none
+// always runs in another's wake. False when no round completed.
+bool TimeAll(const std::wstring& Real, const std::wstring& Bare, const std::wstring& Folder, int ExpectedRows,
               int Runs)
 {
-    std::vector<double> realTimes, bareTimes, ratios;
+    struct TContender {
+        const wchar_t* Name;
+        std::wstring Exe;
+        std::wstring Arguments;
+        TRun Run;
+        std::vector<double> Times;
+    };
+    TContender contenders[] = {{L"program", Real, L"", {}, {}},
+                               {L"bare", Bare, L"", {}, {}},
+                               {L"bare, each file", Bare, L"/each-file", {}, {}}};
+    TContender& program = contenders[0];
+    TContender& bare = contenders[1];
+    TContender& eachFile = contenders[2];
+    std::vector<double> ratios, eachFileRatios;
     int failures = 0;
-    const auto time = [&](const std::wstring& Exe) { return StartAndTime(Exe, Folder, ExpectedRows); };
-    std::printf("\nms from CreateProcess until the list view holds all %d rows (full) and is shown:\n", ExpectedRows);
-    std::printf(" run   program: full    shown    bare: full    shown   program/bare\n");
+    std::printf("\nms from CreateProcess until the list view holds all %d rows and is shown (full, shown):\n",
+                ExpectedRows);
+    std::printf(" run   program: full   shown   bare: full   shown   each file: full   shown   program/bare\n");
     for (int round = 0; round < Runs; ++round) {
-        TRun realRun, bareRun;
-        if (round % 2 == 0) {
-            bareRun = time(Bare);
-            realRun = time(Real);
-        } else {
-            realRun = time(Real);
-            bareRun = time(Bare);
+        for (int turn = 0; turn < 3; ++turn) {
+            TContender& contender = contenders[(round + turn) % 3];
+            contender.Run = StartAndTime(contender.Exe, contender.Arguments, Folder, ExpectedRows);
         }
         const bool warmUp = round == 0;
-        for (const TRun* run : {&realRun, &bareRun})
-            if (!run->Ok) {
+        bool complete = true;
+        for (TContender& contender : contenders)
+            if (!contender.Run.Ok) {
                 ++failures;
-                std::printf(" %3d   %ls: %ls (%d rows)\n", round, run == &realRun ? L"program" : L"bare",
-                            run->Error.c_str(), run->Rows);
+                complete = false;
+                std::printf(" %3d   %ls: %ls (%d rows)\n", round, contender.Name, contender.Run.Error.c_str(),
+                            contender.Run.Rows);
             }
-        if (!realRun.Ok || !bareRun.Ok)
+        if (!complete)
             continue;
-        const double ratio = realRun.ShownMs / bareRun.ShownMs;
-        std::printf(" %3d %14.1f %8.1f %11.1f %8.1f %14.2f%ls\n", round, realRun.FullMs, realRun.ShownMs,
-                    bareRun.FullMs, bareRun.ShownMs, ratio, warmUp ? L"  (warm-up, not counted)" : L"");
+        const double ratio = program.Run.ShownMs / bare.Run.ShownMs;
+        std::printf(" %3d %14.1f %7.1f %11.1f %7.1f %16.1f %7.1f %14.2f%ls\n", round, program.Run.FullMs,
+                    program.Run.ShownMs, bare.Run.FullMs, bare.Run.ShownMs, eachFile.Run.FullMs,
+                    eachFile.Run.ShownMs, ratio, warmUp ? L"  (warm-up, not counted)" : L"");
         std::fflush(stdout);
         if (warmUp)
             continue;
-        realTimes.push_back(realRun.ShownMs);
-        bareTimes.push_back(bareRun.ShownMs);
+        for (TContender& contender : contenders)
+            contender.Times.push_back(contender.Run.ShownMs);
         ratios.push_back(ratio);
+        eachFileRatios.push_back(program.Run.ShownMs / eachFile.Run.ShownMs);
     }
     if (ratios.empty()) {
         std::printf("\nNo complete run.\n");
         return false;
     }
-    const double realMedian = Median(realTimes);
-    const double bareMedian = Median(bareTimes);
     std::printf("\nWhole start until the list shows all %d rows, medians of %zu runs (fastest in brackets):\n",
                 ExpectedRows, ratios.size());
-    std::printf("  program (warm description cache): %8.1f ms (%.1f)\n", realMedian,
-                *std::min_element(realTimes.begin(), realTimes.end()));
-    std::printf("  bare program:                     %8.1f ms (%.1f)\n", bareMedian,
-                *std::min_element(bareTimes.begin(), bareTimes.end()));
-    std::printf("  program/bare: median of the runs' ratios %.2f (ratio of the medians %.2f)\n", Median(ratios),
-                realMedian / bareMedian);
+    for (const TContender& contender : contenders)
+        std::printf("  %-34ls %8.1f ms (%.1f)\n",
+                    (std::wstring(contender.Name) + (&contender == &program ? L" (warm description cache):" : L":"))
+                        .c_str(),
+                    Median(contender.Times), *std::min_element(contender.Times.begin(), contender.Times.end()));
+    std::printf("  program/bare (each folder listed once): median of the runs' ratios %.2f (goal: 1.05 at most)\n",
+                Median(ratios));
+    std::printf("  program/bare asking for each file:      median of the runs' ratios %.2f\n", Median(eachFileRatios));
     if (failures)
         std::printf("  %d start(s) failed and are left out.\n", failures);
+    RecordFigure(L"warm start, program/bare", Median(ratios), L"%.2f (goal: 1.05 at most)");
     return true;
 }
 
@@ -196,15 +214,8 @@ int wmain(int argc, wchar_t* argv[])
     const std::wstring folder = ModuleFolder();
     const std::wstring real = FullPath(Argument(argc, argv, L"--real", folder + L"\\..\\Vorlane.exe"));
     const std::wstring bare = FullPath(Argument(argc, argv, L"--bare", folder + L"\\bare_start.exe"));
-    for (const std::wstring& exe : {real, bare})
-        if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            std::printf("Not found: %ls\n", exe.c_str());
-            return 1;
-        }
-    if (FindWindowW(ProgramWindowClass, nullptr)) {
-        std::printf("The program is already running in this prefix; close it first.\n");
+    if (!ReadyToStart({real, bare}))
         return 1;
-    }
 
     const auto installation = bench::LayOutInstallation(entries);
     if (!installation)
@@ -214,7 +225,7 @@ int wmain(int argc, wchar_t* argv[])
     // Both start in the same folder with the same command line: their own path only.
     const std::wstring startFolder = bench::BenchFolder();
     const bool ok =
-        CheckProgramRows(real, startFolder, expectedRows) && TimeBoth(real, bare, startFolder, expectedRows, runs);
+        CheckProgramRows(real, startFolder, expectedRows) && TimeAll(real, bare, startFolder, expectedRows, runs);
     std::fflush(stdout);
     ForgetProgramSettings();
     return ok ? 0 : 1;
