@@ -6,6 +6,7 @@
 #include "common/unitUtils.h"
 #include "plugins/unitPlugins.h"
 #include "backups/unitBackups.h"
+#include "backups/unitSafetyNet.h"
 #include "backups/unitElevation.h"
 #include "backups/unitElevationFolder.h"
 #include "checks/unitAddinWorker.h"
