@@ -323,18 +323,15 @@ bool MakeBackup(TBackupReason Reason, const TListKeys& Keys, std::wstring* FileN
 
 bool LoadBackupFile(const std::wstring& FileName, TBackup& Backup)
 {
-    try {
-        TBytes bytes;
-        TBackup backup;
-        if (!ReadFileBytes(FileName, bytes, MaxBackupFileSize) || !ReadBackup(bytes.data(), bytes.size(), backup) ||
-            !IsOwnBackup(backup))
-            return false;
-        Backup = std::move(backup);
-        return true;
-    } catch (const std::bad_alloc&) {
-        // No room for it: as unreadable as a damaged one, and the program goes on.
+    // What a file can make the reader allocate is bounded by its size
+    // (MaxBackupFileSize): every count is checked against the bytes left.
+    TBytes bytes;
+    TBackup backup;
+    if (!ReadFileBytes(FileName, bytes, MaxBackupFileSize) || !ReadBackup(bytes.data(), bytes.size(), backup) ||
+        !IsOwnBackup(backup))
         return false;
-    }
+    Backup = std::move(backup);
+    return true;
 }
 
 std::vector<TBackupEntry> ListBackups()
