@@ -1,6 +1,7 @@
 #include "checks/unitAddinFiles.h"
 
 #include "checks/unitAddinTexts.h"
+#include "common/unitFiles.h"
 #include "common/unitPaths.h"
 #include "common/unitText.h"
 #include "common/unitUtils.h"
@@ -12,19 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-std::wstring AbsolutePath(const std::wstring& Path)
-{
-    const DWORD size = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return Path;
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(Path.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size)
-        return Path;
-    full.resize(length);
-    return full;
-}
 
 std::wstring WithoutExtension(const std::wstring& FileName)
 {
@@ -151,7 +139,7 @@ std::vector<TAddinFile> ExamineAddinFiles(const TPlugins& Plugins, const std::ve
     std::vector<std::wstring> expertNames;
     for (const std::wstring& given : Paths) {
         TAddinFile file;
-        file.Path = AbsolutePath(given);
+        file.Path = FullPathName(given);
         if (std::ranges::any_of(files, [&](const TAddinFile& Other) { return SameFileName(Other.Path, file.Path); }))
             continue;
         if ((file.Entry = ListedEntry(Plugins, file.Path))) {

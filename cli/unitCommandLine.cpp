@@ -17,6 +17,7 @@
 #include "cli/unitCommandAdd.h"
 #include "cli/unitConsole.h"
 #include "common/unitArguments.h"
+#include "common/unitFiles.h"
 #include "common/unitHandles.h"
 #include "common/unitPaths.h"
 #include "common/unitText.h"
@@ -63,13 +64,6 @@ bool FolderExists(const std::wstring& Folder)
 {
     const DWORD attributes = GetFileAttributesW(Folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring FullPathName(const std::wstring& Name)
-{
-    wchar_t full[MAX_PATH * 2] = {};
-    const DWORD length = GetFullPathNameW(Name.c_str(), MAX_PATH * 2, full, nullptr);
-    return length > 0 && length < MAX_PATH * 2 ? std::wstring(full, length) : Name;
 }
 
 // One field of a line: the tab separates fields and the line break lines.

@@ -6,6 +6,27 @@
 
 #include <shlobj.h>
 
+std::wstring AbsolutePath(const std::wstring& Path)
+{
+    if (Path.empty())
+        return {};
+    const DWORD size = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(Path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return {};
+    full.resize(length);
+    return full;
+}
+
+std::wstring FullPathName(const std::wstring& Path)
+{
+    std::wstring full = AbsolutePath(Path);
+    return full.empty() ? Path : full;
+}
+
 bool CreateFolders(const std::wstring& Folder)
 {
     return SHCreateDirectoryExW(nullptr, Folder.c_str(), nullptr) == ERROR_SUCCESS ||

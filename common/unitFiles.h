@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// The path made absolute against the current folder, as the system
+// resolves it; empty when it is no valid path.
+std::wstring AbsolutePath(const std::wstring& Path);
+// The same, or the path as it is when it cannot be resolved.
+std::wstring FullPathName(const std::wstring& Path);
+
 // The folder and its parents, made where missing; true when it is there.
 bool CreateFolders(const std::wstring& Folder);
 // A new file with exactly these bytes, flushed; false when it exists.

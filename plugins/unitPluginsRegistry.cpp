@@ -4,6 +4,7 @@
 // (doing it).
 #include "plugins/unitPlugins.h"
 
+#include "common/unitFiles.h"
 #include "common/unitHandles.h"
 #include "common/unitIdentity.h"
 #include "common/unitUtils.h"
@@ -142,10 +143,7 @@ void TPlugins::Load(const wchar_t* CommandLineFile)
     const TScopeGuard loaded([this] { FLoading = false; });
 
     if (CommandLineFile && *CommandLineFile) {
-        wchar_t full[MAX_PATH * 2] = {};
-        const DWORD length = GetFullPathNameW(CommandLineFile, MAX_PATH * 2, full, nullptr);
-        const std::wstring fileName = length > 0 && length < MAX_PATH * 2 ? full : CommandLineFile;
-        if (LoadFromFile(fileName))
+        if (LoadFromFile(FullPathName(CommandLineFile)))
             return;
     }
     TUpdate update(*this);

@@ -1,6 +1,7 @@
 #include "tools/formTool.h"
 
 #include "common/unitBrowse.h"
+#include "common/unitFiles.h"
 #include "common/unitPaths.h"
 #include "common/unitUtils.h"
 #include "settings/unitOptions.h"
@@ -12,21 +13,6 @@ TAutoCompleteCall AutoCompleteCall = SHAutoComplete;
 namespace {
 
 constexpr const wchar_t* CommandFilter = L"All Files (*.*)|*.*|Programs (*.exe)|*.exe";
-
-std::wstring FullPath(const std::wstring& Path)
-{
-    if (Path.empty())
-        return {};
-    const DWORD size = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return Path;
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(Path.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size)
-        return Path;
-    full.resize(length);
-    return full;
-}
 
 std::wstring FolderOf(const std::wstring& FileName)
 {
@@ -156,7 +142,7 @@ void TToolForm::btnCommandClick()
     TOpenDialog dialog;
     dialog.Filter = CommandFilter;
     dialog.Options = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ENABLESIZING | OFN_DONTADDTORECENT;
-    const std::wstring command = FullPath(TrimText(edtCommand.Text()));
+    const std::wstring command = FullPathName(TrimText(edtCommand.Text()));
     if (!command.empty() && FileExists(command)) {
         dialog.InitialDir = FolderOf(command);
         dialog.FileName = BareFileName(command);

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "common/unitFiles.h"
 #include "common/unitHandles.h"
 #include "common/unitText.h"
 #include "common/unitUtils.h"
@@ -23,27 +24,10 @@ TMessageBeep RefuseBeep = MessageBeep;
 
 namespace {
 
-// A name made absolute against this process's current folder; empty when
-// it is no valid name.
-std::wstring ExpandName(const std::wstring& Name)
-{
-    if (Name.empty())
-        return {};
-    const DWORD size = GetFullPathNameW(Name.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return {};
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(Name.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size)
-        return {};
-    full.resize(length);
-    return full;
-}
-
 bool SameExpandedName(const std::wstring& A, const std::wstring& B)
 {
-    const std::wstring expandedA = ExpandName(A);
-    return !expandedA.empty() && SameFileName(expandedA, ExpandName(B));
+    const std::wstring expandedA = AbsolutePath(A);
+    return !expandedA.empty() && SameFileName(expandedA, AbsolutePath(B));
 }
 
 } // namespace
@@ -155,7 +139,7 @@ LRESULT TMainForm::WMCopyData(const COPYDATASTRUCT* Data)
         PostMessageW(Handle(), WM_BRINGTOFRONT, 0, 0);
         return HandOverTaken;
     }
-    const std::wstring file = ExpandName(requested);
+    const std::wstring file = AbsolutePath(requested);
     if (file.empty())
         return HandOverDeclined;
     // Another file: this window opens it, so that no second window shows
