@@ -6,48 +6,20 @@
 
 #include "cli/unitCommandAdd.h"
 #include "cli/unitCommandLine.h"
+#include "support/addinFiles.h"
 
 using standin::PluginList;
-using standin::RealModule;
 
 namespace {
-
-RealModule Package(const std::wstring& File, std::vector<std::string> Imports)
-{
-    RealModule module;
-    module.File = File;
-    module.Imports = std::move(Imports);
-    const std::wstring stem = File.substr(0, File.find(L'.'));
-    module.Units = {{std::string(stem.begin(), stem.end())}};
-    module.Requires = {"rtl260.bpl"};
-    module.Description = u"Stand-in " + std::u16string(File.begin(), File.end());
-    return module;
-}
 
 class CliAddTest : public CliTest {
 protected:
     void SetUp() override
     {
         CliTest::SetUp();
-        for (const RealModule& module : standin::RealBinModules())
-            Write(Installation().BinDir() + L"\\" + module.File, module);
-        Write(In(L"AcmeNew260.bpl"), Package(L"AcmeNew260.bpl", {"rtl260.bpl"}));
-        Write(In(L"AcmeLost260.bpl"), Package(L"AcmeLost260.bpl", {"rtl260.bpl", "acmegone260.bpl"}));
-        RealModule expert;
-        expert.File = L"AcmeWizard.dll";
-        expert.Flags = standin::RealKindLibrary | standin::RealForDelphi;
-        expert.Imports = {"rtl260.bpl", "kernel32.dll"};
-        expert.Exports = {"INITWIZARD0001"};
-        Write(In(L"AcmeWizard.dll"), expert);
-        RealModule wide = Package(L"Acme64.bpl", {"kernel32.dll"});
-        wide.X86 = false;
-        Write(In(L"Acme64.bpl"), wide);
+        ASSERT_TRUE(testsupport::WriteAddinFiles(Installation().BinDir(), Scratch() + L"\\ThirdParty"));
     }
     std::wstring In(const std::wstring& File) const { return Scratch() + L"\\ThirdParty\\" + File; }
-    static void Write(const std::wstring& Path, const RealModule& Module)
-    {
-        ASSERT_TRUE(standin::WriteModuleFile(Path, standin::RealPeModule(Module)));
-    }
     static std::wstring Quoted(const std::wstring& Path) { return L"\"" + Path + L"\""; }
 };
 

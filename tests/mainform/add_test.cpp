@@ -9,6 +9,7 @@
 #include "common/unitText.h"
 #include "plugins/unitPlugins.h"
 #include "settings/unitOptions.h"
+#include "support/addinFiles.h"
 #include "support/boxAnswer.h"
 #include "support/modalDriver.h"
 #include "support/toolkitSupport.h"
@@ -19,7 +20,6 @@
 
 using standin::Hive;
 using standin::PluginList;
-using standin::RealModule;
 
 namespace {
 
@@ -78,46 +78,6 @@ public:
     TOpenDialogAnswer& operator=(const TOpenDialogAnswer&) = delete;
 };
 
-RealModule Package(const std::wstring& File, std::vector<std::string> Imports)
-{
-    RealModule module;
-    module.File = File;
-    module.Imports = std::move(Imports);
-    const std::wstring stem = File.substr(0, File.find(L'.'));
-    module.Units = {{std::string(stem.begin(), stem.end())}};
-    module.Requires = {"rtl260.bpl"};
-    module.Description = u"Stand-in " + std::u16string(File.begin(), File.end());
-    return module;
-}
-
-RealModule Expert(const std::wstring& File)
-{
-    RealModule module;
-    module.File = File;
-    module.Flags = standin::RealKindLibrary | standin::RealForDelphi;
-    module.Imports = {"rtl260.bpl", "kernel32.dll"};
-    module.Exports = {"INITWIZARD0001"};
-    module.Units = {{"Main", standin::RealUnitMain}};
-    return module;
-}
-
-// A drop handle as the shell makes it.
-HDROP MakeDrop(const std::vector<std::wstring>& Names)
-{
-    std::wstring list;
-    for (const std::wstring& name : Names)
-        list += name + L'\0';
-    list += L'\0';
-    const SIZE_T size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, size);
-    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
-    files->pFiles = sizeof(DROPFILES);
-    files->fWide = TRUE;
-    memcpy(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 int Beeps = 0;
 BOOL WINAPI CountBeep(UINT)
 {
@@ -130,15 +90,9 @@ protected:
     void SetUp() override
     {
         MainFormTest::SetUp();
-        for (const RealModule& module : standin::RealBinModules())
-            Write(Installation().BinDir() + L"\\" + module.File, module);
-        Write(In(L"AcmeNew260.bpl"), Package(L"AcmeNew260.bpl", {"rtl260.bpl"}));
-        Write(In(L"AcmeLost260.bpl"), Package(L"AcmeLost260.bpl", {"rtl260.bpl", "acmegone260.bpl"}));
-        Write(In(L"AcmeWizard.dll"), Expert(L"AcmeWizard.dll"));
-        RealModule wide = Package(L"Acme64.bpl", {"kernel32.dll"});
-        wide.X86 = false;
-        Write(In(L"Acme64.bpl"), wide);
-        Write(In(L"AcmeListed260.bpl"), Package(L"AcmeListed260.bpl", {"rtl260.bpl"}));
+        ASSERT_TRUE(testsupport::WriteAddinFiles(Installation().BinDir(), Folder()));
+        ASSERT_TRUE(testsupport::WriteModule(In(L"AcmeListed260.bpl"),
+                                             testsupport::StandInPackage(L"AcmeListed260.bpl", {"rtl260.bpl"})));
         Add(PluginList::KnownPackages, L"", In(L"AcmeListed260.bpl"), L"Listed");
         Beeps = 0;
         RefuseBeep = CountBeep;
@@ -150,10 +104,6 @@ protected:
     }
     std::wstring Folder() const { return Scratch() + L"\\ThirdParty"; }
     std::wstring In(const std::wstring& File) const { return Folder() + L"\\" + File; }
-    static void Write(const std::wstring& Path, const RealModule& Module)
-    {
-        ASSERT_TRUE(standin::WriteModuleFile(Path, standin::RealPeModule(Module)));
-    }
     void Start()
     {
         CreateMainForm();
@@ -335,7 +285,7 @@ TEST_F(AddAddinsTest, DroppedPackagesAndExpertsAreAdded)
         dialog.btnAdd.Click();
     });
     SendMessageW(Form().Handle(), WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(MakeDrop({In(L"AcmeNew260.bpl"), In(L"AcmeWizard.dll")})), 0);
+                 reinterpret_cast<WPARAM>(testsupport::MakeDrop({In(L"AcmeNew260.bpl"), In(L"AcmeWizard.dll")})), 0);
     testsupport::Pump();
     ASSERT_TRUE(driver.Ran());
     EXPECT_EQ(shown.size(), 2u);
@@ -347,7 +297,7 @@ TEST_F(AddAddinsTest, DroppedPackagesAndExpertsAreAdded)
     Plugins->SaveToFile(list);
     for (const std::vector<std::wstring>& names : {std::vector<std::wstring>{In(L"AcmeLost260.bpl"), list},
                                                    std::vector<std::wstring>{In(L"AcmeGone260.bpl")}})
-        SendMessageW(Form().Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(names)), 0);
+        SendMessageW(Form().Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(testsupport::MakeDrop(names)), 0);
     testsupport::Pump();
     EXPECT_EQ(Beeps, 2);
 }

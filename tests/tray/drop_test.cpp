@@ -6,6 +6,7 @@
 
 #include "common/unitText.h"
 #include "plugins/unitPlugins.h"
+#include "support/addinFiles.h"
 #include "support/toolkitSupport.h"
 
 namespace traytest {
@@ -19,24 +20,6 @@ BOOL WINAPI CountBeep(UINT)
     return TRUE;
 }
 
-// A drop handle as the shell makes it: DROPFILES and the names, each
-// zero-terminated, with a final zero.
-HDROP MakeDrop(const std::vector<std::wstring>& Names)
-{
-    std::wstring list;
-    for (const std::wstring& name : Names)
-        list += name + L'\0';
-    list += L'\0';
-    const SIZE_T size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, size);
-    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
-    files->pFiles = sizeof(DROPFILES);
-    files->fWide = TRUE;
-    memcpy(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 class DropTest : public TrayFixture {
 protected:
     void SetUp() override
@@ -48,7 +31,7 @@ protected:
     LRESULT Drop(const std::vector<std::wstring>& Names)
     {
         const LRESULT result =
-            SendMessageW(Form().Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(Names)), 0);
+            SendMessageW(Form().Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(testsupport::MakeDrop(Names)), 0);
         testsupport::Pump();
         return result;
     }
