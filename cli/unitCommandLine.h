@@ -57,10 +57,9 @@ TCommandLine ParseCommandLine(const TSplitCommandLine& Line);
 TCommandLine ParseCommandLine(const wchar_t* CommandLine);
 // What "/?" prints, naming the program as Program.
 std::wstring UsageText(const std::wstring& Program = L"Vorlane.exe");
-// The file name the command line's first argument gives the program
-// ("Vorlane.com" when the console companion started it).
-std::wstring ProgramNameOf(const wchar_t* CommandLine);
-// The same of the program's path as it was started.
+// The file name the program's path as it was started (the command line's
+// first argument) gives it ("Vorlane.com" when the console companion
+// started it).
 std::wstring ProgramName(const std::wstring& Started);
 // What /apply, /enable and /disable write when they are done: a line per
 // kind of change ("switched off: 1").

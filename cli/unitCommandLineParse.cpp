@@ -197,11 +197,6 @@ std::wstring UsageText(const std::wstring& Program)
            L"/add: 0 all added, 1 a file could not be added, 3 a file was added but the check found problems.\r\n";
 }
 
-std::wstring ProgramNameOf(const wchar_t* CommandLine)
-{
-    return ProgramName(SplitCommandLine(CommandLine).Program);
-}
-
 std::wstring ProgramName(const std::wstring& Started)
 {
     // The program's own name as it was started: Vorlane.com passes its own.

@@ -48,7 +48,7 @@ struct TUpperFolder {
     std::wstring Upper;
     const std::wstring& Of(const std::wstring& Folder)
     {
-        if (Folder != From || Upper.size() != Folder.size()) {
+        if (Folder != From) {
             From = Folder;
             Upper = UpperText(Folder);
         }

@@ -106,9 +106,7 @@ void TListView::SetSubItem(int Index, int Column, const std::wstring& Text)
     item.iSubItem = Column;
     item.pszText = const_cast<wchar_t*>(Text.c_str());
     if (AsksOwner(Column)) {
-        // The owner has a new text: what was shortened from the old one goes.
-        if (Column > 0)
-            FPathTexts.erase(TextKey(Index, Column));
+        // Asked of the owner as it is shown (ShownText follows its changes).
         item.pszText = LPSTR_TEXTCALLBACKW;
     } else if (IsPathColumn(Column)) {
         // Asked for as it is painted, shortened to the width it gets then.
