@@ -2,8 +2,10 @@
 # Fails when the shipped executable is not what it must be to run where it
 # is meant to: a 32-bit (PE32, i386) Windows GUI program whose subsystem
 # version Windows XP accepts (5.1 at most), stripped of symbols and debug
-# sections, with relocations for ASLR, DEP enabled and its resources in it.
-# Prints its size.
+# sections, with relocations for ASLR, DEP enabled and its resources in it,
+# and without a load-time import of the common controls or dialogs (bound at
+# their first call, so that the start reads the lists meanwhile). Prints its
+# size.
 #   check-pe-shape.sh EXE
 set -euo pipefail
 exe=$1
@@ -25,6 +27,8 @@ grep -q 'DYNAMIC_BASE' <<<"$headers" || fail "cannot be relocated (no DYNAMIC_BA
 grep -q 'NX_COMPAT' <<<"$headers" || fail "not marked for DEP (no NX_COMPAT)"
 grep -qE '^ *[0-9]+ \.debug' <<<"$sections" && fail "carries debug sections"
 grep -qE '^ *[0-9]+ \.rsrc ' <<<"$sections" || fail "has no resources (icon, manifest, version)"
+grep -qiE 'DLL Name: (comctl32|comdlg32)\.dll' <<<"$headers" &&
+  fail "imports $(grep -ioE '(comctl32|comdlg32)\.dll' <<<"$headers" | head -1) at load time"
 
 size=$(stat -c %s "$exe")
 if ((failures > 0)); then
