@@ -46,17 +46,31 @@ WIN32_FILE_ATTRIBUTE_DATA AttributeData(const WIN32_FIND_DATAW& Found)
             Found.nFileSizeHigh, Found.nFileSizeLow};
 }
 
-// A folder's entries by name with A to Z folded, as every file system the
-// program meets compares them; a name listed twice in different case (a
-// case-sensitive folder) is left out, to be asked for directly.
-struct TFolderListing {
-    bool Listed = false;
-    std::unordered_map<std::wstring, TFileData> Entries;
-};
+// Coarser than any file system's stamp of a folder's changes.
+constexpr ULONGLONG SettledAfter = 3ULL * 10000000ULL; // 100-ns units
+
+ULONGLONG FileTimeValue(const FILETIME& Time)
+{
+    return ULONGLONG(Time.dwHighDateTime) << 32 | Time.dwLowDateTime;
+}
+
+std::optional<FILETIME> FolderWritten(const std::wstring& Folder)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Folder.c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    return data.ftLastWriteTime;
+}
 
 TFolderListing ListFolder(const std::wstring& Folder)
 {
     TFolderListing listing;
+    if (const std::optional<FILETIME> written = FolderWritten(Folder)) {
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        listing.Written = *written;
+        listing.Settled = FileTimeValue(now) > FileTimeValue(*written) + SettledAfter;
+    }
     // The basic level and the large fetch exist from Windows 7 on.
     const bool basic = IsWin7OrLater();
     WIN32_FIND_DATAW found{};
@@ -104,27 +118,65 @@ TFileData LookUpFile(const std::wstring& Path)
     return data;
 }
 
-std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths)
+namespace {
+
+struct TFolderCount {
+    std::size_t Paths = 0;
+    std::size_t Unanswered = 0;
+};
+
+// How many of the paths lie in each folder, by the folder as written,
+// ignoring case; and each path's folder and name where it has them.
+std::unordered_map<std::wstring, TFolderCount> CountPerFolder(const std::vector<std::wstring>& Paths,
+                                                              std::vector<std::optional<TSplitPath>>& Splits)
 {
-    // The paths of each folder, by the folder as written, ignoring case.
-    std::vector<std::optional<TSplitPath>> splits;
-    splits.reserve(Paths.size());
-    struct TFolderCount {
-        std::size_t Paths = 0;
-        std::size_t Unanswered = 0;
-    };
     std::unordered_map<std::wstring, TFolderCount> perFolder;
+    Splits.reserve(Paths.size());
     for (const std::wstring& path : Paths) {
-        splits.push_back(ListablePath(path));
-        if (splits.back()) {
-            TFolderCount& count = perFolder[LowerText(std::wstring(splits.back()->Folder))];
+        Splits.push_back(ListablePath(path));
+        if (Splits.back()) {
+            TFolderCount& count = perFolder[LowerText(std::wstring(Splits.back()->Folder))];
             ++count.Paths;
             ++count.Unanswered;
         }
     }
-    // A listing goes once the last of its folder's paths is answered: one
-    // large folder at a time is held, not all of them.
-    std::unordered_map<std::wstring, TFolderListing> listings;
+    return perFolder;
+}
+
+} // namespace
+
+void DropChangedListings(TFolderListings& Listings)
+{
+    std::erase_if(Listings, [](const auto& Listing) {
+        const TFolderListing& listing = Listing.second;
+        const std::optional<FILETIME> written = FolderWritten(Listing.first);
+        return !listing.Settled || !written || CompareFileTime(&*written, &listing.Written) != 0;
+    });
+}
+
+TFolderListings ListCrowdedFolders(const std::vector<std::wstring>& Paths)
+{
+    std::vector<std::optional<TSplitPath>> splits;
+    const std::unordered_map<std::wstring, TFolderCount> perFolder = CountPerFolder(Paths, splits);
+    TFolderListings listings;
+    for (const std::optional<TSplitPath>& split : splits) {
+        if (!split)
+            continue;
+        std::wstring folder = LowerText(std::wstring(split->Folder));
+        if (perFolder.at(folder).Paths >= ListingThreshold && !listings.contains(folder))
+            listings.emplace(std::move(folder), ListFolder(std::wstring(split->Folder)));
+    }
+    return listings;
+}
+
+std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths, TFolderListings* Kept)
+{
+    std::vector<std::optional<TSplitPath>> splits;
+    std::unordered_map<std::wstring, TFolderCount> perFolder = CountPerFolder(Paths, splits);
+    // Unless kept, a listing goes once the last of its folder's paths is
+    // answered: one large folder at a time is held, not all of them.
+    TFolderListings ownListings;
+    TFolderListings& listings = Kept ? *Kept : ownListings;
     std::vector<TFileData> answers;
     answers.reserve(Paths.size());
     for (std::size_t index = 0; index < Paths.size(); ++index) {
@@ -133,14 +185,12 @@ std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths)
         if (split) {
             const std::wstring folder = LowerText(std::wstring(split->Folder));
             const auto counted = perFolder.find(folder);
-            if (counted->second.Paths >= ListingThreshold) {
-                auto listing = listings.find(folder);
-                if (listing == listings.end())
-                    listing = listings.emplace(folder, ListFolder(std::wstring(split->Folder))).first;
-                if (listing->second.Listed)
-                    answer = ListedAnswer(listing->second, split->Name);
-            }
-            if (--counted->second.Unanswered == 0)
+            auto listing = listings.find(folder);
+            if (listing == listings.end() && counted->second.Paths >= ListingThreshold)
+                listing = listings.emplace(folder, ListFolder(std::wstring(split->Folder))).first;
+            if (listing != listings.end() && listing->second.Listed)
+                answer = ListedAnswer(listing->second, split->Name);
+            if (--counted->second.Unanswered == 0 && !Kept)
                 listings.erase(folder);
         }
         answers.push_back(answer ? *answer : LookUpFile(Paths[index]));

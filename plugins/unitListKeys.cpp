@@ -2,6 +2,7 @@
 
 #include "common/unitIdentity.h"
 #include "common/unitText.h"
+#include "plugins/unitMacros.h"
 #include "startup/unitStudio.h"
 
 #include <algorithm>
@@ -98,8 +99,14 @@ void TListKeys::Read()
 
 void TListKeys::Read(const std::wstring& Environment)
 {
+    Read(ListKeyPlaces(Environment));
+}
+
+void TListKeys::Read(const std::vector<TListKeyPlace>& Places)
+{
     FKeys.clear();
-    for (const TListKeyPlace& place : ListKeyPlaces(Environment))
+    FKeys.reserve(Places.size());
+    for (const TListKeyPlace& place : Places)
         FKeys.push_back(ReadListKey(place));
 }
 
@@ -168,4 +175,71 @@ bool TListKeys::SameContents(const TListKeys& Other) const
                               return !left.Tree && !right.Tree;
                           return left.Tree == right.Tree || SameTree(*left.Tree, *right.Tree);
                       });
+}
+
+namespace {
+
+void AddFilePaths(const TRegTree& Tree, bool Experts, std::vector<std::wstring>& Paths)
+{
+    for (const TRegRawValue& value : Tree.Values)
+        Paths.push_back(ExpandMacros(Experts ? RegValueText(value) : value.Name));
+}
+
+} // namespace
+
+std::vector<std::wstring> ListedFilePaths(const TListKeys& Keys)
+{
+    std::vector<std::wstring> paths;
+    for (const TListKey& key : Keys.Keys()) {
+        if (!key.Tree)
+            continue;
+        const std::wstring_view path = key.Place.Path;
+        const bool experts = path.ends_with(L"\\Experts") || path.ends_with(L"\\Disabled Experts");
+        AddFilePaths(*key.Tree, experts, paths);
+        // One level of personality sub-keys, as the lists are loaded.
+        for (const TRegTree& sub : key.Tree->SubKeys)
+            AddFilePaths(sub, experts, paths);
+    }
+    return paths;
+}
+
+// ---- TListKeysReading --------------------------------------------------------
+
+// The places are named here, on the window's thread, which owns the
+// environment's name.
+TListKeysReading::TListKeysReading() : FPlaces(ListKeyPlaces())
+{
+    FThread.Reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+}
+
+TListKeysReading::~TListKeysReading()
+{
+    WaitForRead();
+}
+
+void TListKeysReading::WaitForRead() const
+{
+    if (FThread)
+        WaitForSingleObject(FThread, INFINITE);
+}
+
+DWORD WINAPI TListKeysReading::Run(LPVOID Parameter)
+{
+    auto* reading = static_cast<TListKeysReading*>(Parameter);
+    reading->FKeys.Read(reading->FPlaces);
+    reading->FListings = ListCrowdedFolders(ListedFilePaths(reading->FKeys));
+    return 0;
+}
+
+TListKeys TListKeysReading::Take()
+{
+    if (FThread) {
+        WaitForRead();
+        FThread.Reset();
+        FKeys.Refresh();
+        DropChangedListings(FListings);
+    } else {
+        FKeys.Read();
+    }
+    return std::move(FKeys);
 }

@@ -5,6 +5,8 @@
 // it. Loading reads them; a save plans from them and its backup is made of
 // them, after reading again only the keys written since, so that OK reads
 // what it must and no more.
+#include "common/unitFileLookup.h"
+#include "common/unitHandles.h"
 #include "startup/unitRegistry.h"
 
 #include <memory>
@@ -45,6 +47,7 @@ public:
     // Every key read anew: the shown environment's, or the named one's.
     void Read();
     void Read(const std::wstring& Environment);
+    void Read(const std::vector<TListKeyPlace>& Places);
     // The keys that were written since they were read (or never read, or of
     // another environment) read anew; the others kept.
     void Refresh();
@@ -64,4 +67,38 @@ public:
 
 private:
     std::vector<TListKey> FKeys;
+};
+
+// The entries' files with their path macros expanded, as the keys name
+// them: the value names of package lists, the data of expert lists.
+std::vector<std::wstring> ListedFilePaths(const TListKeys& Keys);
+
+// The shown environment's keys read on a thread of their own, with the
+// folders that hold many of their files listed, begun while the window is
+// still being made: the start then takes them instead of waiting for the
+// registry and the disk. What was written after the thread read a key is
+// read again as it is taken, and a folder changed since it was listed is
+// listed again.
+class TListKeysReading {
+public:
+    TListKeysReading();
+    ~TListKeysReading();
+    TListKeysReading(const TListKeysReading&) = delete;
+    TListKeysReading& operator=(const TListKeysReading&) = delete;
+
+    // Waits until the thread has read the keys and listed the folders.
+    void WaitForRead() const;
+    // Waits for the thread (the keys are read here when it could not be
+    // started) and hands over the keys as they are now.
+    TListKeys Take();
+    // The folder listings, once the keys were taken; empty without the thread.
+    TFolderListings TakeFolderListings() { return std::move(FListings); }
+
+private:
+    static DWORD WINAPI Run(LPVOID Parameter);
+
+    std::vector<TListKeyPlace> FPlaces;
+    TListKeys FKeys;
+    TFolderListings FListings;
+    TOwnedKernelHandle FThread;
 };

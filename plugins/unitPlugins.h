@@ -284,9 +284,10 @@ public:
     int Count() const;
 
     // The start-up load: the plugin list file named on the command line
-    // (or none), else the registry.
-    void Load(const wchar_t* CommandLineFile);
-    void LoadAllFromRegistry();
+    // (or none), else the registry, taking the keys from Reading where the
+    // start began reading them early.
+    void Load(const wchar_t* CommandLineFile, TListKeysReading* Reading = nullptr);
+    void LoadAllFromRegistry(TListKeysReading* Reading = nullptr);
     void RevertToRegistry();
     // Saves every changed group; false when BeforeRegistryWrite refused and
     // nothing was written (the changes stay pending). LastSaveReport tells

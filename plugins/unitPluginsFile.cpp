@@ -202,6 +202,7 @@ bool TPlugins::LoadFromFile(const std::wstring& FileName)
     {
         TUpdate update(*this);
         ClearListView();
+        const TFolderListingsKept listings(Cache());
         for (TPluginGroupType type : AllPluginGroupTypes)
             Groups(type).LoadFromStream(records);
     }

@@ -120,11 +120,16 @@ void TPluginGroup::AddReadValues(std::vector<TReadValue>& Values)
     }
 }
 
-void TPlugins::LoadAllFromRegistry()
+void TPlugins::LoadAllFromRegistry(TListKeysReading* Reading)
 {
     // Read once: the groups load from it and the next save plans from it.
-    FListKeys.Read();
+    if (Reading)
+        FListKeys = Reading->Take();
+    else
+        FListKeys.Read();
     FLoadedKeys = FListKeys;
+    // The groups' files share their folders.
+    const TFolderListingsKept listings(Cache(), Reading ? Reading->TakeFolderListings() : TFolderListings());
     for (TPluginGroupType type : AllPluginGroupTypes) {
         if (FLoading && Hooks.SplashStatus)
             Hooks.SplashStatus(PluginGroupName(type));
@@ -137,7 +142,7 @@ void TPlugins::LoadAllFromRegistry()
         Hooks.ResetSortSettings();
 }
 
-void TPlugins::Load(const wchar_t* CommandLineFile)
+void TPlugins::Load(const wchar_t* CommandLineFile, TListKeysReading* Reading)
 {
     FLoading = true;
     const TScopeGuard loaded([this] { FLoading = false; });
@@ -147,7 +152,7 @@ void TPlugins::Load(const wchar_t* CommandLineFile)
             return;
     }
     TUpdate update(*this);
-    LoadAllFromRegistry();
+    LoadAllFromRegistry(Reading);
 }
 
 void TPlugins::RevertToRegistry()

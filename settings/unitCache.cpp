@@ -145,7 +145,7 @@ void TPluginsCache::LookUpFiles(const std::vector<const std::wstring*>& FileName
     for (const std::wstring* fileName : FileNames)
         if (!fileName->empty())
             paths.push_back(ExpandedPath(*fileName));
-    const std::vector<TFileData> found = ::LookUpFiles(paths);
+    const std::vector<TFileData> found = ::LookUpFiles(paths, KeptListings);
     FFoundFiles.reserve(FFoundFiles.size() + paths.size());
     for (std::size_t index = 0; index < paths.size(); ++index)
         FFoundFiles.insert_or_assign(std::move(paths[index]), FoundFileOf(found[index]));

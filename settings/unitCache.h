@@ -5,6 +5,7 @@
 // version resource's "FileDescription", else the registry text). Texts are
 // cached per file name and checked against the file's size and last write
 // time, so a package file is opened only when it is new or has changed.
+#include "common/unitFileLookup.h"
 #include "common/unitTypes.h"
 #include "settings/unitCacheItems.h"
 
@@ -41,6 +42,10 @@ public:
     void LookUpFiles(const std::vector<const std::wstring*>& FileNames);
     void ForgetFoundFiles();
 
+    // While set, the folders LookUpFiles lists are kept there for the next
+    // batch (see TFolderListingsKept).
+    TFolderListings* KeptListings = nullptr;
+
 private:
     std::wstring ExpandedPath(const std::wstring& FileName) const;
     std::optional<TFoundFile> FoundFile(const std::wstring& Path);
@@ -63,6 +68,27 @@ public:
 
 private:
     TPluginsCache& FCache;
+};
+
+// Keeps the folder listings of the cache's batches while it lives: the
+// groups of one load share their folders, and each is listed once.
+class TFolderListingsKept {
+public:
+    // Listings is where the kept ones begin: folders listed ahead.
+    explicit TFolderListingsKept(TPluginsCache& Cache, TFolderListings Listings = {})
+        : FCache(Cache), FOuter(Cache.KeptListings), FListings(std::move(Listings))
+    {
+        if (!FOuter)
+            FCache.KeptListings = &FListings;
+    }
+    ~TFolderListingsKept() { FCache.KeptListings = FOuter; }
+    TFolderListingsKept(const TFolderListingsKept&) = delete;
+    TFolderListingsKept& operator=(const TFolderListingsKept&) = delete;
+
+private:
+    TPluginsCache& FCache;
+    TFolderListings* FOuter;
+    TFolderListings FListings;
 };
 
 // The package's "DESCRIPTION" resource (RT_RCDATA), read with the file loaded

@@ -54,6 +54,7 @@ int VorlaneMain()
         return 0;
     InitUtils();
     TStudioUnit studioUnit;
+    RunStep(ProgramSteps.BeginReadingLists);
     // Released only after the main window and everything it owns are gone.
     TOleApartment oleApartment;
 

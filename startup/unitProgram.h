@@ -5,6 +5,9 @@
 
 // Steps that later subsystems fill in; a null step is skipped.
 struct TProgramSteps {
+    // Begins reading what the main window will show, on a thread of its
+    // own, before the DLLs of the windows load.
+    void (*BeginReadingLists)() = nullptr;
     // Makes the program's own hint window class the application's.
     void (*InstallHintWindow)() = nullptr;
     // Prepares the application object (main window's button on the taskbar).

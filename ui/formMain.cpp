@@ -4,6 +4,7 @@
 #include "ui/formMain.h"
 
 #include "common/unitUtils.h"
+#include "plugins/unitListKeys.h"
 #include "plugins/unitPlugins.h"
 #include "backups/unitBackups.h"
 #include "backups/unitSafetyNet.h"
@@ -51,6 +52,9 @@ TMainForm::TMainForm()
                       .KeyPreview = true})
 {
     MainForm = this;
+    // Begun by the start, or now: making the window takes about as long as
+    // reading the lists.
+    FListKeysReading = TakeListKeysReading();
     ApplicationMainWindow = MainWindowHandle;
 
     SetUpPluginList(lstPlugins);
@@ -157,7 +161,8 @@ void TMainForm::FormCreate()
     FPlugins = std::make_unique<TPlugins>(lstPlugins);
     Plugins = FPlugins.get();
     ConnectPlugins();
-    Plugins->Load(CmdLineFile);
+    Plugins->Load(CmdLineFile, FListKeysReading.get());
+    FListKeysReading.reset();
 
     SizeRunButtons();
     UpdateButtons();

@@ -36,6 +36,7 @@
 #include "ui/unitMonitor.h"
 
 class TExternalTools;
+class TListKeysReading;
 class TLoadChanges;
 struct TReview;
 class TOptions;
@@ -517,10 +518,16 @@ private:
     std::unique_ptr<TOptions> FOptions;   // null when the options existed before the window
     std::unique_ptr<TExternalTools> FExternalTools; // null when the tools existed before the window
     std::unique_ptr<TPlugins> FPlugins;
+    // The lists' keys, read while the window is made; null once taken.
+    std::unique_ptr<TListKeysReading> FListKeysReading;
 };
 
 // The main window while it exists, else null.
 extern TMainForm* MainForm;
+
+// The lists' keys being read for the main window: those the start began
+// reading, else a reading begun now; null with a plugin list file to open.
+std::unique_ptr<TListKeysReading> TakeListKeysReading();
 
 // Order of two plugins in the list by a column (0 "Description", 1 "File
 // Name"). The group comes first whatever the direction, so that a list view

@@ -4,12 +4,35 @@
 // registry monitor and the splash screen.
 #include "ui/formMain.h"
 
+#include "plugins/unitListKeys.h"
 #include "settings/unitDialogSizes.h"
+#include "startup/unitStartup.h"
 #include "startup/unitProgram.h"
 #include "toolkit/tkApplication.h"
 #include "toolkit/tkHintWindow.h"
 #include "ui/formMainExtras.h"
 #include "ui/formSplash.h"
+
+namespace {
+
+// Begun by the start before the window exists; taken by the window.
+std::unique_ptr<TListKeysReading> EarlyListKeysReading;
+
+void BeginReadingLists()
+{
+    if (!(CmdLineFile && *CmdLineFile))
+        EarlyListKeysReading = std::make_unique<TListKeysReading>();
+}
+
+} // namespace
+
+std::unique_ptr<TListKeysReading> TakeListKeysReading()
+{
+    if (EarlyListKeysReading)
+        return std::move(EarlyListKeysReading);
+    // A window made without the start (the tests) reads while it is made.
+    return CmdLineFile && *CmdLineFile ? nullptr : std::make_unique<TListKeysReading>();
+}
 
 void InitializeApplication()
 {
@@ -33,11 +56,13 @@ int RunMainWindow()
     Application.MainForm = form.get();
     Application.Run();
     form.reset();
+    EarlyListKeysReading.reset();
     return 0;
 }
 
 void InstallMainWindowSteps()
 {
+    ProgramSteps.BeginReadingLists = BeginReadingLists;
     ProgramSteps.InstallHintWindow = InstallHintWindow;
     ProgramSteps.InitializeApplication = InitializeApplication;
     ProgramSteps.RunMainWindow = RunMainWindow;

@@ -2,6 +2,7 @@
 #include "pluginsFixture.h"
 #include "support/bitness.h"
 
+#include "plugins/unitListKeys.h"
 #include "startup/unitStudio.h"
 
 #include <commctrl.h>
@@ -210,3 +211,39 @@ TEST_F(PluginsTest, RevertDropsChangesAndReloads)
 }
 
 } // namespace
+
+// The start reads the lists and lists their crowded folders on a thread
+// while the window is made; what changed after that reading must show as a
+// fresh load shows it.
+TEST_F(PluginsTest, ListsReadAheadShowWhatChangedAfterTheReading)
+{
+    for (int index = 0; index < 24; ++index) {
+        const std::wstring file = BinFile(L"crowd" + std::to_wstring(index) + L".bpl");
+        Put(HKEY_CURRENT_USER, UserKnown, file, L"Crowd " + std::to_wstring(index));
+        if (index % 3 != 0)
+            MakeFile(file);
+    }
+    Put(HKEY_CURRENT_USER, UserExperts, L"Expert", BinFile(L"expert.dll"));
+    TListKeysReading reading;
+    reading.WaitForRead();
+    Put(HKEY_CURRENT_USER, UserKnown, BinFile(L"crowd1.bpl"), L"Renamed since");
+    Put(HKEY_CURRENT_USER, UserKnownIDE, BinFile(L"added.bpl"), L"Added since");
+    Put(HKEY_CURRENT_USER, UserExperts + L"\\Delphi", L"Sub-key since", BinFile(L"sub.dll"));
+    MakeFile(BinFile(L"added.bpl"));
+
+    const auto filesFound = [this] {
+        std::vector<bool> found;
+        for (TPluginGroupType type : AllPluginGroupTypes)
+            for (int index = 0; index < Group(type).Count(); ++index)
+                found.push_back(Group(type).Items(index)->Exists);
+        return found;
+    };
+    Model().Load(nullptr, &reading);
+    const std::vector<TEntry> readAhead = Entries();
+    const std::vector<bool> foundAhead = filesFound();
+
+    Model().RevertToRegistry();
+    EXPECT_EQ(readAhead, Entries());
+    EXPECT_EQ(foundAhead, filesFound());
+    EXPECT_EQ(readAhead.size(), 27u);
+}

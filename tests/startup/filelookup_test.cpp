@@ -26,15 +26,29 @@ std::wstring Describe(const TFileData& Data)
            L":" + std::to_wstring(Data->ftLastWriteTime.dwHighDateTime);
 }
 
-void ExpectSameAsTheSystem(const std::vector<std::wstring>& Paths)
+void ExpectAnswersOfTheSystem(const std::vector<std::wstring>& Paths, const std::vector<TFileData>& Answers)
 {
-    const std::vector<TFileData> answers = LookUpFiles(Paths);
-    ASSERT_EQ(answers.size(), Paths.size());
+    ASSERT_EQ(Answers.size(), Paths.size());
     for (std::size_t index = 0; index < Paths.size(); ++index) {
         WIN32_FILE_ATTRIBUTE_DATA system{};
         const bool exists = GetFileAttributesExW(Paths[index].c_str(), GetFileExInfoStandard, &system) != 0;
-        EXPECT_EQ(Describe(answers[index]), Describe(exists ? TFileData(system) : TFileData())) << Paths[index];
+        EXPECT_EQ(Describe(Answers[index]), Describe(exists ? TFileData(system) : TFileData())) << Paths[index];
     }
+}
+
+// At once; and as a load does it, from listings made ahead, in two batches
+// that share them, the second with too few paths of a folder to list it.
+void ExpectSameAsTheSystem(const std::vector<std::wstring>& Paths)
+{
+    ExpectAnswersOfTheSystem(Paths, LookUpFiles(Paths));
+    TFolderListings kept = ListCrowdedFolders(Paths);
+    const std::size_t half = Paths.size() - Paths.size() / 8;
+    const std::vector<std::wstring> first(Paths.begin(), Paths.begin() + std::ptrdiff_t(half));
+    const std::vector<std::wstring> second(Paths.begin() + std::ptrdiff_t(half), Paths.end());
+    std::vector<TFileData> answers = LookUpFiles(first, &kept);
+    const std::vector<TFileData> more = LookUpFiles(second, &kept);
+    answers.insert(answers.end(), more.begin(), more.end());
+    ExpectAnswersOfTheSystem(Paths, answers);
 }
 
 } // namespace
@@ -70,6 +84,55 @@ TEST(FileLookup, AnswersAsTheSystemDoesForEveryKindOfName)
         L"",
     });
     ExpectSameAsTheSystem(paths);
+}
+
+TEST(FileLookup, ListsAheadOnlyTheFoldersOfManyPaths)
+{
+    TTempFolder folder;
+    MakeFolder(folder.File(L"Many"));
+    MakeFolder(folder.File(L"Few"));
+    std::vector<std::wstring> paths;
+    for (int index = 0; index < ListedFolderFiles; ++index)
+        paths.push_back(folder.File(L"Many\\Package" + std::to_wstring(index) + L".bpl"));
+    paths.push_back(folder.File(L"many\\Other.bpl")); // the same folder in other case
+    paths.push_back(folder.File(L"Few\\Package.bpl"));
+    const TFolderListings listings = ListCrowdedFolders(paths);
+    ASSERT_EQ(listings.size(), 1u);
+    EXPECT_TRUE(listings.begin()->second.Listed);
+}
+
+// A listing made ahead stands only while its folder is as it was listed.
+TEST(FileLookup, ListingsOfFoldersChangedSinceAreDropped)
+{
+    TTempFolder folder;
+    std::vector<std::wstring> paths;
+    for (int index = 0; index < ListedFolderFiles; ++index) {
+        paths.push_back(folder.File(L"Package" + std::to_wstring(index) + L".bpl"));
+        WriteTextFile(paths.back(), "package");
+    }
+    const auto setFolderWritten = [&](WORD Year) {
+        const HANDLE handle = CreateFileW(folder.Path().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        const SYSTEMTIME system{Year, 1, 0, 1, 12, 0, 0, 0};
+        FILETIME time{};
+        SystemTimeToFileTime(&system, &time);
+        EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+        CloseHandle(handle);
+    };
+
+    TFolderListings justChanged = ListCrowdedFolders(paths);
+    DropChangedListings(justChanged);
+    EXPECT_TRUE(justChanged.empty()) << "a folder written a moment before its listing may change unseen";
+
+    setFolderWritten(2020);
+    TFolderListings listings = ListCrowdedFolders(paths);
+    DropChangedListings(listings);
+    EXPECT_EQ(listings.size(), 1u);
+    WriteTextFile(folder.File(L"Added.bpl"), "added since");
+    setFolderWritten(2021); // as a coarse clock might stamp it
+    DropChangedListings(listings);
+    EXPECT_TRUE(listings.empty());
 }
 
 TEST(FileLookup, AnswersForAMissingFolderAndAFolderOfFewFiles)
