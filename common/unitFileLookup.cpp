@@ -80,15 +80,24 @@ TFolderListing ListFolder(const std::wstring& Folder)
     if (search == INVALID_HANDLE_VALUE)
         return listing;
     do {
-        const std::wstring name = found.cFileName;
+        const std::wstring_view name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        const auto [entry, added] = listing.Entries.try_emplace(AsciiLowerText(name), AttributeData(found));
-        if (!added)
-            entry->second.reset();
+        listing.Entries.push_back({std::uint32_t(listing.Names.size()), std::uint32_t(name.size()), false,
+                                   AttributeData(found)});
+        listing.Names += AsciiLowerText(std::wstring(name));
     } while (FindNextFileW(search, &found));
     listing.Listed = GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(search);
+    listing.Names.shrink_to_fit();
+    listing.Entries.shrink_to_fit();
+    const auto byName = [&](const TFolderListing::TEntry& Left, const TFolderListing::TEntry& Right) {
+        return listing.NameOf(Left) < listing.NameOf(Right);
+    };
+    std::sort(listing.Entries.begin(), listing.Entries.end(), byName);
+    for (std::size_t index = 1; index < listing.Entries.size(); ++index)
+        if (listing.NameOf(listing.Entries[index - 1]) == listing.NameOf(listing.Entries[index]))
+            listing.Entries[index - 1].Twice = listing.Entries[index].Twice = true;
     return listing;
 }
 
@@ -96,11 +105,10 @@ TFolderListing ListFolder(const std::wstring& Folder)
 // system must be asked.
 std::optional<TFileData> ListedAnswer(const TFolderListing& Listing, std::wstring_view Name)
 {
-    const auto entry = Listing.Entries.find(AsciiLowerText(std::wstring(Name)));
-    if (entry != Listing.Entries.end()) {
-        if (!entry->second)
-            return std::nullopt; // listed twice
-        return entry->second;
+    if (const TFolderListing::TEntry* entry = Listing.Find(AsciiLowerText(std::wstring(Name)))) {
+        if (entry->Twice)
+            return std::nullopt;
+        return entry->Data;
     }
     // Not listed: surely missing only where no other fold could match it.
     if (IsAscii(Name))
@@ -109,6 +117,13 @@ std::optional<TFileData> ListedAnswer(const TFolderListing& Listing, std::wstrin
 }
 
 } // namespace
+
+const TFolderListing::TEntry* TFolderListing::Find(std::wstring_view FoldedName) const
+{
+    const auto entry = std::lower_bound(Entries.begin(), Entries.end(), FoldedName,
+                                        [this](const TEntry& Entry, std::wstring_view Name) { return NameOf(Entry) < Name; });
+    return entry != Entries.end() && NameOf(*entry) == FoldedName ? &*entry : nullptr;
+}
 
 TFileData LookUpFile(const std::wstring& Path)
 {
@@ -154,18 +169,22 @@ void DropChangedListings(TFolderListings& Listings)
     });
 }
 
-TFolderListings ListCrowdedFolders(const std::vector<std::wstring>& Paths)
+void TCrowdedFolders::Add(const std::wstring& Path)
 {
-    std::vector<std::optional<TSplitPath>> splits;
-    const std::unordered_map<std::wstring, TFolderCount> perFolder = CountPerFolder(Paths, splits);
+    const std::optional<TSplitPath> split = ListablePath(Path);
+    if (!split)
+        return;
+    TFolder& folder = FFolders[LowerText(std::wstring(split->Folder))];
+    if (folder.Paths++ == 0)
+        folder.Written = split->Folder;
+}
+
+TFolderListings TCrowdedFolders::List() const
+{
     TFolderListings listings;
-    for (const std::optional<TSplitPath>& split : splits) {
-        if (!split)
-            continue;
-        std::wstring folder = LowerText(std::wstring(split->Folder));
-        if (perFolder.at(folder).Paths >= ListingThreshold && !listings.contains(folder))
-            listings.emplace(std::move(folder), ListFolder(std::wstring(split->Folder)));
-    }
+    for (const auto& [key, folder] : FFolders)
+        if (folder.Paths >= ListingThreshold)
+            listings.emplace(key, ListFolder(folder.Written));
     return listings;
 }
 

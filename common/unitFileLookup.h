@@ -7,25 +7,66 @@
 // was; the next look-up sees it.)
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 // What a look-up finds: the file's data, or nothing where there is no file.
 using TFileData = std::optional<WIN32_FILE_ATTRIBUTE_DATA>;
 
+// Memory straight from the system in whole pages, given back when freed:
+// for the large buffers of a listing, which the heap would otherwise keep,
+// resident, long after the listing went.
+template <typename T>
+struct TSystemPages {
+    using value_type = T;
+    TSystemPages() = default;
+    template <typename U>
+    TSystemPages(const TSystemPages<U>&)
+    {
+    }
+    T* allocate(std::size_t Count)
+    {
+        void* memory = VirtualAlloc(nullptr, Count * sizeof(T), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!memory)
+            std::abort(); // as running out of heap ends the program
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* Memory, std::size_t) { VirtualFree(Memory, 0, MEM_RELEASE); }
+    template <typename U>
+    bool operator==(const TSystemPages<U>&) const
+    {
+        return true;
+    }
+};
+
 // A folder's entries by name with A to Z folded, as every file system the
 // program meets compares them; a name listed twice in different case (a
-// case-sensitive folder) holds nothing, to be asked for directly.
+// case-sensitive folder) tells nothing, to be asked for directly. Held in
+// two buffers of the system's pages, not two heap blocks per entry.
 struct TFolderListing {
+    struct TEntry {
+        std::uint32_t Name = 0; // where its name starts in Names
+        std::uint32_t Length = 0;
+        bool Twice = false;
+        WIN32_FILE_ATTRIBUTE_DATA Data{};
+    };
     bool Listed = false;
     // The folder's last write before it was listed, and whether that lay
     // long enough before the listing that a later change cannot carry the
     // same time (file systems stamp folders coarsely, FAT every 2 seconds).
     FILETIME Written{};
     bool Settled = false;
-    std::unordered_map<std::wstring, TFileData> Entries;
+    std::basic_string<wchar_t, std::char_traits<wchar_t>, TSystemPages<wchar_t>> Names; // folded, one after another
+    std::vector<TEntry, TSystemPages<TEntry>> Entries; // by name
+
+    std::wstring_view NameOf(const TEntry& Entry) const { return std::wstring_view(Names).substr(Entry.Name, Entry.Length); }
+    // The entry of a name folded; null when it is not listed.
+    const TEntry* Find(std::wstring_view FoldedName) const;
 };
 
 // Listings kept from one LookUpFiles to the next, by folder lower-cased, for
@@ -37,10 +78,21 @@ using TFolderListings = std::unordered_map<std::wstring, TFolderListing>;
 // folder's last path is answered.
 std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths, TFolderListings* Kept = nullptr);
 
-// The folders that hold many of the paths (enough that LookUpFiles lists
-// them), each listed once: made ahead of the look-ups, off the thread that
-// waits for them.
-TFolderListings ListCrowdedFolders(const std::vector<std::wstring>& Paths);
+// The folders that hold many of the paths added (enough that LookUpFiles
+// lists them), each listed once: made ahead of the look-ups, off the thread
+// that waits for them. The paths are counted one at a time, not kept.
+class TCrowdedFolders {
+public:
+    void Add(const std::wstring& Path);
+    TFolderListings List() const;
+
+private:
+    struct TFolder {
+        std::wstring Written; // the folder as the first of its paths writes it
+        std::size_t Paths = 0;
+    };
+    std::unordered_map<std::wstring, TFolder> FFolders; // by the folder lower-cased
+};
 
 // Leaves out the listings whose folders may have changed since they were
 // listed (a file added, removed or renamed), to be listed again.

@@ -179,28 +179,26 @@ bool TListKeys::SameContents(const TListKeys& Other) const
 
 namespace {
 
-void AddFilePaths(const TRegTree& Tree, bool Experts, std::vector<std::wstring>& Paths)
+void AddFiles(const TRegTree& Tree, bool Experts, TCrowdedFolders& Folders)
 {
     for (const TRegRawValue& value : Tree.Values)
-        Paths.push_back(ExpandMacros(Experts ? RegValueText(value) : value.Name));
+        Folders.Add(ExpandMacros(Experts ? RegValueText(value) : value.Name));
 }
 
 } // namespace
 
-std::vector<std::wstring> ListedFilePaths(const TListKeys& Keys)
+void AddListedFiles(const TListKeys& Keys, TCrowdedFolders& Folders)
 {
-    std::vector<std::wstring> paths;
     for (const TListKey& key : Keys.Keys()) {
         if (!key.Tree)
             continue;
         const std::wstring_view path = key.Place.Path;
         const bool experts = path.ends_with(L"\\Experts") || path.ends_with(L"\\Disabled Experts");
-        AddFilePaths(*key.Tree, experts, paths);
+        AddFiles(*key.Tree, experts, Folders);
         // One level of personality sub-keys, as the lists are loaded.
         for (const TRegTree& sub : key.Tree->SubKeys)
-            AddFilePaths(sub, experts, paths);
+            AddFiles(sub, experts, Folders);
     }
-    return paths;
 }
 
 // ---- TListKeysReading --------------------------------------------------------
@@ -227,7 +225,9 @@ DWORD WINAPI TListKeysReading::Run(LPVOID Parameter)
 {
     auto* reading = static_cast<TListKeysReading*>(Parameter);
     reading->FKeys.Read(reading->FPlaces);
-    reading->FListings = ListCrowdedFolders(ListedFilePaths(reading->FKeys));
+    TCrowdedFolders folders;
+    AddListedFiles(reading->FKeys, folders);
+    reading->FListings = folders.List();
     return 0;
 }
 

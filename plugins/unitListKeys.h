@@ -69,9 +69,9 @@ private:
     std::vector<TListKey> FKeys;
 };
 
-// The entries' files with their path macros expanded, as the keys name
-// them: the value names of package lists, the data of expert lists.
-std::vector<std::wstring> ListedFilePaths(const TListKeys& Keys);
+// Adds the entries' files with their path macros expanded, as the keys
+// name them: the value names of package lists, the data of expert lists.
+void AddListedFiles(const TListKeys& Keys, TCrowdedFolders& Folders);
 
 // The shown environment's keys read on a thread of their own, with the
 // folders that hold many of their files listed, begun while the window is

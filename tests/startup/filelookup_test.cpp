@@ -26,6 +26,14 @@ std::wstring Describe(const TFileData& Data)
            L":" + std::to_wstring(Data->ftLastWriteTime.dwHighDateTime);
 }
 
+TFolderListings ListCrowdedFolders(const std::vector<std::wstring>& Paths)
+{
+    TCrowdedFolders folders;
+    for (const std::wstring& path : Paths)
+        folders.Add(path);
+    return folders.List();
+}
+
 void ExpectAnswersOfTheSystem(const std::vector<std::wstring>& Paths, const std::vector<TFileData>& Answers)
 {
     ASSERT_EQ(Answers.size(), Paths.size());
