@@ -47,7 +47,8 @@ void TPluginGroup::Clear()
 
 std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(std::wstring Personality, const std::wstring& Description,
                                                  std::wstring FileName, bool Enabled, HKEY Root,
-                                                 TRegistrySource Source, bool RegistryEnabled) const
+                                                 TRegistrySource Source, bool RegistryEnabled,
+                                                 const std::optional<TFoundFile>* Found) const
 {
     auto plugin = std::make_unique<TPlugin>();
     plugin->GroupType = FGroupType;
@@ -62,7 +63,7 @@ std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(std::wstring Personality, cons
         Enabled = false;
     plugin->Enabled = Enabled;
     plugin->EnabledInitial = Enabled;
-    FPlugins->Cache().ProcessPlugin(plugin.get(), Description);
+    FPlugins->Cache().ProcessPlugin(plugin.get(), Description, Found);
     if (plugin->Caption.empty() || plugin->Caption.find(L"(Untitled)") != std::wstring::npos)
         plugin->Caption = L"(N/A)";
     if (!plugin->Personality.empty())
@@ -71,10 +72,11 @@ std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(std::wstring Personality, cons
 }
 
 PPlugin TPluginGroup::CreatePlugin(std::wstring Personality, const std::wstring& Description, std::wstring FileName,
-                                   bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled)
+                                   bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled,
+                                   const std::optional<TFoundFile>* Found)
 {
-    std::unique_ptr<TPlugin> plugin =
-        MakePlugin(std::move(Personality), Description, std::move(FileName), Enabled, Root, Source, RegistryEnabled);
+    std::unique_ptr<TPlugin> plugin = MakePlugin(std::move(Personality), Description, std::move(FileName), Enabled,
+                                                 Root, Source, RegistryEnabled, Found);
     FIndex.Add(plugin.get());
     FList.push_back(std::move(plugin));
     return FList.back().get();

@@ -106,13 +106,15 @@ public:
     // Frees every record; leaves the list view, FChanged and FDeleted alone
     // (whoever reloads a group has emptied the list view first).
     void Clear();
+    // Found: what the cache's LookUpFiles found of the file, when it did.
     PPlugin CreatePlugin(std::wstring Personality, const std::wstring& Description, std::wstring FileName,
-                         bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled);
+                         bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled,
+                         const std::optional<TFoundFile>* Found = nullptr);
     // The record CreatePlugin would make, completed by the description
     // cache, without adding it: what an entry would show before it exists.
     std::unique_ptr<TPlugin> MakePlugin(std::wstring Personality, const std::wstring& Description,
                                         std::wstring FileName, bool Enabled, HKEY Root, TRegistrySource Source,
-                                        bool RegistryEnabled) const;
+                                        bool RegistryEnabled, const std::optional<TFoundFile>* Found = nullptr) const;
     // Adding from files (unitPluginsAdd.cpp). A new entry of the user's
     // list without personality, switched on and pending until saved, at its
     // place in the group's order; a removed record of the same file comes

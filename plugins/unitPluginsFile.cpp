@@ -119,12 +119,13 @@ void TPluginGroup::LoadFromStream(const TPluginListRecords& Records)
     for (const TPluginListRecord& record : Records)
         if (record.GroupType == FGroupType)
             files.push_back(&record.FileName);
-    const TFilesLookedUpTogether lookedUp(FPlugins->Cache(), files);
+    const std::vector<std::optional<TFoundFile>> found = FPlugins->Cache().LookUpFiles(files);
     // Taken as stored: no folding and no duplicate test.
+    std::size_t index = 0;
     for (const TPluginListRecord& record : Records)
         if (record.GroupType == FGroupType)
             CreatePlugin(record.Personality, record.Description, record.FileName, record.Enabled,
-                         HKEY_CURRENT_USER, rsStudio, record.Enabled);
+                         HKEY_CURRENT_USER, rsStudio, record.Enabled, &found[index++]);
     Sort();
     UpdateView();
     FChanged = true;

@@ -109,13 +109,14 @@ void TPluginGroup::AddReadValues(std::vector<TReadValue>& Values)
     files.reserve(Values.size());
     for (const TReadValue& value : Values)
         files.push_back(&value.FileName);
-    const TFilesLookedUpTogether lookedUp(FPlugins->Cache(), files);
+    const std::vector<std::optional<TFoundFile>> found = FPlugins->Cache().LookUpFiles(files);
     // The texts move into the records, and what the records do not take
     // goes as they are made: thousands of texts are not held twice.
-    for (TReadValue& value : Values) {
+    for (std::size_t index = 0; index < Values.size(); ++index) {
+        TReadValue& value = Values[index];
         if (!PluginExists(value.Personality, value.FileName))
             CreatePlugin(std::move(value.Personality), value.Description, std::move(value.FileName), value.Enabled,
-                         value.Root, value.Source, value.RegistryEnabled);
+                         value.Root, value.Source, value.RegistryEnabled, &found[index]);
         std::wstring().swap(value.Description);
     }
 }

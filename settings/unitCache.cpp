@@ -138,17 +138,22 @@ std::wstring GetFileDescription(const std::wstring& FileName)
     return VersionText(block, value, length);
 }
 
-void TPluginsCache::LookUpFiles(const std::vector<const std::wstring*>& FileNames)
+// The paths go before the records they are for are made, and no path is
+// kept with its answer: what the look-up held is free again for the records.
+std::vector<std::optional<TFoundFile>> TPluginsCache::LookUpFiles(
+    const std::vector<const std::wstring*>& FileNames) const
 {
     std::vector<std::wstring> paths;
     paths.reserve(FileNames.size());
     for (const std::wstring* fileName : FileNames)
-        if (!fileName->empty())
-            paths.push_back(ExpandedPath(*fileName));
-    const std::vector<TFileData> found = ::LookUpFiles(paths, KeptListings);
-    FFoundFiles.reserve(FFoundFiles.size() + paths.size());
-    for (std::size_t index = 0; index < paths.size(); ++index)
-        FFoundFiles.insert_or_assign(std::move(paths[index]), FoundFileOf(found[index]));
+        paths.push_back(fileName->empty() ? std::wstring() : ExpandedPath(*fileName));
+    std::vector<TFileData> data = ::LookUpFiles(paths, KeptListings);
+    std::vector<std::wstring>().swap(paths);
+    std::vector<std::optional<TFoundFile>> found;
+    found.reserve(data.size());
+    for (const TFileData& file : data)
+        found.push_back(FoundFileOf(file));
+    return found;
 }
 
 std::wstring TPluginsCache::ExpandedPath(const std::wstring& FileName) const
@@ -156,20 +161,8 @@ std::wstring TPluginsCache::ExpandedPath(const std::wstring& FileName) const
     return Hooks.ExpandFileName ? Hooks.ExpandFileName(FileName) : FileName;
 }
 
-void TPluginsCache::ForgetFoundFiles()
-{
-    FFoundFiles.clear();
-}
-
-std::optional<TFoundFile> TPluginsCache::FoundFile(const std::wstring& Path)
-{
-    // Taken out as it is used, so that what was looked up shrinks while the
-    // records grow; a path asked for twice is looked up again.
-    auto looked = FFoundFiles.extract(Path);
-    return looked ? looked.mapped() : FoundFileOf(LookUpFile(Path));
-}
-
-void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Description)
+void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Description,
+                                  const std::optional<TFoundFile>* Found)
 {
     if (Plugin == nullptr)
         return;
@@ -179,7 +172,7 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     if (!Plugin->FileName.empty()) {
         path = ExpandedPath(Plugin->FileName);
         key = AsciiLowerText(BareFileName(Plugin->FileName));
-        found = FoundFile(path);
+        found = Found ? *Found : FoundFileOf(LookUpFile(path));
     }
 
     bool upToDate = false;

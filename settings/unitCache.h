@@ -34,13 +34,14 @@ public:
 
     // Completes a plugin whose GroupType and FileName are set. Description is
     // the registry's text: an expert's value name, a package's value data.
-    void ProcessPlugin(TPlugin* Plugin, const std::wstring& Description);
+    // Found is what LookUpFiles found of its file; without it the file is
+    // looked up here.
+    void ProcessPlugin(TPlugin* Plugin, const std::wstring& Description,
+                       const std::optional<TFoundFile>* Found = nullptr);
 
     // Looks the files of many records (their FileName) up at once, for the
-    // ProcessPlugin calls that follow; ForgetFoundFiles ends that, so that
-    // later calls look again.
-    void LookUpFiles(const std::vector<const std::wstring*>& FileNames);
-    void ForgetFoundFiles();
+    // ProcessPlugin calls that follow: an answer per name, in order.
+    std::vector<std::optional<TFoundFile>> LookUpFiles(const std::vector<const std::wstring*>& FileNames) const;
 
     // While set, the folders LookUpFiles lists are kept there for the next
     // batch (see TFolderListingsKept).
@@ -48,29 +49,9 @@ public:
 
 private:
     std::wstring ExpandedPath(const std::wstring& FileName) const;
-    std::optional<TFoundFile> FoundFile(const std::wstring& Path);
-
-    std::unordered_map<std::wstring, std::optional<TFoundFile>> FFoundFiles;
 };
 
-// The files of many records looked up at once for the records made while it
-// lives: most share a few folders, which are listed once instead of each file
-// being asked for.
-class TFilesLookedUpTogether {
-public:
-    TFilesLookedUpTogether(TPluginsCache& Cache, const std::vector<const std::wstring*>& FileNames) : FCache(Cache)
-    {
-        FCache.LookUpFiles(FileNames);
-    }
-    ~TFilesLookedUpTogether() { FCache.ForgetFoundFiles(); }
-    TFilesLookedUpTogether(const TFilesLookedUpTogether&) = delete;
-    TFilesLookedUpTogether& operator=(const TFilesLookedUpTogether&) = delete;
-
-private:
-    TPluginsCache& FCache;
-};
-
-// Keeps the folder listings of the cache's batches while it lives: the
+// Keeps the folder listings of the cache's LookUpFiles while it lives: the
 // groups of one load share their folders, and each is listed once.
 class TFolderListingsKept {
 public:
