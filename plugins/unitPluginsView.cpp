@@ -30,6 +30,13 @@ std::wstring FormatHeader(TPluginGroupType GroupType, int Enabled, int Listed)
     return text;
 }
 
+// The file name column of an item: where the list asks the records as it
+// paints (the main window's), nothing is worked out for it now.
+void ShowFileName(TListView& List, int Item, const TPlugin& Plugin)
+{
+    List.SetSubItem(Item, 1, List.AsksOwner(1) ? std::wstring() : GetShownFileName(&Plugin));
+}
+
 } // namespace
 
 COLORREF AdjustColor(DWORD Color, int Delta)
@@ -99,7 +106,7 @@ void TPluginGroup::UpdateView()
         plugin->ListItem = inserted;
         plugin->ListIndex = index++;
         if (inserted >= 0)
-            listView.SetSubItem(inserted, 1, GetShownFileName(plugin));
+            ShowFileName(listView, inserted, *plugin);
     }
 }
 
@@ -146,7 +153,7 @@ void TPluginGroup::ExpandFileNames()
 {
     ForEachShownItem([this](TPlugin& plugin, int item) {
         if (item >= 0)
-            FPlugins->ListView().SetSubItem(item, 1, GetShownFileName(&plugin));
+            ShowFileName(FPlugins->ListView(), item, plugin);
         return true;
     });
 }
@@ -333,7 +340,7 @@ void TPlugins::AddListedItems(const std::unordered_set<const TPlugin*>& Present)
         const int inserted = FListView.InsertItem(low, plugin->Caption, plugin, plugin->Enabled,
                                                   static_cast<int>(plugin->GroupType));
         if (inserted >= 0)
-            FListView.SetSubItem(inserted, 1, GetShownFileName(plugin));
+            ShowFileName(FListView, inserted, *plugin);
     }
 }
 

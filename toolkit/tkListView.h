@@ -99,6 +99,9 @@ public:
     void SetItemCaption(int Index, const std::wstring& Caption);
     std::wstring SubItem(int Index, int Column) const;
     void SetSubItem(int Index, int Column, const std::wstring& Text);
+    // Whether the owner gives this column's texts as they are painted
+    // (OnGetText): SetSubItem then takes no text.
+    bool AsksOwner(int Column) const;
     // The item's data pointer, or nullptr.
     void* Data(int Index) const;
     // The first item carrying Data, or -1.
@@ -196,8 +199,6 @@ private:
     void ApplyDrawInfo(NMLVCUSTOMDRAW& Draw, const TItemDrawInfo& Info);
     void SetItemState(int Index, UINT State, UINT Mask);
     bool IsPathColumn(int Column) const;
-    // Whether the owner gives this column's texts (OnGetText).
-    bool AsksOwner(int Column) const;
     // The whole texts of path columns, by the item's lasting id and column.
     std::uint64_t TextKey(int Index, int Column) const;
     void ProvideText(NMLVDISPINFOW& Info);
