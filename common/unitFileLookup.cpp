@@ -176,7 +176,7 @@ void TCrowdedFolders::Add(const std::wstring& Path)
         return;
     TFolder& folder = FFolders[LowerText(std::wstring(split->Folder))];
     if (folder.Paths++ == 0)
-        folder.Written = split->Folder;
+        folder.Spelling = split->Folder;
 }
 
 TFolderListings TCrowdedFolders::List() const
@@ -184,7 +184,7 @@ TFolderListings TCrowdedFolders::List() const
     TFolderListings listings;
     for (const auto& [key, folder] : FFolders)
         if (folder.Paths >= ListingThreshold)
-            listings.emplace(key, ListFolder(folder.Written));
+            listings.emplace(key, ListFolder(folder.Spelling));
     return listings;
 }
 

@@ -88,7 +88,7 @@ public:
 
 private:
     struct TFolder {
-        std::wstring Written; // the folder as the first of its paths writes it
+        std::wstring Spelling; // the folder as the first of its paths writes it
         std::size_t Paths = 0;
     };
     std::unordered_map<std::wstring, TFolder> FFolders; // by the folder lower-cased

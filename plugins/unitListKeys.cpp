@@ -185,8 +185,8 @@ void AddFiles(const TRegTree& Tree, bool Experts, TCrowdedFolders& Folders)
         Folders.Add(ExpandMacros(Experts ? RegValueText(value) : value.Name));
 }
 
-} // namespace
-
+// The entries' files with their path macros expanded, as the keys name
+// them: the value names of package lists, the data of expert lists.
 void AddListedFiles(const TListKeys& Keys, TCrowdedFolders& Folders)
 {
     for (const TListKey& key : Keys.Keys()) {
@@ -200,6 +200,8 @@ void AddListedFiles(const TListKeys& Keys, TCrowdedFolders& Folders)
             AddFiles(sub, experts, Folders);
     }
 }
+
+} // namespace
 
 // ---- TListKeysReading --------------------------------------------------------
 

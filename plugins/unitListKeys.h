@@ -69,10 +69,6 @@ private:
     std::vector<TListKey> FKeys;
 };
 
-// Adds the entries' files with their path macros expanded, as the keys
-// name them: the value names of package lists, the data of expert lists.
-void AddListedFiles(const TListKeys& Keys, TCrowdedFolders& Folders);
-
 // The shown environment's keys read on a thread of their own, with the
 // folders that hold many of their files listed, begun while the window is
 // still being made: the start then takes them instead of waiting for the

@@ -166,13 +166,13 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
 {
     if (Plugin == nullptr)
         return;
-    std::wstring path;
+    // The path is worked out only where the file must be asked or read: a
+    // load has looked every file up already.
     std::wstring key;
     std::optional<TFoundFile> found;
     if (!Plugin->FileName.empty()) {
-        path = ExpandedPath(Plugin->FileName);
         key = AsciiLowerText(BareFileName(Plugin->FileName));
-        found = Found ? *Found : FoundFileOf(LookUpFile(path));
+        found = Found ? *Found : FoundFileOf(LookUpFile(ExpandedPath(Plugin->FileName)));
     }
 
     bool upToDate = false;
@@ -203,7 +203,7 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
         if (upToDate) {
             Plugin->Caption = item->Description;
         } else if (item) {
-            const std::wstring text = GetFileDescription(path);
+            const std::wstring text = GetFileDescription(ExpandedPath(Plugin->FileName));
             Plugin->Caption = text.empty() ? Description : text;
             item->Description = Plugin->Caption;
         } else {
@@ -215,6 +215,7 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     if (upToDate) {
         Plugin->Description = item->Description;
     } else if (item) {
+        const std::wstring path = ExpandedPath(Plugin->FileName);
         // The version text wins for some packages, so their resource is not read.
         std::wstring text = TakesVersionText(key) ? std::wstring() : GetPackageDescription(path);
         if (text.empty())
