@@ -49,7 +49,6 @@ private:
 
     std::vector<TAddinFile>& FFiles;
     TAddinFilesRecheck FRecheck;
-    bool FFilling = false;
 };
 
 // Shows the files over Owner; the files chosen, none when cancelled.

@@ -79,6 +79,10 @@ public:
     std::vector<TAddinProblem> Check(const std::vector<TAddinEntry>& Entries, bool SwitchedOffToo = false);
     // How many module files were read (each at most once per check object).
     int FilesRead() const { return FFilesRead; }
+    // What a module file holds, read at most once per check object (or
+    // taken from the stored findings); Known: the file as looked up
+    // already, when it was.
+    const TModuleFacts& Facts(const std::wstring& Path, const TFileData* Known = nullptr);
 
 private:
     struct TFound {
@@ -91,8 +95,6 @@ private:
         bool Loaded = false;     // an entry loaded before: in the process already
         std::wstring LaterEntry; // else the entry of that name that loads later
     };
-    // Known: the file as looked up already, when it was.
-    const TModuleFacts& Facts(const std::wstring& Path, const TFileData* Known = nullptr);
     // Whether the file of the entry at a place is there, as looked up at
     // the start of the check (once for all the entries).
     bool EntryFileExists(std::size_t Place) const;

@@ -47,10 +47,9 @@ bool DecideGroup(TAddinFile& File, const TModuleFacts& Facts)
         File.Findings.push_back(Finding(File, Problem, Details));
         return false;
     };
-    if (DirectoryExists(File.Path))
-        return refuse(ProblemNotModule, L"It is a folder, not a module.");
     if (!Facts.Exists)
-        return refuse(ProblemFileMissing, L"Cannot find the file specified.");
+        return DirectoryExists(File.Path) ? refuse(ProblemNotModule, L"It is a folder, not a module.")
+                                          : refuse(ProblemFileMissing, L"Cannot find the file specified.");
     if (const TModuleReason reason = UnloadableReason(Facts))
         return refuse(reason.Problem, reason.Details);
     if (Facts.IsPackage()) {
@@ -92,20 +91,15 @@ void Describe(const TPlugins& Plugins, TAddinFile& File, std::vector<std::wstrin
 // those of them it imports (a cycle keeps the given order where it closes).
 std::vector<TAddinFile*> InWriteOrder(const std::vector<TAddinFile*>& Files)
 {
-    std::vector<TAddinFile*> order;
-    std::vector<bool> placed(Files.size(), false);
-    const auto place = [&](std::size_t Index, const auto& Self) -> void {
-        if (placed[Index])
-            return;
-        placed[Index] = true;
-        for (const std::string& name : Files[Index]->Imports)
-            for (std::size_t other = 0; other < Files.size(); ++other)
-                if (SameFileName(NameText(name), BareFileName(Files[other]->Path)))
-                    Self(other, Self);
-        order.push_back(Files[Index]);
-    };
+    std::vector<std::vector<std::size_t>> needs(Files.size());
     for (std::size_t index = 0; index < Files.size(); ++index)
-        place(index, place);
+        for (const std::string& name : Files[index]->Imports)
+            for (std::size_t other = 0; other < Files.size(); ++other)
+                if (other != index && SameFileName(NameText(name), BareFileName(Files[other]->Path)))
+                    needs[index].push_back(other);
+    std::vector<TAddinFile*> order;
+    for (std::size_t index : NeedsFirstOrder(needs))
+        order.push_back(Files[index]);
     return order;
 }
 
@@ -133,7 +127,8 @@ void AddSameName(const TPlugins& Plugins, TAddinFile& File)
 
 } // namespace
 
-std::vector<TAddinFile> ExamineAddinFiles(const TPlugins& Plugins, const std::vector<std::wstring>& Paths)
+std::vector<TAddinFile> ExamineAddinFiles(const TPlugins& Plugins, const std::vector<std::wstring>& Paths,
+                                          TAddinCheck& Check)
 {
     std::vector<TAddinFile> files;
     std::vector<std::wstring> expertNames;
@@ -147,7 +142,7 @@ std::vector<TAddinFile> ExamineAddinFiles(const TPlugins& Plugins, const std::ve
             file.Group = file.Entry->GroupType;
             file.Caption = file.Entry->Caption;
         } else {
-            const TModuleFacts facts = ReadModuleFacts(file.Path);
+            const TModuleFacts& facts = Check.Facts(file.Path);
             if (DecideGroup(file, facts)) {
                 file.State = TAddinFileState::Addable;
                 file.Imports = facts.Imports;

@@ -33,8 +33,10 @@ struct TAddinFile {
     std::vector<std::string> Imports; // its import table, for the order OK writes in
 };
 
-// Each file against the model; a file named twice is examined once.
-std::vector<TAddinFile> ExamineAddinFiles(const TPlugins& Plugins, const std::vector<std::wstring>& Paths);
+// Each file against the model; a file named twice is examined once. Its
+// module is read through Check, which CheckAddinFiles then reads it from.
+std::vector<TAddinFile> ExamineAddinFiles(const TPlugins& Plugins, const std::vector<std::wstring>& Paths,
+                                          TAddinCheck& Check);
 
 // The findings of the addable files: the check of the model's entries with
 // all of them switched on where OK would write them (after the values of

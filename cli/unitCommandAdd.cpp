@@ -7,9 +7,9 @@
 #include <algorithm>
 
 TAddCommand::TAddCommand(TPlugins& Plugins, const std::vector<std::wstring>& Files)
-    : FFiles(ExamineAddinFiles(Plugins, Files))
 {
     TAddinCheck check(TModuleSearch::OfStudio(), true);
+    FFiles = ExamineAddinFiles(Plugins, Files, check);
     CheckAddinFiles(Plugins, FFiles, check);
     std::vector<const TAddinFile*> addable;
     for (const TAddinFile& file : FFiles)

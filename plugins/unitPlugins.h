@@ -90,6 +90,11 @@ struct TPluginsHooks {
 };
 
 // One group of records, kept in sorted order; owns its records.
+// The places 0 to n-1 in an order where each comes after the places it
+// needs (Needs[place]): depth first in place order; a cycle keeps place
+// order where it closes.
+std::vector<std::size_t> NeedsFirstOrder(const std::vector<std::vector<std::size_t>>& Needs);
+
 class TPluginGroup {
 public:
     TPluginGroup(TPlugins* Plugins, TPluginGroupType GroupType);

@@ -8,6 +8,35 @@
 #include <utility>
 #include <vector>
 
+std::vector<std::size_t> NeedsFirstOrder(const std::vector<std::vector<std::size_t>>& Needs)
+{
+    // Depth first in place order, each after what it needs; a cycle (which
+    // no loader could satisfy) keeps place order where it closes.
+    std::vector<std::size_t> order;
+    std::vector<bool> placed(Needs.size(), false);
+    std::vector<std::pair<std::size_t, std::size_t>> stack; // place, next need
+    for (std::size_t start = 0; start < Needs.size(); ++start) {
+        if (placed[start])
+            continue;
+        placed[start] = true;
+        stack.emplace_back(start, 0);
+        while (!stack.empty()) {
+            auto& [place, next] = stack.back();
+            if (next < Needs[place].size()) {
+                const std::size_t need = Needs[place][next++];
+                if (!placed[need]) {
+                    placed[need] = true;
+                    stack.emplace_back(need, 0);
+                }
+                continue;
+            }
+            order.push_back(place);
+            stack.pop_back();
+        }
+    }
+    return order;
+}
+
 std::vector<TPlugin*> TPluginGroup::InLoadOrder(const std::vector<TPlugin*>& Added) const
 {
     std::unordered_map<const TPlugin*, std::size_t> records;
@@ -49,29 +78,8 @@ std::vector<std::size_t> TPluginGroup::InLoadOrder(const std::vector<std::size_t
                 needs[place].push_back(found->second);
         }
     }
-    // Depth first in list order, each after what it needs; a cycle (which
-    // no loader could satisfy) keeps list order where it closes.
     std::vector<std::size_t> order;
-    std::vector<bool> placed(Added.size(), false);
-    std::vector<std::pair<std::size_t, std::size_t>> stack; // place, next need
-    for (std::size_t start = 0; start < Added.size(); ++start) {
-        if (placed[start])
-            continue;
-        placed[start] = true;
-        stack.emplace_back(start, 0);
-        while (!stack.empty()) {
-            auto& [place, next] = stack.back();
-            if (next < needs[place].size()) {
-                const std::size_t need = needs[place][next++];
-                if (!placed[need]) {
-                    placed[need] = true;
-                    stack.emplace_back(need, 0);
-                }
-                continue;
-            }
-            order.push_back(Added[place]);
-            stack.pop_back();
-        }
-    }
+    for (std::size_t place : NeedsFirstOrder(needs))
+        order.push_back(Added[place]);
     return order;
 }

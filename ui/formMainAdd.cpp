@@ -74,7 +74,7 @@ void TMainForm::AddAddins(const std::vector<std::wstring>& Files)
     std::vector<TAddinFile> files;
     {
         THourglass hourglass;
-        files = ExamineAddinFiles(*Plugins, Files);
+        files = ExamineAddinFiles(*Plugins, Files, check);
         CheckAddinFiles(*Plugins, files, check);
     }
     std::vector<const TAddinFile*> chosen;

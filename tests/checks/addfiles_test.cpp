@@ -98,8 +98,8 @@ protected:
     }
     std::vector<TAddinFile> Examined(const std::vector<std::wstring>& Paths)
     {
-        std::vector<TAddinFile> files = ExamineAddinFiles(Model(), Paths);
         TAddinCheck check(TModuleSearch::OfStudio());
+        std::vector<TAddinFile> files = ExamineAddinFiles(Model(), Paths, check);
         CheckAddinFiles(Model(), files, check);
         return files;
     }
@@ -225,8 +225,8 @@ TEST_F(AddFilesTest, FilesAddedTogetherAreEachOthersContext)
     Write(New(L"AaUser260.bpl"), Package(L"AaUser260.bpl", {"rtl260.bpl", "zzlib260.bpl"}, {"AaUser"}));
     Write(New(L"ZzLib260.bpl"), Package(L"ZzLib260.bpl", {"rtl260.bpl"}, {"ZzLib"}));
     Load();
-    std::vector<TAddinFile> files = ExamineAddinFiles(Model(), {New(L"AaUser260.bpl"), New(L"ZzLib260.bpl")});
     TAddinCheck check(TModuleSearch::OfStudio());
+    std::vector<TAddinFile> files = ExamineAddinFiles(Model(), {New(L"AaUser260.bpl"), New(L"ZzLib260.bpl")}, check);
     CheckAddinFiles(Model(), files, check);
     EXPECT_EQ(FindingsOf(files[0]), TFindings{});
     EXPECT_EQ(FindingsOf(files[1]), TFindings{});
