@@ -113,8 +113,11 @@ bool MachineTreesFor(const TListKeys& Keys, std::vector<TBackupTree>& Trees, std
 
 bool ReadMachineTreesNow(std::vector<TBackupTree>& Trees, std::wstring& Note)
 {
+    // The machine's keys alone: the user's, the large ones, are not asked.
+    std::vector<TListKeyPlace> places = ListKeyPlaces();
+    std::erase_if(places, [](const TListKeyPlace& Place) { return Place.Root != HKEY_LOCAL_MACHINE; });
     TListKeys keys;
-    keys.Read();
+    keys.Read(places);
     return MachineTreesFor(keys, Trees, Note);
 }
 

@@ -75,9 +75,11 @@ void TRestore::Write(HKEY Parent, const std::wstring& SubKey, const TBackupKey& 
         NotLanded(Wanted);
         return;
     }
-    std::unordered_map<std::wstring, const TRegRawValue*> currentByName;
-    for (const TRegRawValue& value : current)
+    std::unordered_map<std::wstring, const TRegRawValue*> currentByName, currentByLowerName;
+    for (const TRegRawValue& value : current) {
         currentByName.emplace(value.Name, &value);
+        currentByLowerName.emplace(LowerText(value.Name), &value);
+    }
     const auto isCurrent = [&currentByName](const TBackupValue& Value) {
         const auto found = currentByName.find(Value.Name);
         return found != currentByName.end() && SameValue(*found->second, Value);
@@ -99,11 +101,9 @@ void TRestore::Write(HKEY Parent, const std::wstring& SubKey, const TBackupKey& 
                 continue;
             // A name spelt otherwise than in the backup goes first, so that
             // the backed-up spelling comes back with its value.
-            const auto other = std::ranges::find_if(current, [&](const TRegRawValue& V) {
-                return V.Name != value.Name && SameFileName(V.Name, value.Name);
-            });
-            if (other != current.end())
-                RegRemoveValue(write, other->Name);
+            if (const auto other = currentByLowerName.find(LowerText(value.Name));
+                other != currentByLowerName.end() && other->second->Name != value.Name)
+                RegRemoveValue(write, other->second->Name);
             if (!RegWriteRaw(write, value.Name, value.Type, std::vector<BYTE>(value.Data.begin(), value.Data.end()))) {
                 Fail(FullName);
                 FNotLanded.insert(LowerText(value.Name));

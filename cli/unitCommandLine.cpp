@@ -254,7 +254,6 @@ private:
         const TAddCommand command(*FModel, FLine.Files);
         // Only the user's lists take the entries: parking the machine's
         // lists as well is left where it needs rights.
-        // Its lines have said what was added.
         const int saved = command.AddedAny() ? Save(true, false) : ExitDone;
         if (!FOutput.Write(command.Lines(saved == ExitDone)))
             return ExitRefused;

@@ -44,23 +44,18 @@ struct TCommandLine {
     std::wstring Program = L"Vorlane.exe";
 };
 
-// Whether the command line names one of the commands, or holds a switch
-// that is none of the program's and no file to open (the program then runs
-// or refuses it instead of opening its window).
 // The copy started as administrator by another run of the program: its
 // switch, the plan file and the result file, nothing else.
 bool IsMachinePlanRun(const std::vector<std::wstring>& Arguments);
-// The line is split once, by the caller or here.
+// Whether the command line names one of the commands, or holds a switch
+// that is none of the program's and no file to open (the program then runs
+// or refuses it instead of opening its window). The line is split once, by
+// the caller or here.
 bool IsCommandLineCommand(const TSplitCommandLine& Line);
 bool IsCommandLineCommand(const wchar_t* CommandLine);
 TCommandLine ParseCommandLine(const TSplitCommandLine& Line);
-TCommandLine ParseCommandLine(const wchar_t* CommandLine);
 // What "/?" prints, naming the program as Program.
 std::wstring UsageText(const std::wstring& Program = L"Vorlane.exe");
-// The file name the program's path as it was started (the command line's
-// first argument) gives it ("Vorlane.com" when the console companion
-// started it).
-std::wstring ProgramName(const std::wstring& Started);
 // What /apply, /enable and /disable write when they are done: a line per
 // kind of change ("switched off: 1").
 std::wstring ChangesReport(const TLoadChanges& Changes);

@@ -106,6 +106,21 @@ std::wstring CheckArgument(TCommandLine& Line, const std::vector<std::wstring>& 
     return {};
 }
 
+// The file name the program's path as it was started (the command line's
+// first argument) gives it ("Vorlane.com" when the console companion
+// started it).
+std::wstring ProgramName(const std::wstring& Started)
+{
+    // The program's own name as it was started: Vorlane.com passes its own.
+    std::wstring name = BareFileName(Started);
+    if (name.empty())
+        return L"Vorlane.exe";
+    // Typed without its extension, the name is this program's.
+    if (name.find(L'.') == std::wstring::npos)
+        name += L".exe";
+    return name;
+}
+
 } // namespace
 
 bool IsMachinePlanRun(const std::vector<std::wstring>& Arguments)
@@ -137,11 +152,6 @@ bool IsCommandLineCommand(const TSplitCommandLine& Line)
     // with nothing to open such a switch is a mistyped command, refused
     // with the usage rather than opening the window.
     return unknownSwitch && !file;
-}
-
-TCommandLine ParseCommandLine(const wchar_t* CommandLine)
-{
-    return ParseCommandLine(SplitCommandLine(CommandLine));
 }
 
 TCommandLine ParseCommandLine(const TSplitCommandLine& Split)
@@ -195,16 +205,4 @@ std::wstring UsageText(const std::wstring& Program)
            L"2 bad arguments, an unreadable or corrupted file, or no plugin named NAME;\r\n"
            L"3 /check found problems.\r\n"
            L"/add: 0 all added, 1 a file could not be added, 3 a file was added but the check found problems.\r\n";
-}
-
-std::wstring ProgramName(const std::wstring& Started)
-{
-    // The program's own name as it was started: Vorlane.com passes its own.
-    std::wstring name = BareFileName(Started);
-    if (name.empty())
-        return L"Vorlane.exe";
-    // Typed without its extension, the name is this program's.
-    if (name.find(L'.') == std::wstring::npos)
-        name += L".exe";
-    return name;
 }

@@ -212,7 +212,8 @@ std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths, TFold
             if (--counted->second.Unanswered == 0 && !Kept)
                 listings.erase(folder);
         }
-        answers.push_back(answer ? *answer : LookUpFile(Paths[index]));
+        // An empty name (an expert without a file) names no file: not asked.
+        answers.push_back(answer ? *answer : Paths[index].empty() ? TFileData() : LookUpFile(Paths[index]));
     }
     return answers;
 }

@@ -461,7 +461,7 @@ private:
     // The steps of the last plan carried out that were withheld, by index,
     // and the groups of which a step did not land.
     std::vector<std::size_t> FWithheldSteps;
-    std::array<bool, 3> FFailedGroups{};
+    std::array<bool, PluginGroupTypeCount> FFailedGroups{};
 };
 
 // The list view settings the model relies on (check boxes, groups, several

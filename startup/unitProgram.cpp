@@ -54,13 +54,14 @@ int VorlaneMain()
         return 0;
     InitUtils();
     TStudioUnit studioUnit;
-    RunStep(ProgramSteps.BeginReadingLists);
-    // Released only after the main window and everything it owns are gone.
-    TOleApartment oleApartment;
-
     // A failed gate has shown its message; no window was created.
     if (!CheckWindowsVersion() || !CheckStudioInstalled() || !CheckStudioEnvironment())
         return 0;
+    // Only past the gates: the reading uses the studio's folders, which the
+    // studio unit's end clears.
+    RunStep(ProgramSteps.BeginReadingLists);
+    // Released only after the main window and everything it owns are gone.
+    TOleApartment oleApartment;
     RunStep(ProgramSteps.InstallHintWindow);
     RunStep(ProgramSteps.InitializeApplication);
     if (StartupSettings.ShowSplashScreen != 0)

@@ -126,8 +126,7 @@ bool TMainForm::DropAddins(HDROP Drop)
         std::wstring name(DragQueryFileW(Drop, index, nullptr, 0), L'\0');
         if (name.empty() || DragQueryFileW(Drop, index, name.data(), static_cast<UINT>(name.size() + 1)) == 0)
             return false;
-        const DWORD attributes = GetFileAttributesW(name.c_str());
-        if (!IsAddinFileName(name) || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (!IsAddinFileName(name) || !FileExists(name))
             return false;
         names.push_back(std::move(name));
     }
