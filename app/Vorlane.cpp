@@ -11,8 +11,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     RestrictDllSearchToSystemFolder();
     // The commands for scripts never reach the window's start.
-    if (const TSplitCommandLine line = SplitCommandLine(GetCommandLineW()); IsCommandLineCommand(line))
+    const TSplitCommandLine line = SplitCommandLine(GetCommandLineW());
+    if (IsCommandLineCommand(line))
         return RunCommandLine(line);
     InstallMainWindowSteps();
-    return VorlaneMain();
+    return VorlaneMain(line.Arguments);
 }

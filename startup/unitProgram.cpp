@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include "common/unitArguments.h"
 #include "common/unitUtils.h"
 #include "startup/unitStartup.h"
 #include "startup/unitStudio.h"
@@ -48,9 +49,14 @@ bool SetTaskbarIdentity()
 
 int VorlaneMain()
 {
+    return VorlaneMain(SplitArguments(GetCommandLineW()));
+}
+
+int VorlaneMain(const std::vector<std::wstring>& Arguments)
+{
     // Unit initialisation, in this order: start-up check, utilities, studio.
     TInstanceMarker instanceMarker;
-    if (!StartupCheck(instanceMarker))
+    if (!StartupCheck(instanceMarker, Arguments))
         return 0;
     InitUtils();
     TStudioUnit studioUnit;

@@ -3,6 +3,9 @@
 // main window and the message loop. Returns the process exit code.
 #include "common/unitIdentity.h"
 
+#include <string>
+#include <vector>
+
 // Steps that later subsystems fill in; a null step is skipped.
 struct TProgramSteps {
     // Begins reading what the main window will show, on a thread of its
@@ -39,4 +42,7 @@ private:
     bool FInitialized = false;
 };
 
+// Arguments: the command line's, split by the caller; without them the
+// process's own.
+int VorlaneMain(const std::vector<std::wstring>& Arguments);
 int VorlaneMain();

@@ -146,11 +146,15 @@ bool TInstanceMarker::Create()
 
 bool StartupCheck(TInstanceMarker& marker)
 {
+    return StartupCheck(marker, SplitArguments(GetCommandLineW()));
+}
+
+bool StartupCheck(TInstanceMarker& marker, const std::vector<std::wstring>& Arguments)
+{
     if (!marker.Create())
         return false;
-    const std::vector<std::wstring> arguments = SplitArguments(GetCommandLineW());
-    ParseCmdLineFile(arguments);
-    if (const std::wstring environment = ParseStudioEnvironment(arguments); !environment.empty())
+    ParseCmdLineFile(Arguments);
+    if (const std::wstring environment = ParseStudioEnvironment(Arguments); !environment.empty())
         StudioEnvironment = environment;
     ReadStartupSettings();
     // The request cannot name an environment: a start for another one than

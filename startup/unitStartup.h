@@ -90,5 +90,7 @@ public:
 // The start-up check: marker, command line (file and "-r<Name>"
 // environment), switches, hand-over. Answers
 // false when the program must end at once with exit code 0 (the marker could
-// not be created, or a running instance took the start over).
+// not be created, or a running instance took the start over). Arguments:
+// the command line's, split by the caller; without them the process's own.
+bool StartupCheck(TInstanceMarker& marker, const std::vector<std::wstring>& Arguments);
 bool StartupCheck(TInstanceMarker& marker);
