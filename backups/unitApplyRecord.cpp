@@ -1,6 +1,7 @@
 #include "backups/unitApplyRecord.h"
 
 #include "common/unitHandles.h"
+#include "common/unitUtils.h"
 #include "settings/unitSettingsKey.h"
 #include "settings/unitStreams.h"
 #include "startup/unitRegistry.h"
@@ -12,16 +13,6 @@ namespace {
 
 constexpr const wchar_t* ApplyValueName = L"Apply";
 
-// A process's creation time: with its id it names the process, as an id
-// alone is used again once the process has ended.
-std::uint64_t CreationTime(HANDLE Process)
-{
-    FILETIME created{}, exited{}, kernel{}, user{};
-    if (!GetProcessTimes(Process, &created, &exited, &kernel, &user))
-        return 0;
-    return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-}
-
 } // namespace
 
 bool WriteApplyRecord(const TApplyRecord& Record)
@@ -31,7 +22,7 @@ bool WriteApplyRecord(const TApplyRecord& Record)
         return false;
     const bool own = Record.ProcessId == 0;
     const std::uint32_t writer = own ? GetCurrentProcessId() : Record.ProcessId;
-    const std::uint64_t created = own ? CreationTime(GetCurrentProcess()) : Record.ProcessCreated;
+    const std::uint64_t created = own ? ProcessCreationTime(GetCurrentProcess()) : Record.ProcessCreated;
     SaveCheckedValue(key, ApplyValueName, [&](TMemoryStream& Stream) {
         WriteStreamString(Stream, Record.BackupFile);
         WriteStreamString(Stream, Record.Environment);
@@ -86,7 +77,7 @@ bool ApplyRecordWriterRunning(const TApplyRecord& Record)
     TOwnedKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Record.ProcessId));
     if (!process)
         process.Reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, Record.ProcessId));
-    if (!process || CreationTime(process) != Record.ProcessCreated)
+    if (!process || ProcessCreationTime(process) != Record.ProcessCreated)
         return false;
     DWORD code = 0;
     return GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;

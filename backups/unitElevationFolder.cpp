@@ -44,14 +44,6 @@ bool SameSid(PSID Sid, const TSid& Other)
     return Sid && !Other.empty() && IsValidSid(Sid) && EqualSid(Sid, const_cast<BYTE*>(Other.data()));
 }
 
-ULONGLONG CreationTime(HANDLE Process)
-{
-    FILETIME created{}, exited{}, kernel{}, user{};
-    if (!GetProcessTimes(Process, &created, &exited, &kernel, &user))
-        return 0;
-    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-}
-
 HANDLE OpenProcessToQuery(DWORD ProcessId, DWORD Extra = 0)
 {
     // The limited right is Vista's; XP knows only the full one.
@@ -73,8 +65,8 @@ TOwnedKernelHandle ParentProcess()
         information.InheritedFromUniqueProcessId == 0)
         return {};
     TOwnedKernelHandle parent(OpenProcessToQuery(static_cast<DWORD>(information.InheritedFromUniqueProcessId)));
-    const ULONGLONG created = parent ? CreationTime(parent) : 0;
-    if (created == 0 || created > CreationTime(GetCurrentProcess()))
+    const ULONGLONG created = parent ? ProcessCreationTime(parent) : 0;
+    if (created == 0 || created > ProcessCreationTime(GetCurrentProcess()))
         return {};
     return parent;
 }
@@ -271,7 +263,7 @@ bool MakerRunning(const std::wstring& Name, const FILETIME& FolderCreated)
         return GetLastError() == ERROR_ACCESS_DENIED; // there, but not ours to judge
     const ULONGLONG folderCreated =
         (static_cast<ULONGLONG>(FolderCreated.dwHighDateTime) << 32) | FolderCreated.dwLowDateTime;
-    const ULONGLONG created = CreationTime(process);
+    const ULONGLONG created = ProcessCreationTime(process);
     return WaitForSingleObject(process, 0) == WAIT_TIMEOUT && created != 0 && created <= folderCreated;
 }
 
@@ -362,13 +354,7 @@ bool TCallerFolder::Open(const std::wstring& PlanFile, const std::wstring& Resul
 bool TCallerFolder::ReadPlan(TBytes& Bytes) const
 {
     const TOwnedFile file = OpenInFolder(FFolder, PlanFileName, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN);
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file, &size) || size.QuadPart > static_cast<LONGLONG>(MaxMachinePlanSize))
-        return false;
-    Bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    DWORD read = 0;
-    return Bytes.empty() ||
-           (ReadFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &read, nullptr) && read == Bytes.size());
+    return file && ReadFileBytes(file.Get(), Bytes, MaxMachinePlanSize);
 }
 
 TOwnedFile TCallerFolder::CreateResult() const

@@ -352,8 +352,8 @@ void TAddinCheck::CheckSameFileTwice(const std::vector<const TAddinEntry*>& Pack
     for (const TAddinEntry* entry : Packages) {
         const std::wstring& path = entry->Path;
         const auto [first, added] = firsts.try_emplace(LowerFileName(path), path);
-        const std::wstring folder = ExcludeTrailingDelimiter(FolderWithDelimiter(first->second));
-        if (!added && !SameFileName(folder, ExcludeTrailingDelimiter(FolderWithDelimiter(path))))
+        const std::wstring folder = FolderOf(first->second);
+        if (!added && !SameFileName(folder, FolderOf(path)))
             Problems.push_back(ProblemOf(*entry, ProblemLoadedTwice, L"Also switched on from " + folder, {first->second}));
     }
 }

@@ -20,11 +20,6 @@ std::wstring WithoutExtension(const std::wstring& FileName)
     return dot == std::wstring::npos || dot == 0 ? FileName : FileName.substr(0, dot);
 }
 
-std::wstring FolderOf(const std::wstring& Path)
-{
-    return ExcludeTrailingDelimiter(FolderWithDelimiter(Path));
-}
-
 TAddinProblem Finding(const TAddinFile& File, const std::wstring& Problem, const std::wstring& Details)
 {
     return {nullptr, File.Group, File.Path, Problem, Details, {}};

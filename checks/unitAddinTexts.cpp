@@ -1,5 +1,7 @@
 #include "checks/unitAddinTexts.h"
 
+#include "common/unitText.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -33,14 +35,6 @@ std::wstring Converted(UINT CodePage, DWORD Flags, const std::string& Text)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CodePage, Flags, Text.data(), size, wide.data(), length);
     return wide;
-}
-
-std::wstring Joined(const std::vector<std::wstring>& Parts, const wchar_t* Separator)
-{
-    std::wstring text;
-    for (const std::wstring& part : Parts)
-        text += (text.empty() ? L"" : Separator) + part;
-    return text;
 }
 
 // Texts gathered under their keys, the keys in the order they first came.
@@ -85,7 +79,7 @@ std::wstring ChainText(const TImportChain& Chain)
     std::vector<std::wstring> names;
     for (const std::string& name : Chain)
         names.push_back(NameText(name));
-    return Joined(names, L", which needs ");
+    return JoinTexts(names, L", which needs ");
 }
 
 std::wstring ChainsText(const std::vector<TImportChain>& Chains)
@@ -98,10 +92,10 @@ std::wstring ChainsText(const std::vector<TImportChain>& Chains)
     std::vector<std::wstring> parts;
     for (const TGroup& group : groups) {
         // The entry's own imports lead.
-        const std::wstring part = group.Key + Joined(group.Texts, L", ");
+        const std::wstring part = group.Key + JoinTexts(group.Texts, L", ");
         parts.insert(group.Key.empty() ? parts.begin() : parts.end(), part);
     }
-    return Joined(parts, L"; ");
+    return JoinTexts(parts, L"; ");
 }
 
 std::pair<std::string, std::string> SplitPackageVersion(const std::string& LowerName)
@@ -130,7 +124,7 @@ std::wstring MissingDependencyText(const std::vector<TImportChain>& Missing, con
         parts.push_back(L"needs " + ChainsText(Missing) + L": not found");
     for (const TLaterModule& later : Later)
         parts.push_back(L"needs " + ChainText(later.Chain) + L", which the IDE loads only later (" + later.Path + L")");
-    return Joined(parts, L"; ");
+    return JoinTexts(parts, L"; ");
 }
 
 std::wstring OtherVersionText(const std::vector<TOtherVersion>& Others)
@@ -151,7 +145,7 @@ std::wstring OtherVersionText(const std::vector<TOtherVersion>& Others)
     std::vector<std::wstring> parts;
     for (std::size_t index = 0; index < ides.size(); ++index)
         parts.push_back(ides[index] + L" (" + ChainsText(chains[index]) + L")");
-    return L"Built for " + Joined(parts, L" and ") + L"; this IDE is " + ServedIde + L" (" + Others.front().IdeFile +
+    return L"Built for " + JoinTexts(parts, L" and ") + L"; this IDE is " + ServedIde + L" (" + Others.front().IdeFile +
            L")";
 }
 
@@ -162,7 +156,7 @@ std::wstring DuplicateUnitText(const std::vector<TUnitClash>& Clashes)
         AddToGroup(groups, clash.Owner, NameText(clash.Unit));
     std::vector<std::wstring> parts;
     for (const TGroup& group : groups)
-        parts.push_back((group.Texts.size() == 1 ? L"unit " : L"units ") + Joined(group.Texts, L", ") + L", which " +
+        parts.push_back((group.Texts.size() == 1 ? L"unit " : L"units ") + JoinTexts(group.Texts, L", ") + L", which " +
                         group.Key + L" also contains");
-    return L"Contains " + Joined(parts, L"; ");
+    return L"Contains " + JoinTexts(parts, L"; ");
 }

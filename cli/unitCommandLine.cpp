@@ -54,7 +54,7 @@ int DecliningAnswer(UINT Flags)
 }
 
 // The folder a full file name lies in; empty for a drive root's file.
-std::wstring FolderOf(const std::wstring& FileName)
+std::wstring NonRootFolderOf(const std::wstring& FileName)
 {
     const std::size_t at = FileName.find_last_of(L"\\/");
     return at == std::wstring::npos || at < 3 ? std::wstring() : FileName.substr(0, at);
@@ -203,7 +203,7 @@ private:
         LoadRegistry();
         const std::wstring fileName = FullPathName(FLine.Argument);
         // Said in words rather than as the system's code for a missing path.
-        if (const std::wstring folder = FolderOf(fileName); !folder.empty() && !FolderExists(folder)) {
+        if (const std::wstring folder = NonRootFolderOf(fileName); !folder.empty() && !FolderExists(folder)) {
             ShowDetailedMessage(fileName, L"The folder " + folder + L" does not exist.", MB_ICONERROR);
             return ExitBadInput;
         }

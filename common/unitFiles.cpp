@@ -46,13 +46,18 @@ bool WriteFileBytes(const std::wstring& FileName, const std::vector<std::uint8_t
 
 bool ReadFileBytes(const std::wstring& FileName, std::vector<std::uint8_t>& Bytes, std::size_t MaxSize)
 {
-    TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    const TOwnedFile file(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && ReadFileBytes(file.Get(), Bytes, MaxSize);
+}
+
+bool ReadFileBytes(HANDLE File, std::vector<std::uint8_t>& Bytes, std::size_t MaxSize)
+{
     LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file, &size) || static_cast<unsigned long long>(size.QuadPart) > MaxSize)
+    if (!GetFileSizeEx(File, &size) || static_cast<unsigned long long>(size.QuadPart) > MaxSize)
         return false;
     Bytes.resize(static_cast<std::size_t>(size.QuadPart));
     DWORD read = 0;
-    return Bytes.empty() || (ReadFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &read, nullptr) &&
+    return Bytes.empty() || (ReadFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &read, nullptr) &&
                              read == Bytes.size());
 }

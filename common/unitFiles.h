@@ -1,6 +1,8 @@
 #pragma once
 // Whole files in and out, and the folders they go in: what the backups, the
 // command line and the copy running as administrator share.
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,3 +21,5 @@ bool WriteFileBytes(const std::wstring& FileName, const std::vector<std::uint8_t
 // A whole file of at most MaxSize bytes; false for a larger one, which is
 // not one of ours.
 bool ReadFileBytes(const std::wstring& FileName, std::vector<std::uint8_t>& Bytes, std::size_t MaxSize);
+// The same of a file opened for reading already.
+bool ReadFileBytes(HANDLE File, std::vector<std::uint8_t>& Bytes, std::size_t MaxSize);

@@ -62,13 +62,19 @@ inline std::string LocaleSortKey(const std::wstring& Text, DWORD Flags)
     return key;
 }
 
+// The texts one after another, Separator between them.
+inline std::wstring JoinTexts(const std::vector<std::wstring>& Texts, const wchar_t* Separator)
+{
+    std::wstring text;
+    for (const std::wstring& part : Texts)
+        text += (text.empty() ? L"" : Separator) + part;
+    return text;
+}
+
 // One line per text, joined by CR LF (as a message box shows a list).
 inline std::wstring JoinLines(const std::vector<std::wstring>& Lines)
 {
-    std::wstring text;
-    for (const std::wstring& line : Lines)
-        text += (text.empty() ? L"" : L"\r\n") + line;
-    return text;
+    return JoinTexts(Lines, L"\r\n");
 }
 
 // A text as a menu or button caption: shown as it is, "&" included (a

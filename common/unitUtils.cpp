@@ -152,6 +152,14 @@ bool FileExists(const std::wstring& fileName)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::uint64_t ProcessCreationTime(HANDLE Process)
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(Process, &created, &exited, &kernel, &user))
+        return 0;
+    return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 bool DirectoryExists(const std::wstring& path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());

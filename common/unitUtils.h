@@ -4,6 +4,8 @@
 // the reports of missing files and keys.
 #include <windows.h>
 
+#include "common/unitPaths.h"
+
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -66,8 +68,17 @@ std::wstring OwnFileName();
 // Folder paths are held without trailing delimiter, except paths shorter than
 // 4 characters (a drive root such as C:\ keeps it).
 std::wstring ExcludeTrailingDelimiter(const std::wstring& path);
+// The folder a file lies in, without its trailing delimiter (a drive root
+// keeps it); empty for a bare name.
+inline std::wstring FolderOf(const std::wstring& FileName)
+{
+    return ExcludeTrailingDelimiter(FolderWithDelimiter(FileName));
+}
 std::wstring IncludeTrailingDelimiter(const std::wstring& path);
 bool FileExists(const std::wstring& fileName);
+// A process's creation time (0 when it cannot be asked): with its id it
+// names the process, as an id alone is given again once the process ended.
+std::uint64_t ProcessCreationTime(HANDLE Process);
 bool DirectoryExists(const std::wstring& path);
 
 // Windows and forms.

@@ -14,11 +14,6 @@ namespace {
 
 constexpr const wchar_t* CommandFilter = L"All Files (*.*)|*.*|Programs (*.exe)|*.exe";
 
-std::wstring FolderOf(const std::wstring& FileName)
-{
-    return ExcludeTrailingDelimiter(FolderWithDelimiter(FileName));
-}
-
 std::wstring RecentToolPath()
 {
     return Options ? Options->RecentToolPath() : std::wstring();

@@ -61,7 +61,7 @@ void TMainForm::mniEditAddClick()
                      OFN_ALLOWMULTISELECT;
     if (!dialog.Execute(Handle()) || dialog.Files.empty())
         return;
-    Options->SetRecentAddPath(ExcludeTrailingDelimiter(FolderWithDelimiter(dialog.Files.front())));
+    Options->SetRecentAddPath(FolderOf(dialog.Files.front()));
     AddAddins(dialog.Files);
 }
 

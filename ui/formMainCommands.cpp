@@ -88,7 +88,7 @@ void TMainForm::mniFileSaveAsClick()
                      | OFN_DONTADDTORECENT;
     const std::wstring& shown = Plugins->FileName();
     if (!shown.empty()) {
-        dialog.InitialDir = ExcludeTrailingDelimiter(FolderWithDelimiter(shown));
+        dialog.InitialDir = FolderOf(shown);
         dialog.FileName = BareFileName(shown);
     } else {
         dialog.InitialDir = Options->RecentSavePath();
