@@ -60,12 +60,6 @@ std::wstring ValueText(const TBackupValue& Value)
     return RegValueText({Value.Name, Value.Type, std::vector<BYTE>(Value.Data.begin(), Value.Data.end())});
 }
 
-bool SameData(const TBackupValue& Wanted, const TRegRawValue& Current)
-{
-    return Wanted.Type == Current.Type &&
-           std::equal(Wanted.Data.begin(), Wanted.Data.end(), Current.Data.begin(), Current.Data.end());
-}
-
 // The lines of one key put back as Wanted over Current (null: not there).
 void DescribeKey(const std::wstring& Key, const TBackupKey& Wanted, const TRegTree* Current,
                  std::vector<TChangeLine>& Lines)

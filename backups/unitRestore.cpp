@@ -18,12 +18,6 @@
 
 namespace {
 
-bool SameValue(const TRegRawValue& Current, const TBackupValue& Wanted)
-{
-    return Current.Name == Wanted.Name && Current.Type == Wanted.Type &&
-           std::equal(Current.Data.begin(), Current.Data.end(), Wanted.Data.begin(), Wanted.Data.end());
-}
-
 // A restore in two passes, so that no entry is in neither list meanwhile or
 // afterwards: first every backed-up value is written back (where it is not
 // there already), then what the backup does not hold goes, except a value
@@ -82,7 +76,7 @@ void TRestore::Write(HKEY Parent, const std::wstring& SubKey, const TBackupKey& 
     }
     const auto isCurrent = [&currentByName](const TBackupValue& Value) {
         const auto found = currentByName.find(Value.Name);
-        return found != currentByName.end() && SameValue(*found->second, Value);
+        return found != currentByName.end() && SameData(Value, *found->second);
     };
     const bool differs = opened == rorNotFound || !std::ranges::all_of(Wanted.Values, isCurrent);
     // Only a key that differs is opened for writing: an unchanged machine
@@ -238,6 +232,12 @@ bool SameKey(const TBackupKey& Left, const TBackupKey& Right)
 }
 
 } // namespace
+
+bool SameData(const TBackupValue& Wanted, const TRegRawValue& Current)
+{
+    return Wanted.Type == Current.Type &&
+           std::equal(Wanted.Data.begin(), Wanted.Data.end(), Current.Data.begin(), Current.Data.end());
+}
 
 bool SameListContents(const TBackup& Left, const TBackup& Right)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Restoring a backup of the IDE's plugin lists, byte for byte.
 #include "backups/unitBackupFormat.h"
+#include "startup/unitRegistry.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ std::vector<std::wstring> RestoreBackup(const TBackup& Backup);
 // Whether two backups hold the same keys with the same values and sub-keys,
 // in whatever order the registry lists them.
 bool SameListContents(const TBackup& Left, const TBackup& Right);
+// Whether a key's value holds what the backup kept of it (its type and
+// bytes; the names are matched by the caller).
+bool SameData(const TBackupValue& Wanted, const TRegRawValue& Current);
 // The one message naming those keys.
 void ShowKeysNotRestored(const std::vector<std::wstring>& Keys);
 // A restore as the user starts one: a "Before restore" backup first (when

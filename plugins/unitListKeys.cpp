@@ -124,15 +124,7 @@ void TListKeys::Refresh()
 
 bool TListKeys::SameContentsInAnyOrder(const TListKeys& Other) const
 {
-    return std::equal(FKeys.begin(), FKeys.end(), Other.FKeys.begin(), Other.FKeys.end(),
-                      [](const TListKey& left, const TListKey& right) {
-                          if (left.Place.Root != right.Place.Root || !SameFileName(left.Place.Path, right.Place.Path) ||
-                              left.Exists != right.Exists)
-                              return false;
-                          if (!left.Tree || !right.Tree)
-                              return !left.Tree && !right.Tree;
-                          return left.Tree == right.Tree || SameTreeInAnyOrder(*left.Tree, *right.Tree);
-                      });
+    return SameKeys(Other, false, SameTreeInAnyOrder);
 }
 
 void TListKeys::SetTree(HKEY Root, const std::wstring& Path, std::shared_ptr<const TRegTree> Tree)
@@ -166,14 +158,20 @@ bool TListKeys::Readable() const
 
 bool TListKeys::SameContents(const TListKeys& Other) const
 {
+    return SameKeys(Other, true, SameTree);
+}
+
+bool TListKeys::SameKeys(const TListKeys& Other, bool Readability,
+                         bool (*SameTrees)(const TRegTree&, const TRegTree&)) const
+{
     return std::equal(FKeys.begin(), FKeys.end(), Other.FKeys.begin(), Other.FKeys.end(),
-                      [](const TListKey& left, const TListKey& right) {
+                      [&](const TListKey& left, const TListKey& right) {
                           if (left.Place.Root != right.Place.Root || !SameFileName(left.Place.Path, right.Place.Path) ||
-                              left.Exists != right.Exists || left.Readable != right.Readable)
+                              left.Exists != right.Exists || (Readability && left.Readable != right.Readable))
                               return false;
                           if (!left.Tree || !right.Tree)
                               return !left.Tree && !right.Tree;
-                          return left.Tree == right.Tree || SameTree(*left.Tree, *right.Tree);
+                          return left.Tree == right.Tree || SameTrees(*left.Tree, *right.Tree);
                       });
 }
 

@@ -66,6 +66,10 @@ public:
     void SetTree(HKEY Root, const std::wstring& Path, std::shared_ptr<const TRegTree> Tree);
 
 private:
+    // The same places and trees (as SameTrees compares them), and where
+    // Readability the same readability.
+    bool SameKeys(const TListKeys& Other, bool Readability, bool (*SameTrees)(const TRegTree&, const TRegTree&)) const;
+
     std::vector<TListKey> FKeys;
 };
 
