@@ -140,19 +140,26 @@ struct TFolderCount {
     std::size_t Unanswered = 0;
 };
 
+using TFolderCounts = std::unordered_map<std::wstring, TFolderCount>;
+
 // How many of the paths lie in each folder, by the folder as written,
-// ignoring case; and each path's folder and name where it has them.
-std::unordered_map<std::wstring, TFolderCount> CountPerFolder(const std::vector<std::wstring>& Paths,
-                                                              std::vector<std::optional<TSplitPath>>& Splits)
+// ignoring case; and each path's folder and name, and its folder's count
+// (null without a folder), where it has them. The counts' entries stay
+// where they are as the map grows.
+TFolderCounts CountPerFolder(const std::vector<std::wstring>& Paths, std::vector<std::optional<TSplitPath>>& Splits,
+                             std::vector<TFolderCounts::value_type*>& Folders)
 {
-    std::unordered_map<std::wstring, TFolderCount> perFolder;
+    TFolderCounts perFolder;
     Splits.reserve(Paths.size());
+    Folders.reserve(Paths.size());
     for (const std::wstring& path : Paths) {
         Splits.push_back(ListablePath(path));
+        Folders.push_back(nullptr);
         if (Splits.back()) {
-            TFolderCount& count = perFolder[LowerText(std::wstring(Splits.back()->Folder))];
-            ++count.Paths;
-            ++count.Unanswered;
+            auto& entry = *perFolder.try_emplace(LowerText(std::wstring(Splits.back()->Folder))).first;
+            ++entry.second.Paths;
+            ++entry.second.Unanswered;
+            Folders.back() = &entry;
         }
     }
     return perFolder;
@@ -191,7 +198,9 @@ TFolderListings TCrowdedFolders::List() const
 std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths, TFolderListings* Kept)
 {
     std::vector<std::optional<TSplitPath>> splits;
-    std::unordered_map<std::wstring, TFolderCount> perFolder = CountPerFolder(Paths, splits);
+    std::vector<TFolderCounts::value_type*> folders;
+    // Holds the counts that folders points at.
+    TFolderCounts perFolder = CountPerFolder(Paths, splits, folders);
     // Unless kept, a listing goes once the last of its folder's paths is
     // answered: one large folder at a time is held, not all of them.
     TFolderListings ownListings;
@@ -202,14 +211,13 @@ std::vector<TFileData> LookUpFiles(const std::vector<std::wstring>& Paths, TFold
         const std::optional<TSplitPath>& split = splits[index];
         std::optional<TFileData> answer;
         if (split) {
-            const std::wstring folder = LowerText(std::wstring(split->Folder));
-            const auto counted = perFolder.find(folder);
+            auto& [folder, count] = *folders[index];
             auto listing = listings.find(folder);
-            if (listing == listings.end() && counted->second.Paths >= ListingThreshold)
+            if (listing == listings.end() && count.Paths >= ListingThreshold)
                 listing = listings.emplace(folder, ListFolder(std::wstring(split->Folder))).first;
             if (listing != listings.end() && listing->second.Listed)
                 answer = ListedAnswer(listing->second, split->Name);
-            if (--counted->second.Unanswered == 0 && !Kept)
+            if (--count.Unanswered == 0 && !Kept)
                 listings.erase(folder);
         }
         // An empty name (an expert without a file) names no file: not asked.
