@@ -205,10 +205,9 @@ void MeasureListView(int Entries)
     const long long bytes = LiveBytes;
     for (int group = 0; group < 3; ++group)
         form->lstPlugins.InsertGroup(group, L"Group", group, true);
-    for (int index = 0; index < Entries; ++index) {
-        const int item = form->lstPlugins.AddItem(L"", nullptr, index % 2 == 0, index % 3);
-        form->lstPlugins.SetSubItem(item, 1, L"");
-    }
+    // As the program fills it: the file name column gets no sub-item.
+    for (int index = 0; index < Entries; ++index)
+        form->lstPlugins.AddItem(L"", nullptr, index % 2 == 0, index % 3);
     std::printf("  %-44ls %9.1f KB  %6.0f bytes/entry (the working set it added; %.0f of them asked of operator "
                 "new)\n",
                 L"the list view's items alone", (WorkingSetBytes() - before) / 1024, (WorkingSetBytes() - before) / Entries,

@@ -30,11 +30,14 @@ std::wstring FormatHeader(TPluginGroupType GroupType, int Enabled, int Listed)
     return text;
 }
 
-// The file name column of an item: where the list asks the records as it
-// paints (the main window's), nothing is worked out for it now.
+// The file name column of a new item: where the list asks the records as it
+// paints (the main window's), the item is left without a sub-item at all,
+// which a list view asks for as it asks for a callback's text (and which
+// spares it a sub-item record per entry).
 void ShowFileName(TListView& List, int Item, const TPlugin& Plugin)
 {
-    List.SetSubItem(Item, 1, List.AsksOwner(1) ? std::wstring() : GetShownFileName(&Plugin));
+    if (!List.AsksOwner(1))
+        List.SetSubItem(Item, 1, GetShownFileName(&Plugin));
 }
 
 } // namespace
@@ -151,6 +154,12 @@ void TPluginGroup::ForEachShownItem(const std::function<bool(TPlugin& Plugin, in
 
 void TPluginGroup::ExpandFileNames()
 {
+    TListView& list = FPlugins->ListView();
+    if (list.AsksOwner(1)) {
+        // The texts are asked for again as the items are painted.
+        list.Invalidate();
+        return;
+    }
     ForEachShownItem([this](TPlugin& plugin, int item) {
         if (item >= 0)
             ShowFileName(FPlugins->ListView(), item, plugin);
