@@ -278,7 +278,8 @@ bool MeasureSplit(int Entries)
     std::printf("\nWhere it goes, in-process, on %d entries (bytes asked of operator new, live after the load):\n",
                 entries);
     PrintShare(L"snapshot of the list keys (kept for OK)", snapshotBytes, snapshotBlocks, entries);
-    PrintShare(L"description cache (read before the load)", cacheBytes, cacheBlocks, entries);
+    // Its records lie in the system's pages, given back once the load is done.
+    PrintShare(L"description cache (during the load only)", cacheBytes, cacheBlocks, entries);
     PrintShare(L"records, index and the rest of the model", modelBytes - cacheBytes - snapshotBytes,
                modelBlocks - cacheBlocks - snapshotBlocks, entries);
     PrintShare(L"the model in all", modelBytes, modelBlocks, entries);

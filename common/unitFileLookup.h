@@ -5,10 +5,11 @@
 // than asking for each file, above all for files that are not there. (A
 // listing may show the size of a file being written at that moment as it
 // was; the next look-up sees it.)
+#include "common/unitSystemPages.h"
+
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,32 +18,6 @@
 
 // What a look-up finds: the file's data, or nothing where there is no file.
 using TFileData = std::optional<WIN32_FILE_ATTRIBUTE_DATA>;
-
-// Memory straight from the system in whole pages, given back when freed:
-// for the large buffers of a listing, which the heap would otherwise keep,
-// resident, long after the listing went.
-template <typename T>
-struct TSystemPages {
-    using value_type = T;
-    TSystemPages() = default;
-    template <typename U>
-    TSystemPages(const TSystemPages<U>&)
-    {
-    }
-    T* allocate(std::size_t Count)
-    {
-        void* memory = VirtualAlloc(nullptr, Count * sizeof(T), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-        if (!memory)
-            std::abort(); // as running out of heap ends the program
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* Memory, std::size_t) { VirtualFree(Memory, 0, MEM_RELEASE); }
-    template <typename U>
-    bool operator==(const TSystemPages<U>&) const
-    {
-        return true;
-    }
-};
 
 // A folder's entries by name with A to Z folded, as every file system the
 // program meets compares them; a name listed twice in different case (a

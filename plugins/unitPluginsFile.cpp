@@ -207,6 +207,7 @@ bool TPlugins::LoadFromFile(const std::wstring& FileName)
         for (TPluginGroupType type : AllPluginGroupTypes)
             Groups(type).LoadFromStream(records);
     }
+    Cache().Release();
     FFileName = FileName;
     if (Options) {
         Options->RecentFile(FileName);

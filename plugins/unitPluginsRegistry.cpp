@@ -130,12 +130,15 @@ void TPlugins::LoadAllFromRegistry(TListKeysReading* Reading)
         FListKeys.Read();
     FLoadedKeys = FListKeys;
     // The groups' files share their folders.
-    const TFolderListingsKept listings(Cache(), Reading ? Reading->TakeFolderListings() : TFolderListings());
-    for (TPluginGroupType type : AllPluginGroupTypes) {
-        if (FLoading && Hooks.SplashStatus)
-            Hooks.SplashStatus(PluginGroupName(type));
-        Groups(type).LoadFromRegistry(FListKeys);
+    {
+        const TFolderListingsKept listings(Cache(), Reading ? Reading->TakeFolderListings() : TFolderListings());
+        for (TPluginGroupType type : AllPluginGroupTypes) {
+            if (FLoading && Hooks.SplashStatus)
+                Hooks.SplashStatus(PluginGroupName(type));
+            Groups(type).LoadFromRegistry(FListKeys);
+        }
     }
+    Cache().Release();
     FFileName.clear();
     if (Hooks.UpdateCaption)
         Hooks.UpdateCaption();

@@ -161,11 +161,29 @@ std::wstring TPluginsCache::ExpandedPath(const std::wstring& FileName) const
     return Hooks.ExpandFileName ? Hooks.ExpandFileName(FileName) : FileName;
 }
 
+void TPluginsCache::Release()
+{
+    Save();
+    if (Changed())
+        return;
+    TCacheItems::Release();
+    FReleased = true;
+}
+
+void TPluginsCache::Hold()
+{
+    if (!FReleased)
+        return;
+    FReleased = false;
+    Load();
+}
+
 void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Description,
                                   const std::optional<TFoundFile>* Found)
 {
     if (Plugin == nullptr)
         return;
+    Hold();
     // The path is worked out only where the file must be asked or read: a
     // load has looked every file up already.
     std::wstring key;
@@ -176,24 +194,20 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     }
 
     bool upToDate = false;
-    TCacheItem* item = nullptr;
+    int item = -1; // the file's record, where it has a file
     if (found) {
-        int index = 0;
-        if (FindItem(key, index)) {
-            item = &ItemAt(index);
-            upToDate = !VersionChanged() && item->FileSize == found->Size &&
-                       item->FileTime == found->Time;
+        if (FindItem(key, item)) {
+            upToDate = !VersionChanged() && FileSizeAt(item) == found->Size && FileTimeAt(item) == found->Time;
         } else {
-            item = &InsertItem(index, key);
+            InsertItem(item, key);
         }
         if (!upToDate) {
             FChanged = true;
-            item->FileSize = found->Size;
-            item->FileTime = found->Time;
+            SetFile(item, found->Size, found->Time);
         }
     }
 
-    Plugin->Exists = item != nullptr;
+    Plugin->Exists = item >= 0;
     Plugin->Default = Options != nullptr && Options->IsDefaultPlugin(key);
     Plugin->Required = Options != nullptr && Options->IsRequiredPlugin(key);
     Plugin->Favorite = Options != nullptr && Options->IsFavoritePlugin(key);
@@ -201,11 +215,11 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     if (Plugin->GroupType == pgtExpert) {
         Plugin->Description = Description;
         if (upToDate) {
-            Plugin->Caption = item->Description;
-        } else if (item) {
+            Plugin->Caption = DescriptionAt(item);
+        } else if (item >= 0) {
             const std::wstring text = GetFileDescription(ExpandedPath(Plugin->FileName));
             Plugin->Caption = text.empty() ? Description : text;
-            item->Description = Plugin->Caption;
+            SetDescription(item, Plugin->Caption);
         } else {
             Plugin->Caption = Description;
         }
@@ -213,8 +227,8 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
     }
 
     if (upToDate) {
-        Plugin->Description = item->Description;
-    } else if (item) {
+        Plugin->Description = DescriptionAt(item);
+    } else if (item >= 0) {
         const std::wstring path = ExpandedPath(Plugin->FileName);
         // The version text wins for some packages, so their resource is not read.
         std::wstring text = TakesVersionText(key) ? std::wstring() : GetPackageDescription(path);
@@ -223,7 +237,7 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
         if (text.empty())
             text = CleanDescription(Description);
         Plugin->Description = text;
-        item->Description = text;
+        SetDescription(item, text);
     } else {
         Plugin->Description = CleanDescription(Description);
     }

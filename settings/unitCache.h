@@ -46,7 +46,16 @@ public:
     // batch (see TFolderListingsKept).
     TFolderListings* KeptListings = nullptr;
 
+    // Between loads: saves what changed and gives the records' memory back;
+    // the next ProcessPlugin reads them again. Where the save fails the
+    // records are kept, to be saved later.
+    void Release();
+
 private:
+    // The records read again after a Release.
+    void Hold();
+
+    bool FReleased = false;
     std::wstring ExpandedPath(const std::wstring& FileName) const;
 };
 

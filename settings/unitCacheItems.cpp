@@ -26,40 +26,88 @@ bool ReadCacheItem(TMemoryStream& Stream, TCacheItem& Item)
     return ok;
 }
 
-bool TCacheItems::FindItem(const std::wstring& Key, int& Index) const
+TCacheItem TCacheItems::Item(int Index) const
 {
-    return FindSorted(Count(), [&](int I) { return Item(I).FileName.compare(Key); }, Index);
+    const TPackedItem& item = At(Index);
+    return TCacheItem{std::wstring(TextOf(item.FileName)), item.FileSize, item.FileTime,
+                      std::wstring(TextOf(item.Description))};
 }
 
-TCacheItem& TCacheItems::InsertItem(int Index, const std::wstring& Key)
+bool TCacheItems::FindItem(std::wstring_view Key, int& Index) const
 {
-    auto item = std::make_unique<TCacheItem>();
-    item->FileName = Key;
-    const auto position = static_cast<std::ptrdiff_t>(
-        Index < 0 ? 0 : (Index > Count() ? Count() : Index));
-    auto at = FList.insert(FList.begin() + position, std::move(item));
-    return **at;
+    return FindSorted(Count(), [&](int I) { return TextOf(At(I).FileName).compare(Key); }, Index);
 }
 
-bool TCacheItems::ReadItem(TMemoryStream& Stream, int Version, TCacheItem& Item)
+TCacheItems::TText TCacheItems::Append(TTexts& Texts, std::wstring_view Text)
 {
-    (void)Version;
-    return ReadCacheItem(Stream, Item);
+    const TText text{static_cast<std::uint32_t>(Texts.size()), static_cast<std::uint32_t>(Text.size())};
+    Texts.append(Text);
+    return text;
 }
 
-void TCacheItems::WriteItem(TMemoryStream& Stream, const TCacheItem& Item) const
+void TCacheItems::InsertItem(int Index, std::wstring_view Key)
 {
-    WriteCacheItem(Stream, Item);
+    TPackedItem item;
+    item.FileName = Append(FTexts, Key);
+    const auto position = static_cast<std::ptrdiff_t>(Index < 0 ? 0 : (Index > Count() ? Count() : Index));
+    FItems.insert(FItems.begin() + position, item);
+}
+
+void TCacheItems::SetFile(int Index, std::uint32_t Size, TCacheFileTime Time)
+{
+    TPackedItem& item = FItems[static_cast<std::size_t>(Index)];
+    item.FileSize = Size;
+    item.FileTime = Time;
+}
+
+void TCacheItems::SetDescription(int Index, std::wstring_view Description)
+{
+    if (TextOf(At(Index).Description) != Description)
+        FItems[static_cast<std::size_t>(Index)].Description = Append(FTexts, Description);
+}
+
+void TCacheItems::Release()
+{
+    TItems().swap(FItems);
+    TTexts().swap(FTexts);
+}
+
+void TCacheItems::WriteData(TMemoryStream& Stream) const
+{
+    Stream.WriteInt32(Count());
+    for (int i = 0; i < Count(); ++i)
+        WriteCacheItem(Stream, Item(i));
 }
 
 bool TCacheItems::ReadData(TMemoryStream& Stream, int Version)
 {
-    TItemList kept = std::move(FList);
-    FList.clear();
-    bool ok = TListOptions<TCacheItem>::ReadData(Stream, Version);
-    for (std::size_t i = 1; ok && i < FList.size(); ++i)
-        ok = FList[i - 1]->FileName < FList[i]->FileName;
-    if (!ok)
-        FList = std::move(kept);
-    return ok;
+    (void)Version;
+    std::int32_t count = 0;
+    if (!Stream.ReadInt32(count))
+        return false;
+    TItems items;
+    TTexts texts;
+    if (count > 0) {
+        // Every stored record takes at least its 20 bytes of numbers and
+        // lengths; a larger count is corrupt and must not drive a huge
+        // allocation.
+        if (std::size_t(count) > Stream.Remaining() / 20)
+            return false;
+        items.reserve(std::size_t(count));
+        texts.reserve(Stream.Remaining() / 2);
+    }
+    TCacheItem read;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!ReadCacheItem(Stream, read) || Stream.Failed())
+            return false;
+        TPackedItem item{read.FileSize, read.FileTime, Append(texts, read.FileName), Append(texts, read.Description)};
+        // Strictly ascending, as the binary search needs.
+        if (!items.empty() && !(std::wstring_view(texts).substr(items.back().FileName.Start, items.back().FileName.Length) <
+                                std::wstring_view(read.FileName)))
+            return false;
+        items.push_back(item);
+    }
+    FItems = std::move(items);
+    FTexts = std::move(texts);
+    return true;
 }

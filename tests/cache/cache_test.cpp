@@ -103,6 +103,37 @@ TEST_F(CacheTest, WarmStartOpensOnlyChangedFiles)
     EXPECT_EQ(after->Item(index).Description, L"Third");
 }
 
+// Between loads the cache keeps nothing: released, it has saved what it
+// learnt, and the next load reads the records again and opens no file; a
+// released cache that was never used again writes nothing over them.
+TEST_F(CacheTest, ReleasedBetweenLoadsLosesNothing)
+{
+    MakeFile(BinFile(L"one.bpl"), 10);
+    MakeFile(BinFile(L"expert.dll"), 30);
+    auto cache = LoadCache();
+    const auto load = [&](const wchar_t* text) {
+        TPlugin one = Plugin(pgtIDE, L"$(BDSBIN)\\one.bpl");
+        TPlugin expert = Plugin(pgtExpert, L"$(BDSBIN)\\expert.dll");
+        cache->ProcessPlugin(&one, text);
+        cache->ProcessPlugin(&expert, text);
+        cache->Release();
+        return std::array<std::wstring, 2>{one.Caption, expert.Caption};
+    };
+    EXPECT_EQ(load(L"First"), (std::array<std::wstring, 2>{L"First", L"First"}));
+    EXPECT_EQ(cache->Count(), 0);
+    EXPECT_FALSE(cache->Changed());
+    ASSERT_TRUE(CacheValueExists());
+
+    const int opens = PackageFileOpenCount();
+    EXPECT_EQ(load(L"Second"), (std::array<std::wstring, 2>{L"First", L"First"}));
+    EXPECT_EQ(PackageFileOpenCount(), opens);
+
+    cache.reset();
+    auto after = LoadCache();
+    EXPECT_EQ(after->Count(), 2);
+    EXPECT_EQ(after->Item(0).Description, L"First");
+}
+
 // A file rewritten with the same size but a new time is read again too.
 TEST_F(CacheTest, NewWriteTimeIsReadAgain)
 {

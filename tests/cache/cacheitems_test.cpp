@@ -25,23 +25,19 @@ TBytes ValidPayload()
                 Record(7, 1, 2, L"b.bpl", L"")});
 }
 
-class TTestCache : public TCacheItems {
-public:
-    using TCacheItems::ItemAt;
-};
+class TTestCache : public TCacheItems {};
 
 } // namespace
 
 TEST(CacheItems, WritesTheStoredLayout)
 {
     TTestCache cache;
-    TCacheItem& b = cache.InsertItem(0, L"b.bpl");
-    b.FileSize = 7;
-    b.FileTime = {1, 2};
-    TCacheItem& a = cache.InsertItem(0, L"a.bpl");
-    a.FileSize = 0x1234;
-    a.FileTime = {0xAABBCCDD, 0x01D5};
-    a.Description = L"Alpha";
+    cache.InsertItem(0, L"b.bpl");
+    cache.SetFile(0, 7, {1, 2});
+    cache.InsertItem(0, L"a.bpl");
+    cache.SetFile(0, 0x1234, {0xAABBCCDD, 0x01D5});
+    cache.SetDescription(0, L"Replaced");
+    cache.SetDescription(0, L"Alpha");
     EXPECT_EQ(cache.SaveToBytes(), Checked(ValidPayload()));
     EXPECT_FALSE(cache.Changed());
 }
@@ -89,7 +85,8 @@ TEST(CacheItems, DamagedValuesAreIgnoredWhole)
     };
     for (const Case& c : cases) {
         TTestCache cache;
-        cache.InsertItem(0, L"kept.bpl").Description = L"Kept";
+        cache.InsertItem(0, L"kept.bpl");
+        cache.SetDescription(0, L"Kept");
         const TBytes value = Checked(c.Payload);
         EXPECT_FALSE(cache.LoadFromBytes(value.data(), value.size())) << c.Name;
         ASSERT_EQ(cache.Count(), 1) << c.Name;
