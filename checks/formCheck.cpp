@@ -168,7 +168,7 @@ int ShowCheckDialog(TForm* Owner, std::vector<TAddinProblem>& Problems, const TA
 
 std::wstring ProblemEntryName(const TAddinProblem& Problem)
 {
-    return Problem.Plugin ? Problem.Plugin->Caption : std::wstring();
+    return Problem.Plugin ? Problem.Plugin->Caption.str() : std::wstring();
 }
 
 std::wstring DetailsSentence(const std::wstring& Details)

@@ -100,7 +100,7 @@ void MarkAddinProblems(TPlugins& Plugins, const std::vector<TAddinProblem>& Prob
         for (TPlugin* plugin : found == records.end() ? std::vector<TPlugin*>{} : found->second) {
             if (problem.Plugin && problem.Plugin != plugin)
                 continue;
-            plugin->CheckProblems += (plugin->CheckProblems.empty() ? L"" : L"\r\n") + line;
+            plugin->CheckProblems = plugin->CheckProblems + (plugin->CheckProblems.empty() ? L"" : L"\r\n") + line;
         }
     }
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-std::wstring PlaceKey(const std::wstring& Personality, const std::wstring& FileName)
+std::wstring PlaceKey(std::wstring_view Personality, std::wstring_view FileName)
 {
-    return Personality + L'\0' + LowerText(FileName);
+    return std::wstring(Personality) + L'\0' + LowerText(std::wstring(FileName));
 }
 
 // Each entry's place in the user's key of switched-on entries of a group,

@@ -379,7 +379,7 @@ std::wstring ChangesReport(const TLoadChanges& Changes)
 std::wstring PluginListLine(const TPlugin& Plugin)
 {
     const std::wstring personality = PersonalityCaption(Plugin.Personality);
-    std::wstring description = Plugin.Caption;
+    std::wstring description = Plugin.Caption.str();
     if (const std::wstring prefix = L"[" + personality + L"] ";
         !Plugin.Personality.empty() && description.starts_with(prefix))
         description.erase(0, prefix.size());

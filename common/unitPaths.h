@@ -2,15 +2,16 @@
 // The one split of a path into its folder and its file name. Free of the
 // platform's headers, so the byte readers that use it build anywhere.
 #include <string>
+#include <string_view>
 
 // What separates folders, and a drive from its path.
 inline constexpr const wchar_t* PathDelimiters = L"\\/:";
 
 // The part after the last folder or drive delimiter.
-inline std::wstring BareFileName(const std::wstring& FileName)
+inline std::wstring BareFileName(std::wstring_view FileName)
 {
     const std::size_t delimiter = FileName.find_last_of(PathDelimiters);
-    return delimiter == std::wstring::npos ? FileName : FileName.substr(delimiter + 1);
+    return std::wstring(delimiter == std::wstring_view::npos ? FileName : FileName.substr(delimiter + 1));
 }
 
 // The part up to and including the last folder or drive delimiter; empty

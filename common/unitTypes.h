@@ -6,6 +6,8 @@
 // The ordinal values are part of the program's formats: menu items carry
 // them as tags and plugin list files store the group type as one byte, so
 // every enumeration spells its values out and must never be reordered.
+#include "common/unitSharedText.h"
+
 #include <windows.h>
 
 #include <array>
@@ -122,13 +124,15 @@ struct TPlugin {
     TRegistrySource RegistrySource = rsStudio;
     bool RegistryEnabled = false; // read from the key of enabled entries
     HKEY RegistryRoot = nullptr;  // HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE
-    std::wstring Personality;     // empty, or the normalised personality sub-key
-    std::wstring Description;     // packages: description; experts: registry value name
-    std::wstring FileName;        // path with the macros folded in
-    std::wstring Caption;         // first column of the list
+    // The texts are shared: a package's caption is its description, and a
+    // path as read is the registry value's own name.
+    TSharedText Personality;      // empty, or the normalised personality sub-key
+    TSharedText Description;      // packages: description; experts: registry value name
+    TSharedText FileName;         // path with the macros folded in
+    TSharedText Caption;          // first column of the list
     // What the last add-in check found, a "problem: details" line each;
     // empty when it found nothing (or no check ran).
-    std::wstring CheckProblems;
+    TSharedText CheckProblems;
     TListItem ListItem = NoListItem;
     std::int32_t ListIndex = 0;   // position among the shown records of its group
 };

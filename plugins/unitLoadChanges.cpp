@@ -11,9 +11,9 @@ namespace {
 
 // An entry as the IDE tells entries apart: personality and file, the way
 // the model compares them (an expert by its file as well).
-std::wstring Identity(const std::wstring& Personality, const std::wstring& FileName)
+std::wstring Identity(std::wstring_view Personality, std::wstring_view FileName)
 {
-    return LowerText(Personality) + L'\0' + LowerText(FileName);
+    return LowerText(std::wstring(Personality)) + L'\0' + LowerText(std::wstring(FileName));
 }
 
 std::wstring ValueKey(TPluginGroupType Group, const std::wstring& ValueName)
@@ -97,8 +97,8 @@ void CompareGroup(const TPluginGroup& Group, const TListKeys& Keys, std::vector<
         kept.insert(identity);
         const auto found = listed.find(identity);
         const bool loaded = found != listed.end() && found->second.Loaded;
-        TLoadChange change{lcSwitchedOff, type, EntryName(type, type == pgtExpert ? plugin.Description : plugin.FileName),
-                           plugin.Caption, type == pgtExpert ? plugin.Description : plugin.FileName};
+        const std::wstring valueName = (type == pgtExpert ? plugin.Description : plugin.FileName).str();
+        TLoadChange change{lcSwitchedOff, type, EntryName(type, valueName), plugin.Caption.str(), valueName};
         if (found == listed.end())
             change.Kind = lcAdded;
         else if (loaded && !plugin.Enabled)
@@ -121,7 +121,7 @@ void CompareGroup(const TPluginGroup& Group, const TListKeys& Keys, std::vector<
             continue;
         const auto record = deleted.find(identity);
         removed.push_back({lcRemoved, type, entry.Name,
-                           record != deleted.end() ? record->second->Caption : entry.Description, entry.ValueName});
+                           record != deleted.end() ? record->second->Caption.str() : entry.Description, entry.ValueName});
     }
     std::sort(removed.begin(), removed.end(), [](const TLoadChange& Left, const TLoadChange& Right) {
         return CompareLocale(Left.Name, Right.Name, NORM_IGNORECASE) < 0;

@@ -15,7 +15,7 @@ const std::wstring MacroPROGRAMFILES = L"$(PROGRAMFILES)";
 // holds a macro must not send the folding round in circles.
 constexpr int MaxCollapseDepth = 4;
 
-bool StartsWithMacro(const std::wstring& S)
+bool StartsWithMacro(std::wstring_view S)
 {
     return !S.empty() && S.front() == L'$';
 }
@@ -104,11 +104,11 @@ std::wstring ReplaceFirstText(const std::wstring& S, const std::wstring& Find,
     return result;
 }
 
-std::wstring ExpandMacros(const std::wstring& Path)
+std::wstring ExpandMacros(std::wstring_view Path)
 {
     if (!StartsWithMacro(Path))
-        return Path;
-    std::wstring result = ReplaceFirstText(Path, MacroBDSBIN, StudioBinDir);
+        return std::wstring(Path);
+    std::wstring result = ReplaceFirstText(std::wstring(Path), MacroBDSBIN, StudioBinDir);
     if (StartsWithMacro(result))
         result = ReplaceFirstText(result, MacroBDS, StudioRootDir);
     if (StartsWithMacro(result))
@@ -121,6 +121,13 @@ std::wstring ExpandMacros(const std::wstring& Path)
 std::wstring CollapseMacros(const std::wstring& Path)
 {
     return CollapseMacrosAt(Path, 0);
+}
+
+TSharedText CollapseMacros(const TSharedText& Path)
+{
+    const std::wstring text = Path.str();
+    std::wstring folded = CollapseMacrosAt(text, 0);
+    return folded == text ? Path : TSharedText(folded);
 }
 
 std::wstring FoldIdeMacros(const std::wstring& Path)
@@ -142,14 +149,15 @@ std::wstring FoldIdeMacros(const std::wstring& Path)
     return macro ? *macro + Path.substr(folded) : Path;
 }
 
-std::wstring GetShownFileName(const std::wstring& FileName, bool ExpandFileNames)
+std::wstring GetShownFileName(std::wstring_view FileName, bool ExpandFileNames)
 {
     if (FileName.empty())
-        return FileName;
+        return {};
     if (ExpandFileNames)
         return ExpandMacros(FileName);
-    const std::wstring shown = ReplaceFirstText(FileName, StudioCommonDir, MacroBDSCOMMONDIR);
-    return StartsWithMacro(shown) ? shown : FileName;
+    std::wstring name(FileName);
+    std::wstring shown = ReplaceFirstText(name, StudioCommonDir, MacroBDSCOMMONDIR);
+    return StartsWithMacro(shown) ? shown : name;
 }
 
 std::wstring GetShownFileName(const TPlugin* Plugin)
@@ -168,15 +176,15 @@ std::wstring NormalizePersonality(const std::wstring& Name)
     return Name;
 }
 
-std::wstring PersonalityCaption(const std::wstring& Name)
+std::wstring PersonalityCaption(std::wstring_view Name)
 {
-    return Name == L"CBuilder" ? L"C++Builder" : Name;
+    return Name == L"CBuilder" ? L"C++Builder" : std::wstring(Name);
 }
 
 // A name within a personality, both lower-cased as the registry compares
 // them, into Text (a buffer used again and again, so that looking a name
 // up costs no allocation).
-std::wstring_view PersonalName(const std::wstring& Personality, const std::wstring& Name, std::wstring& Text)
+std::wstring_view PersonalName(std::wstring_view Personality, std::wstring_view Name, std::wstring& Text)
 {
     Text.assign(Personality).append(1, L'\0').append(Name);
     if (!Text.empty())
@@ -184,7 +192,7 @@ std::wstring_view PersonalName(const std::wstring& Personality, const std::wstri
     return Text;
 }
 
-std::wstring PersonalName(const std::wstring& Personality, const std::wstring& Name)
+std::wstring PersonalName(std::wstring_view Personality, std::wstring_view Name)
 {
     std::wstring text;
     PersonalName(Personality, Name, text);

@@ -14,8 +14,10 @@
 std::wstring ReplaceFirstText(const std::wstring& S, const std::wstring& Find,
                               const std::wstring& Replacement);
 
-std::wstring ExpandMacros(const std::wstring& Path);
+std::wstring ExpandMacros(std::wstring_view Path);
 std::wstring CollapseMacros(const std::wstring& Path);
+// The same text where nothing folds, so that it stays shared.
+TSharedText CollapseMacros(const TSharedText& Path);
 // A full path as the IDE writes one into its lists: "$(BDSBIN)", "$(BDS)"
 // or "$(BDSCOMMONDIR)" folded in where it lies below one, else unchanged.
 std::wstring FoldIdeMacros(const std::wstring& Path);
@@ -24,16 +26,16 @@ std::wstring FoldIdeMacros(const std::wstring& Path);
 // second key; follows the option ExpandFileNames.
 std::wstring GetShownFileName(const TPlugin* Plugin);
 // The same for a file name and an explicit ExpandFileNames value.
-std::wstring GetShownFileName(const std::wstring& FileName, bool ExpandFileNames);
+std::wstring GetShownFileName(std::wstring_view FileName, bool ExpandFileNames);
 
 // "Delphi" and "CBuilder" in any ASCII case become exactly those; any other
 // personality name stays as it is.
 std::wstring NormalizePersonality(const std::wstring& Name);
 // "C++Builder" for "CBuilder", otherwise the name itself.
-std::wstring PersonalityCaption(const std::wstring& Name);
+std::wstring PersonalityCaption(std::wstring_view Name);
 
 // A name within a personality, both lower-cased as the registry compares
 // them; the first form into Text (a buffer used again and again, so that
 // looking a name up costs no allocation).
-std::wstring_view PersonalName(const std::wstring& Personality, const std::wstring& Name, std::wstring& Text);
-std::wstring PersonalName(const std::wstring& Personality, const std::wstring& Name);
+std::wstring_view PersonalName(std::wstring_view Personality, std::wstring_view Name, std::wstring& Text);
+std::wstring PersonalName(std::wstring_view Personality, std::wstring_view Name);

@@ -64,7 +64,7 @@ std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(std::wstring Personality, cons
     plugin->Enabled = Enabled;
     plugin->EnabledInitial = Enabled;
     FPlugins->Cache().ProcessPlugin(plugin.get(), Description, Found);
-    if (plugin->Caption.empty() || plugin->Caption.find(L"(Untitled)") != std::wstring::npos)
+    if (plugin->Caption.empty() || plugin->Caption.view().find(L"(Untitled)") != std::wstring_view::npos)
         plugin->Caption = L"(N/A)";
     if (!plugin->Personality.empty())
         plugin->Caption = L"[" + PersonalityCaption(plugin->Personality) + L"] " + plugin->Caption;
@@ -194,7 +194,7 @@ TPlugins::TPlugins(TListView& ListView) : FListView(ListView)
     // The records keep the texts; the list asks for those it shows.
     FListView.OnGetText = [this](TListView*, int Item, int Column) {
         const PPlugin plugin = ItemPlugin(Item);
-        return !plugin ? std::wstring() : Column == 0 ? plugin->Caption : GetShownFileName(plugin);
+        return !plugin ? std::wstring() : Column == 0 ? plugin->Caption.str() : GetShownFileName(plugin);
     };
     // What the last add-in check found: a warning mark, and the findings as the item's tip.
     FListView.SetOverlayCallback([this](TListView*, int Item) {

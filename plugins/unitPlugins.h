@@ -439,7 +439,7 @@ private:
     void Refilter(bool MayAdd);
     void AddListedItems(const std::unordered_set<const TPlugin*>& Present);
     // Text lower-cased into Buffer.
-    void Fold(const std::wstring& Text, std::wstring& Buffer) const;
+    void Fold(std::wstring_view Text, std::wstring& Buffer) const;
 
     TListView& FListView;
     TPluginGroups FGroups;

@@ -277,7 +277,7 @@ TNameList TPlugins::GetSelectedCaptions() const
     TNameList captions;
     for (int item : SelectedItems())
         if (const PPlugin plugin = ItemPlugin(item))
-            captions.push_back(plugin->Caption);
+            captions.push_back(plugin->Caption.str());
     return captions;
 }
 
@@ -288,7 +288,7 @@ TNameList TPlugins::GetSelectedFileNames(bool Expand, bool KeepOrder) const
         const PPlugin plugin = ItemPlugin(item);
         if (!plugin)
             continue;
-        std::wstring name = Expand ? ExpandMacros(plugin->FileName) : plugin->FileName;
+        std::wstring name = Expand ? ExpandMacros(plugin->FileName) : plugin->FileName.str();
         if (KeepOrder) {
             names.push_back(std::move(name));
             continue;
@@ -385,7 +385,7 @@ void TPlugins::AddFavoritePlugins()
         if (!plugin || plugin->FileName.empty())
             continue;
         plugin->Favorite = true;
-        names.push_back(plugin->FileName);
+        names.push_back(plugin->FileName.str());
     }
     if (Options)
         Options->AddFavoritePlugins(names);
@@ -399,7 +399,7 @@ void TPlugins::DeleteFavoritePlugins()
         if (!plugin)
             continue;
         plugin->Favorite = false;
-        names.push_back(plugin->FileName);
+        names.push_back(plugin->FileName.str());
     }
     if (Options)
         Options->DeleteFavoritePlugins(names);

@@ -32,12 +32,12 @@ using TKeyContents = std::vector<std::pair<std::wstring, std::wstring>>;
 
 // Packages: the file is the value name, the description its data; experts
 // the other way round.
-const std::wstring& ValueName(const TPlugin& Plugin)
+const TSharedText& ValueName(const TPlugin& Plugin)
 {
     return Plugin.GroupType == pgtExpert ? Plugin.Description : Plugin.FileName;
 }
 
-const std::wstring& ValueData(const TPlugin& Plugin)
+const TSharedText& ValueData(const TPlugin& Plugin)
 {
     return Plugin.GroupType == pgtExpert ? Plugin.FileName : Plugin.Description;
 }
@@ -47,12 +47,12 @@ const std::wstring& ValueData(const TPlugin& Plugin)
 std::wstring NewValueName(const TPlugin& Plugin)
 {
     return Plugin.Added && Plugin.GroupType != pgtExpert ? FoldIdeMacros(ExpandMacros(Plugin.FileName))
-                                                        : ValueName(Plugin);
+                                                        : ValueName(Plugin).str();
 }
 
 std::wstring NewValueData(const TPlugin& Plugin)
 {
-    return Plugin.Added && Plugin.GroupType == pgtExpert ? ExpandMacros(Plugin.FileName) : ValueData(Plugin);
+    return Plugin.Added && Plugin.GroupType == pgtExpert ? ExpandMacros(Plugin.FileName) : ValueData(Plugin).str();
 }
 
 // Every value of a key and below, as (sub-key below Prefix, name).
@@ -141,9 +141,11 @@ struct TUserKeyContents {
     // The value that stores an entry now: under its own name or, for a
     // package (Folded: its lower-cased folded file name), another spelling
     // of the same file; null when the key does not hold it.
-    const TRegRawValue* Stored(const std::wstring& Personality, const std::wstring& Name,
-                               std::wstring_view Folded) const;
-    bool SubKeyExists(const std::wstring& Personality) const { return ByLowerName.contains(LowerText(Personality)); }
+    const TRegRawValue* Stored(std::wstring_view Personality, std::wstring_view Name, std::wstring_view Folded) const;
+    bool SubKeyExists(std::wstring_view Personality) const
+    {
+        return ByLowerName.contains(LowerText(std::wstring(Personality)));
+    }
     // Whether a part (a personality sub-key, or the key itself for "")
     // holds a value of exactly this name, or a key of this name below it.
     bool Holds(const std::wstring& Part, const std::wstring& Name) const;
@@ -201,15 +203,15 @@ bool TPlanIndex::NamesRemoved(const std::wstring& Personality, const std::wstrin
            (Package && Removed.contains(PersonalName(Personality, CollapseMacros(Name))));
 }
 
-const TRegRawValue* TUserKeyContents::Stored(const std::wstring& Personality, const std::wstring& Name,
+const TRegRawValue* TUserKeyContents::Stored(std::wstring_view Personality, std::wstring_view Name,
                                              std::wstring_view Folded) const
 {
-    const auto part = ByLowerName.find(LowerText(Personality));
+    const auto part = ByLowerName.find(LowerText(std::wstring(Personality)));
     if (part == ByLowerName.end())
         return nullptr;
     const TPart& found = Parts[part->second];
     const std::vector<TRegRawValue>& values = found.Tree->Values;
-    if (const auto value = found.ByName.find(LowerText(Name)); value != found.ByName.end())
+    if (const auto value = found.ByName.find(LowerText(std::wstring(Name))); value != found.ByName.end())
         return &values[value->second];
     if (Folded.empty())
         return nullptr;
@@ -372,7 +374,7 @@ void TPluginGroup::PlanUserKeyWrites(bool State, TUserKeyContents& Current, cons
         PlanValueWrite(State, record, stored, true, Index, path, Plan);
     }
     for (std::size_t record : State ? InLoadOrder(added) : added) {
-        const std::wstring& personality = FList[record]->Personality;
+        const TSharedText& personality = FList[record]->Personality;
         const bool keyExists = personality.empty() ? Current.Exists : Current.SubKeyExists(personality);
         PlanValueWrite(State, record, nullptr, keyExists, Index, path, Plan);
     }
@@ -556,7 +558,7 @@ void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Base, const T
     std::unordered_map<std::wstring, std::unordered_set<std::wstring>> wanted; // by personality
     for (const auto& plugin : FList)
         if (!plugin->Deleted)
-            wanted[plugin->Personality].insert(LowerText(expert ? plugin->Description : plugin->FileName));
+            wanted[plugin->Personality.str()].insert(LowerText(expert ? plugin->Description : plugin->FileName));
     // Asked once per key: the parking key itself or one of its sub-keys.
     std::unordered_map<std::wstring, bool> writable;
     const auto mayWrite = [&](const std::wstring& SubName) {

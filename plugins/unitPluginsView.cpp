@@ -105,7 +105,7 @@ void TPluginGroup::UpdateView()
     listView.InsertGroup(id, FormatHeader(FGroupType, enabled, static_cast<int>(listed.size())), id, true);
     int index = 0;
     for (TPlugin* plugin : listed) {
-        const int inserted = listView.AddItem(plugin->Caption, plugin, plugin->Enabled, id);
+        const int inserted = listView.AddItem(plugin->Caption.c_str(), plugin, plugin->Enabled, id);
         plugin->ListItem = inserted;
         plugin->ListIndex = index++;
         if (inserted >= 0)
@@ -252,7 +252,7 @@ void TPlugins::SetFilter(const std::wstring& Text)
         Refilter(!narrowing);
 }
 
-void TPlugins::Fold(const std::wstring& Text, std::wstring& Buffer) const
+void TPlugins::Fold(std::wstring_view Text, std::wstring& Buffer) const
 {
     Buffer.assign(Text);
     if (!Buffer.empty())
@@ -346,7 +346,7 @@ void TPlugins::AddListedItems(const std::unordered_set<const TPlugin*>& Present)
             else
                 high = middle;
         }
-        const int inserted = FListView.InsertItem(low, plugin->Caption, plugin, plugin->Enabled,
+        const int inserted = FListView.InsertItem(low, plugin->Caption.c_str(), plugin, plugin->Enabled,
                                                   static_cast<int>(plugin->GroupType));
         if (inserted >= 0)
             ShowFileName(FListView, inserted, *plugin);

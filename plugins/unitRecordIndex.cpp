@@ -22,7 +22,7 @@ std::size_t TRecordIndex::HashOf(const TProbe& Probe)
     lower.assign(Probe.FileName);
     if (!lower.empty())
         CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
-    const std::hash<std::wstring> hash;
+    const std::hash<std::wstring_view> hash;
     return hash(lower) * 31u ^ hash(Probe.Personality);
 }
 

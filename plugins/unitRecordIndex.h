@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 class TRecordIndex {
@@ -13,7 +14,7 @@ public:
     // The record must keep its personality and file name while it is here.
     void Add(const TPlugin* Plugin) { FRecords.insert(Plugin); }
     void Remove(const TPlugin* Plugin);
-    bool Contains(const std::wstring& Personality, const std::wstring& FileName) const
+    bool Contains(std::wstring_view Personality, std::wstring_view FileName) const
     {
         return FRecords.find(TProbe{Personality, FileName}) != FRecords.end();
     }
@@ -21,8 +22,8 @@ public:
 
 private:
     struct TProbe {
-        const std::wstring& Personality;
-        const std::wstring& FileName;
+        std::wstring_view Personality;
+        std::wstring_view FileName;
     };
     static TProbe ProbeOf(const TPlugin* Plugin) { return {Plugin->Personality, Plugin->FileName}; }
     static TProbe ProbeOf(const TProbe& Probe) { return Probe; }

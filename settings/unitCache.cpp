@@ -156,9 +156,9 @@ std::vector<std::optional<TFoundFile>> TPluginsCache::LookUpFiles(
     return found;
 }
 
-std::wstring TPluginsCache::ExpandedPath(const std::wstring& FileName) const
+std::wstring TPluginsCache::ExpandedPath(std::wstring_view FileName) const
 {
-    return Hooks.ExpandFileName ? Hooks.ExpandFileName(FileName) : FileName;
+    return Hooks.ExpandFileName ? Hooks.ExpandFileName(FileName) : std::wstring(FileName);
 }
 
 void TPluginsCache::Release()

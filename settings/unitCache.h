@@ -18,7 +18,7 @@
 struct TPluginsCacheHooks {
     // A record's file name with its path macros expanded; without it the
     // name is taken as it is.
-    std::function<std::wstring(const std::wstring& FileName)> ExpandFileName;
+    std::function<std::wstring(std::wstring_view FileName)> ExpandFileName;
 };
 
 // What looking a file up found: its size and last write time.
@@ -56,7 +56,7 @@ private:
     void Hold();
 
     bool FReleased = false;
-    std::wstring ExpandedPath(const std::wstring& FileName) const;
+    std::wstring ExpandedPath(std::wstring_view FileName) const;
 };
 
 // Keeps the folder listings of the cache's LookUpFiles while it lives: the

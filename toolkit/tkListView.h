@@ -88,10 +88,19 @@ public:
     int Count() const;
     // Appends (Index -1) or inserts an item; GroupId -1: no group. Its image
     // is asked for through OnGetImageIndex.
-    int InsertItem(int Index, const std::wstring& Caption, void* Data, bool Checked = false, int GroupId = -1);
-    int AddItem(const std::wstring& Caption, void* Data, bool Checked = false, int GroupId = -1)
+    // Caption is not read where the list asks its owner for the texts.
+    int InsertItem(int Index, const wchar_t* Caption, void* Data, bool Checked = false, int GroupId = -1);
+    int InsertItem(int Index, const std::wstring& Caption, void* Data, bool Checked = false, int GroupId = -1)
+    {
+        return InsertItem(Index, Caption.c_str(), Data, Checked, GroupId);
+    }
+    int AddItem(const wchar_t* Caption, void* Data, bool Checked = false, int GroupId = -1)
     {
         return InsertItem(-1, Caption, Data, Checked, GroupId);
+    }
+    int AddItem(const std::wstring& Caption, void* Data, bool Checked = false, int GroupId = -1)
+    {
+        return InsertItem(-1, Caption.c_str(), Data, Checked, GroupId);
     }
     bool DeleteItem(int Index);
     void Clear();

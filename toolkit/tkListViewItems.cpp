@@ -16,13 +16,13 @@ int TListView::Count() const
     return int(Perform(LVM_GETITEMCOUNT));
 }
 
-int TListView::InsertItem(int Index, const std::wstring& Caption, void* Data, bool Checked, int GroupId)
+int TListView::InsertItem(int Index, const wchar_t* Caption, void* Data, bool Checked, int GroupId)
 {
     LVITEMW item{};
     item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
     // Past the end appends, without asking for the count first.
     item.iItem = Index < 0 ? INT_MAX : Index;
-    item.pszText = OnGetText ? LPSTR_TEXTCALLBACKW : const_cast<wchar_t*>(Caption.c_str());
+    item.pszText = OnGetText ? LPSTR_TEXTCALLBACKW : const_cast<wchar_t*>(Caption);
     item.lParam = reinterpret_cast<LPARAM>(Data);
     item.iImage = I_IMAGECALLBACK;
     if (GroupId >= 0) {

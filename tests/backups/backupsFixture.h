@@ -3,6 +3,7 @@
 // the IDE's lists of both hives and the parking keys cleared around each
 // test, the options, and a plugin model on a list view of its own. The
 // registry is read here with the plain API, apart from the code under test.
+#include "support/sharedTextPrint.h"
 #include "backups/unitBackups.h"
 #include "plugins/unitPlugins.h"
 #include "support/studioScratch.h"

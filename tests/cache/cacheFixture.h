@@ -3,6 +3,7 @@
 // environment pointing at it, the program options (saved once, so the
 // program's version counts as seen), and the stored "Cache" value removed
 // before and after each test.
+#include "support/sharedTextPrint.h"
 #include "settings/unitCache.h"
 #include "support/studioScratch.h"
 #include "support/testOptions.h"

@@ -67,7 +67,7 @@ TEST_F(CacheTest, WarmStartOpensOnlyChangedFiles)
         cache.ProcessPlugin(&one, text);
         cache.ProcessPlugin(&two, text);
         cache.ProcessPlugin(&expert, text);
-        return std::array<std::wstring, 3>{one.Caption, two.Caption, expert.Caption};
+        return std::array<std::wstring, 3>{one.Caption.str(), two.Caption.str(), expert.Caption.str()};
     };
     {
         auto cold = LoadCache();
@@ -117,7 +117,7 @@ TEST_F(CacheTest, ReleasedBetweenLoadsLosesNothing)
         cache->ProcessPlugin(&one, text);
         cache->ProcessPlugin(&expert, text);
         cache->Release();
-        return std::array<std::wstring, 2>{one.Caption, expert.Caption};
+        return std::array<std::wstring, 2>{one.Caption.str(), expert.Caption.str()};
     };
     EXPECT_EQ(load(L"First"), (std::array<std::wstring, 2>{L"First", L"First"}));
     EXPECT_EQ(cache->Count(), 0);

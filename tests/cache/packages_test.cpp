@@ -108,7 +108,7 @@ TEST_F(CacheTest, WarmStartOpensNoPackageFile)
         for (const wchar_t* name : names) {
             TPlugin plugin = Plugin(pgtIDE, L"$(BDSBIN)\\" + std::wstring(name));
             cache.ProcessPlugin(&plugin, L"Registry");
-            captions.push_back(plugin.Caption);
+            captions.push_back(plugin.Caption.str());
         }
         return captions;
     };

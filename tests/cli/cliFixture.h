@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sharedTextPrint.h"
 #include "common/unitIdentity.h"
 #include "standin/layout.h"
 

@@ -55,7 +55,7 @@ protected:
     {
         std::vector<std::wstring> captions;
         for (int item : Model().SelectedItems())
-            captions.push_back(Model().ItemPlugin(item)->Caption);
+            captions.push_back(Model().ItemPlugin(item)->Caption.str());
         return captions;
     }
     std::vector<std::wstring> HeadersSeen()

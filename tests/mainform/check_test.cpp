@@ -50,7 +50,7 @@ protected:
     {
         const TPluginGroup& group = Plugins->Groups(pgtDesign);
         for (int index = 0; index < group.Count(); ++index)
-            if (group.Items(index)->FileName.ends_with(FileEnd))
+            if (group.Items(index)->FileName.view().ends_with(FileEnd))
                 return group.Items(index);
         return nullptr;
     }
@@ -119,9 +119,9 @@ TEST_F(CheckAddinsTest, TheFailingEntriesCarryTheFindingsAndCloseChangesNothing)
     const TPlugin* good = nullptr;
     const TPluginGroup& group = Plugins->Groups(pgtDesign);
     for (int index = 0; index < group.Count(); ++index) {
-        if (group.Items(index)->FileName.ends_with(L"AcmeLost260.bpl"))
+        if (group.Items(index)->FileName.view().ends_with(L"AcmeLost260.bpl"))
             lost = group.Items(index);
-        if (group.Items(index)->FileName.ends_with(L"AcmeGood260.bpl"))
+        if (group.Items(index)->FileName.view().ends_with(L"AcmeGood260.bpl"))
             good = group.Items(index);
     }
     ASSERT_TRUE(lost && good);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sharedTextPrint.h"
 #include "standin/layout.h"
 #include "support/studioScratch.h"
 #include "support/testOptions.h"

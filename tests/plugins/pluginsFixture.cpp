@@ -199,8 +199,8 @@ std::vector<TEntry> PluginsTest::Entries()
         for (int index = 0; index < group.Count(); ++index) {
             const TPlugin& plugin = *group.Items(index);
             if (!plugin.Deleted)
-                entries.push_back({type, plugin.Caption, plugin.FileName, plugin.Description,
-                                   plugin.Personality, plugin.Enabled});
+                entries.push_back({type, plugin.Caption.str(), plugin.FileName.str(), plugin.Description.str(),
+                                   plugin.Personality.str(), plugin.Enabled});
         }
     }
     return entries;

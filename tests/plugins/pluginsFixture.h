@@ -5,6 +5,7 @@
 // and the toolkit's list view, set up as the main window's, on a form of its
 // own. Messages about list view groups are recorded (the list view of the
 // test platform ignores groups, so they are observed on the way in).
+#include "support/sharedTextPrint.h"
 #include "plugins/unitPlugins.h"
 #include "support/studioScratch.h"
 #include "support/testOptions.h"

@@ -170,7 +170,7 @@ TEST_F(ViewTest, CustomDrawShadesEveryOtherItemOfAGroupGreysSwitchedOffAndBolden
 
 int CALLBACK CompareCaptionsDescending(LPARAM Left, LPARAM Right, LPARAM)
 {
-    return -reinterpret_cast<const TPlugin*>(Left)->Caption.compare(reinterpret_cast<const TPlugin*>(Right)->Caption);
+    return -reinterpret_cast<const TPlugin*>(Left)->Caption.view().compare(reinterpret_cast<const TPlugin*>(Right)->Caption);
 }
 
 TEST_F(ViewTest, ReindexNumbersEachGroupInTheOrderShown)
