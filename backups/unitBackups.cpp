@@ -45,7 +45,7 @@ void CopyTree(const TRegTree& Tree, TBackupKey& Contents)
 {
     Contents.Values.reserve(Tree.Values.size());
     for (const TRegRawValue& value : Tree.Values)
-        Contents.Values.push_back({value.Name, value.Type, TBytes(value.Data.begin(), value.Data.end())});
+        Contents.Values.push_back({value.Name.str(), value.Type, TBytes(value.Data.begin(), value.Data.end())});
     Contents.SubKeys.reserve(Tree.SubKeys.size());
     for (const TRegTree& sub : Tree.SubKeys) {
         TBackupKey& child = Contents.SubKeys.emplace_back();

@@ -57,7 +57,7 @@ bool RestoreInBounds(const TBackup& Backup, const std::vector<std::pair<std::wst
 
 std::wstring ValueText(const TBackupValue& Value)
 {
-    return RegValueText({Value.Name, Value.Type, std::vector<BYTE>(Value.Data.begin(), Value.Data.end())});
+    return RegValueText({TSharedText(Value.Name), Value.Type, std::vector<BYTE>(Value.Data.begin(), Value.Data.end())});
 }
 
 // The lines of one key put back as Wanted over Current (null: not there).
@@ -69,7 +69,7 @@ void DescribeKey(const std::wstring& Key, const TBackupKey& Wanted, const TRegTr
     const auto currentValue = [Current](const std::wstring& Name) -> const TRegRawValue* {
         if (!Current)
             return nullptr;
-        const auto found = std::ranges::find(Current->Values, Name, &TRegRawValue::Name);
+        const auto found = std::ranges::find_if(Current->Values, [&](const TRegRawValue& Value) { return Value.Name == Name; });
         return found == Current->Values.end() ? nullptr : &*found;
     };
     for (const TBackupValue& value : Wanted.Values)
@@ -78,7 +78,7 @@ void DescribeKey(const std::wstring& Key, const TBackupKey& Wanted, const TRegTr
     if (Current) {
         for (const TRegRawValue& value : Current->Values)
             if (std::ranges::none_of(Wanted.Values, [&](const TBackupValue& Kept) { return Kept.Name == value.Name; }))
-                Lines.push_back({ChangeDelete, Key, value.Name, L""});
+                Lines.push_back({ChangeDelete, Key, value.Name.str(), L""});
         for (const TRegTree& sub : Current->SubKeys)
             if (std::ranges::none_of(Wanted.SubKeys, [&](const TBackupKey& Kept) { return Kept.Name == sub.Name; }))
                 Lines.push_back({ChangeDeleteKey, Key + L"\\" + sub.Name, L"", L""});

@@ -97,7 +97,7 @@ void TRestore::Write(HKEY Parent, const std::wstring& SubKey, const TBackupKey& 
             // the backed-up spelling comes back with its value.
             if (const auto other = currentByLowerName.find(LowerText(value.Name));
                 other != currentByLowerName.end() && other->second->Name != value.Name)
-                RegRemoveValue(write, other->second->Name);
+                RegRemoveValue(write, other->second->Name.str());
             if (!RegWriteRaw(write, value.Name, value.Type, std::vector<BYTE>(value.Data.begin(), value.Data.end()))) {
                 Fail(FullName);
                 FNotLanded.insert(LowerText(value.Name));
@@ -128,8 +128,8 @@ void TRestore::Remove(HKEY Parent, const std::wstring& SubKey, const TBackupKey&
     std::vector<const TRegTree*> subKeys;   // not backed up: they go
     std::vector<const TBackupKey*> respelt; // backed up under another spelling: made again
     for (const TRegRawValue& value : tree.Values)
-        if (!backedUpValues.contains(value.Name))
-            values.push_back(value.Name);
+        if (!backedUpValues.contains(value.Name.str()))
+            values.push_back(value.Name.str());
     for (const TRegTree& sub : tree.SubKeys) {
         const auto backedUp = backedUpSubKeys.find(LowerText(sub.Name));
         if (backedUp == backedUpSubKeys.end())

@@ -76,7 +76,8 @@ void Describe(const TPlugins& Plugins, TAddinFile& File, std::vector<std::wstrin
         File.Description = stem; // the text a package without any description shows
     }
     const std::unique_ptr<TPlugin> record =
-        group.MakePlugin(L"", File.Description, CollapseMacros(File.Path), true, HKEY_CURRENT_USER, rsStudio, true);
+        group.MakePlugin(TSharedText(), TSharedText(File.Description), TSharedText(CollapseMacros(File.Path)), true,
+                         HKEY_CURRENT_USER, rsStudio, true);
     File.Caption = record->Caption;
     if (File.Group != pgtExpert)
         File.Description = record->Description;

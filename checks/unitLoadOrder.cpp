@@ -24,7 +24,7 @@ std::unordered_map<std::wstring, std::size_t> PlacesInKey(const TPlugins& Plugin
     const bool expert = Group.GroupType() == pgtExpert;
     const auto add = [&](const std::vector<TRegRawValue>& Values, const std::wstring& Personality) {
         for (const TRegRawValue& value : Values)
-            places.try_emplace(PlaceKey(Personality, CollapseMacros(expert ? RegValueText(value) : value.Name)),
+            places.try_emplace(PlaceKey(Personality, CollapseMacros(expert ? RegValueText(value) : value.Name.str())),
                                places.size());
     };
     add(key->Values, L"");

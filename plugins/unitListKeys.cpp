@@ -180,7 +180,7 @@ namespace {
 void AddFiles(const TRegTree& Tree, bool Experts, TCrowdedFolders& Folders)
 {
     for (const TRegRawValue& value : Tree.Values)
-        Folders.Add(ExpandMacros(Experts ? RegValueText(value) : value.Name));
+        Folders.Add(Experts ? ExpandMacros(RegValueText(value)) : ExpandMacros(value.Name));
 }
 
 // The entries' files with their path macros expanded, as the keys name

@@ -63,7 +63,7 @@ private:
         const bool expert = FGroup.GroupType() == pgtExpert;
         for (const TRegRawValue& value : Values) {
             const std::wstring data = RegValueText(value);
-            const std::wstring file = CollapseMacros(expert ? data : value.Name);
+            const std::wstring file = CollapseMacros(expert ? data : value.Name.str());
             TListed& listed = FListed[Identity(Personality, file)];
             // A package whose description begins "__" the IDE itself keeps
             // off; the machine's lists count only for what the user's do not name.
@@ -72,9 +72,9 @@ private:
                 listed.Loaded = listed.Loaded || loads;
             listed.Named = listed.Named || User;
             if (listed.ValueName.empty()) {
-                listed.Name = EntryName(FGroup.GroupType(), value.Name);
+                listed.Name = EntryName(FGroup.GroupType(), value.Name.str());
                 listed.Description = expert ? std::wstring() : data;
-                listed.ValueName = expert ? value.Name : file;
+                listed.ValueName = expert ? value.Name.str() : file;
             }
         }
     }

@@ -45,8 +45,8 @@ void TPluginGroup::Clear()
     FMachineKeysDenied.reset();
 }
 
-std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(std::wstring Personality, const std::wstring& Description,
-                                                 std::wstring FileName, bool Enabled, HKEY Root,
+std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(TSharedText Personality, const TSharedText& Description,
+                                                 TSharedText FileName, bool Enabled, HKEY Root,
                                                  TRegistrySource Source, bool RegistryEnabled,
                                                  const std::optional<TFoundFile>* Found) const
 {
@@ -59,7 +59,7 @@ std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(std::wstring Personality, cons
     plugin->RegistrySource = Source;
     plugin->RegistryEnabled = RegistryEnabled;
     // The IDE's own way of parking a package: a description starting "__".
-    if (FGroupType != pgtExpert && Description.starts_with(L"__"))
+    if (FGroupType != pgtExpert && Description.view().starts_with(L"__"))
         Enabled = false;
     plugin->Enabled = Enabled;
     plugin->EnabledInitial = Enabled;
@@ -71,7 +71,7 @@ std::unique_ptr<TPlugin> TPluginGroup::MakePlugin(std::wstring Personality, cons
     return plugin;
 }
 
-PPlugin TPluginGroup::CreatePlugin(std::wstring Personality, const std::wstring& Description, std::wstring FileName,
+PPlugin TPluginGroup::CreatePlugin(TSharedText Personality, const TSharedText& Description, TSharedText FileName,
                                    bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled,
                                    const std::optional<TFoundFile>* Found)
 {
@@ -82,7 +82,7 @@ PPlugin TPluginGroup::CreatePlugin(std::wstring Personality, const std::wstring&
     return FList.back().get();
 }
 
-bool TPluginGroup::PluginExists(const std::wstring& Personality, const std::wstring& FileName) const
+bool TPluginGroup::PluginExists(std::wstring_view Personality, std::wstring_view FileName) const
 {
     return FIndex.Contains(Personality, FileName);
 }

@@ -112,13 +112,13 @@ public:
     // (whoever reloads a group has emptied the list view first).
     void Clear();
     // Found: what the cache's LookUpFiles found of the file, when it did.
-    PPlugin CreatePlugin(std::wstring Personality, const std::wstring& Description, std::wstring FileName,
+    PPlugin CreatePlugin(TSharedText Personality, const TSharedText& Description, TSharedText FileName,
                          bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled,
                          const std::optional<TFoundFile>* Found = nullptr);
     // The record CreatePlugin would make, completed by the description
     // cache, without adding it: what an entry would show before it exists.
-    std::unique_ptr<TPlugin> MakePlugin(std::wstring Personality, const std::wstring& Description,
-                                        std::wstring FileName, bool Enabled, HKEY Root, TRegistrySource Source,
+    std::unique_ptr<TPlugin> MakePlugin(TSharedText Personality, const TSharedText& Description,
+                                        TSharedText FileName, bool Enabled, HKEY Root, TRegistrySource Source,
                                         bool RegistryEnabled, const std::optional<TFoundFile>* Found = nullptr) const;
     // Adding from files (unitPluginsAdd.cpp). A new entry of the user's
     // list without personality, switched on and pending until saved, at its
@@ -133,7 +133,7 @@ public:
     // "Name (2)", "Name (3)" ...; Taken holds names given out meanwhile.
     std::wstring UniqueValueName(const std::wstring& Name, const std::vector<std::wstring>& Taken = {}) const;
     // Exactly this personality and the same file name, ignoring case.
-    bool PluginExists(const std::wstring& Personality, const std::wstring& FileName) const;
+    bool PluginExists(std::wstring_view Personality, std::wstring_view FileName) const;
     int GetEnabledCount() const;
     void Enable(PPlugin Plugin, bool Value);
     // Marks the record removed (kept until the next save) and drops its item.
@@ -216,10 +216,11 @@ private:
     void ForEachShownItem(const std::function<bool(TPlugin& Plugin, int Item)>& Action);
     // Loading: the values of the group's keys are read first, in order, and
     // the records made from them afterwards.
+    // Shared with the snapshot: what the records take costs no copy.
     struct TReadValue {
-        std::wstring Personality;
-        std::wstring Description;
-        std::wstring FileName;
+        TSharedText Personality;
+        TSharedText Description;
+        TSharedText FileName;
         bool Enabled = false;
         HKEY Root = nullptr;
         TRegistrySource Source = rsStudio;
@@ -227,7 +228,7 @@ private:
     };
     void ReadKey(const TRegTree* Key, bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled,
                  std::vector<TReadValue>& Values) const;
-    void ReadValues(const std::vector<TRegRawValue>& Read, const std::wstring& Personality, bool Enabled, HKEY Root,
+    void ReadValues(const std::vector<TRegRawValue>& Read, const TSharedText& Personality, bool Enabled, HKEY Root,
                     TRegistrySource Source, bool RegistryEnabled, std::vector<TReadValue>& Values) const;
     void AddReadValues(std::vector<TReadValue>& Values);
     // Saving.
@@ -247,7 +248,7 @@ private:
                              TRegistryPlan& Plan) const;
     std::optional<std::vector<const TPlugin*>> RemovalGuards(const TPlanIndex& Index, bool State,
                                                              const std::wstring& Personality,
-                                                             const std::wstring& Name) const;
+                                                             const TSharedText& Name) const;
     void PlanParkedKeyPrune(bool State, const TListKeys& Base, const TListKeys& Keys, const TPlanIndex& Index,
                             TRegistryPlan& Plan) const;
     void PlanRemovedFiles(TRegistryPlan& Plan) const;

@@ -115,16 +115,17 @@ int TPluginGroup::SaveToStream(TMemoryStream& Stream) const
 void TPluginGroup::LoadFromStream(const TPluginListRecords& Records)
 {
     Clear();
-    std::vector<const std::wstring*> files;
+    std::vector<std::wstring_view> files;
     for (const TPluginListRecord& record : Records)
         if (record.GroupType == FGroupType)
-            files.push_back(&record.FileName);
+            files.push_back(record.FileName);
     const std::vector<std::optional<TFoundFile>> found = FPlugins->Cache().LookUpFiles(files);
     // Taken as stored: no folding and no duplicate test.
     std::size_t index = 0;
     for (const TPluginListRecord& record : Records)
         if (record.GroupType == FGroupType)
-            CreatePlugin(record.Personality, record.Description, record.FileName, record.Enabled,
+            CreatePlugin(TSharedText(record.Personality), TSharedText(record.Description), TSharedText(record.FileName),
+                         record.Enabled,
                          HKEY_CURRENT_USER, rsStudio, record.Enabled, &found[index++]);
     Sort();
     UpdateView();

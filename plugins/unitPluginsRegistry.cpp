@@ -84,19 +84,20 @@ void TPluginGroup::ReadKey(const TRegTree* Key, bool Enabled, HKEY Root, TRegist
 {
     if (!Key)
         return;
-    ReadValues(Key->Values, L"", Enabled, Root, Source, RegistryEnabled, Values);
+    ReadValues(Key->Values, TSharedText(), Enabled, Root, Source, RegistryEnabled, Values);
     // One level of personality sub-keys; anything deeper is not the IDE's.
     for (const TRegTree& sub : Key->SubKeys)
-        ReadValues(sub.Values, NormalizePersonality(sub.Name), Enabled, Root, Source, RegistryEnabled, Values);
+        ReadValues(sub.Values, TSharedText(NormalizePersonality(sub.Name)), Enabled, Root, Source, RegistryEnabled,
+                   Values);
 }
 
-void TPluginGroup::ReadValues(const std::vector<TRegRawValue>& Read, const std::wstring& Personality, bool Enabled,
+void TPluginGroup::ReadValues(const std::vector<TRegRawValue>& Read, const TSharedText& Personality, bool Enabled,
                               HKEY Root, TRegistrySource Source, bool RegistryEnabled,
                               std::vector<TReadValue>& Values) const
 {
     const bool expert = FGroupType == pgtExpert;
     for (const TRegRawValue& value : Read) {
-        const std::wstring text = RegValueText(value);
+        TSharedText text(RegValueText(value));
         Values.push_back({Personality, expert ? value.Name : text, CollapseMacros(expert ? text : value.Name), Enabled,
                           Root, Source, RegistryEnabled});
     }
@@ -105,10 +106,10 @@ void TPluginGroup::ReadValues(const std::vector<TRegRawValue>& Read, const std::
 // The first value of a personality and file name wins, in the order read.
 void TPluginGroup::AddReadValues(std::vector<TReadValue>& Values)
 {
-    std::vector<const std::wstring*> files;
+    std::vector<std::wstring_view> files;
     files.reserve(Values.size());
     for (const TReadValue& value : Values)
-        files.push_back(&value.FileName);
+        files.push_back(value.FileName);
     const std::vector<std::optional<TFoundFile>> found = FPlugins->Cache().LookUpFiles(files);
     // The texts move into the records, and what the records do not take
     // goes as they are made: thousands of texts are not held twice.
@@ -117,7 +118,7 @@ void TPluginGroup::AddReadValues(std::vector<TReadValue>& Values)
         if (!PluginExists(value.Personality, value.FileName))
             CreatePlugin(std::move(value.Personality), value.Description, std::move(value.FileName), value.Enabled,
                          value.Root, value.Source, value.RegistryEnabled, &found[index]);
-        std::wstring().swap(value.Description);
+        value.Description.clear();
     }
 }
 

@@ -112,7 +112,7 @@ struct TPlanIndex {
     // packages personality \0 folded file name), lower-cased: their values
     // go wherever they are now.
     std::unordered_set<std::wstring> Removed;
-    bool NamesRemoved(const std::wstring& Personality, const std::wstring& Name, bool Package) const;
+    bool NamesRemoved(const std::wstring& Personality, std::wstring_view Name, bool Package) const;
 };
 
 // A user key of a state as planning found it in the snapshot of the list
@@ -148,7 +148,7 @@ struct TUserKeyContents {
     }
     // Whether a part (a personality sub-key, or the key itself for "")
     // holds a value of exactly this name, or a key of this name below it.
-    bool Holds(const std::wstring& Part, const std::wstring& Name) const;
+    bool Holds(const std::wstring& Part, std::wstring_view Name) const;
     bool HoldsKey(const std::wstring& Part, const std::wstring& Name) const;
 
 private:
@@ -182,10 +182,10 @@ const TUserKeyContents::TPart* TUserKeyContents::FindPart(const std::wstring& Pa
     return found == ByLowerName.end() ? nullptr : &Parts[found->second];
 }
 
-bool TUserKeyContents::Holds(const std::wstring& Part, const std::wstring& Name) const
+bool TUserKeyContents::Holds(const std::wstring& Part, std::wstring_view Name) const
 {
     const TPart* part = FindPart(Part);
-    return part && part->ByName.contains(LowerText(Name));
+    return part && part->ByName.contains(LowerText(std::wstring(Name)));
 }
 
 bool TUserKeyContents::HoldsKey(const std::wstring& Part, const std::wstring& Name) const
@@ -195,12 +195,12 @@ bool TUserKeyContents::HoldsKey(const std::wstring& Part, const std::wstring& Na
                                        [&](const TRegTree& Sub) { return SameFileName(Sub.Name, Name); });
 }
 
-bool TPlanIndex::NamesRemoved(const std::wstring& Personality, const std::wstring& Name, bool Package) const
+bool TPlanIndex::NamesRemoved(const std::wstring& Personality, std::wstring_view Name, bool Package) const
 {
     if (Removed.empty())
         return false;
     return Removed.contains(PersonalName(Personality, Name)) ||
-           (Package && Removed.contains(PersonalName(Personality, CollapseMacros(Name))));
+           (Package && Removed.contains(PersonalName(Personality, CollapseMacros(std::wstring(Name)))));
 }
 
 const TRegRawValue* TUserKeyContents::Stored(std::wstring_view Personality, std::wstring_view Name,
@@ -387,7 +387,7 @@ void TPluginGroup::PlanValueWrite(bool State, std::size_t Record, const TRegRawV
     TPlanStep& step = Plan.AddStep(paWriteValue, FGroupType, HKEY_CURRENT_USER, Path);
     step.UserState = State;
     step.SubKey = plugin.Personality;
-    step.Name = Stored ? Stored->Name : NewValueName(plugin);
+    step.Name = Stored ? Stored->Name.str() : NewValueName(plugin);
     step.Data = NewValueData(plugin);
     step.Plugin = &plugin;
     step.Exists = KeyExists;
@@ -406,7 +406,7 @@ void TPluginGroup::PlanValueWrite(bool State, std::size_t Record, const TRegRawV
 // folded file name, whose own value must have landed before this one goes.
 std::optional<std::vector<const TPlugin*>> TPluginGroup::RemovalGuards(const TPlanIndex& Index, bool State,
                                                                         const std::wstring& Personality,
-                                                                        const std::wstring& Name) const
+                                                                        const TSharedText& Name) const
 {
     std::vector<std::size_t> records;
     thread_local std::wstring buffer;
@@ -472,7 +472,7 @@ void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Curre
     if (!Current.Exists)
         return; // nothing there now; what this save writes stays
     const std::wstring path = UserKeyPath(State);
-    const auto addStep = [&](TPlanAction Action, const std::wstring& SubKey, const std::wstring& Name) -> TPlanStep& {
+    const auto addStep = [&](TPlanAction Action, const std::wstring& SubKey, std::wstring_view Name) -> TPlanStep& {
         TPlanStep& step = Plan.AddStep(Action, FGroupType, HKEY_CURRENT_USER, path);
         step.UserState = State;
         step.SubKey = SubKey;
@@ -482,7 +482,7 @@ void TPluginGroup::PlanUserKeyRemovals(bool State, const TUserKeyContents& Curre
     // Only what the lists held when the user made the edits, or what the
     // user removed, may go: a value someone else wrote since stays.
     const bool package = FGroupType != pgtExpert;
-    const auto mayGo = [&](const std::wstring& Part, const std::wstring& Name) {
+    const auto mayGo = [&](const std::wstring& Part, std::wstring_view Name) {
         return Base.Holds(Part, Name) || Index.NamesRemoved(Part, Name, package);
     };
     const auto allMayGo = [&](const TUserKeyContents::TPart& Part) {
@@ -543,7 +543,7 @@ void TPluginGroup::PlanParkedKeyPrune(bool State, const TListKeys& Base, const T
             std::vector<std::wstring>& names = values[lower];
             for (const TRegRawValue& value : Key.Values)
                 if (seen[lower].insert(LowerText(value.Name)).second)
-                    names.push_back(value.Name);
+                    names.push_back(value.Name.str());
         };
         collect(*key, L"");
         for (const TRegTree& sub : key->SubKeys)

@@ -141,12 +141,12 @@ std::wstring GetFileDescription(const std::wstring& FileName)
 // The paths go before the records they are for are made, and no path is
 // kept with its answer: what the look-up held is free again for the records.
 std::vector<std::optional<TFoundFile>> TPluginsCache::LookUpFiles(
-    const std::vector<const std::wstring*>& FileNames) const
+    const std::vector<std::wstring_view>& FileNames) const
 {
     std::vector<std::wstring> paths;
     paths.reserve(FileNames.size());
-    for (const std::wstring* fileName : FileNames)
-        paths.push_back(fileName->empty() ? std::wstring() : ExpandedPath(*fileName));
+    for (std::wstring_view fileName : FileNames)
+        paths.push_back(fileName.empty() ? std::wstring() : ExpandedPath(fileName));
     std::vector<TFileData> data = ::LookUpFiles(paths, KeptListings);
     std::vector<std::wstring>().swap(paths);
     std::vector<std::optional<TFoundFile>> found;
@@ -178,7 +178,7 @@ void TPluginsCache::Hold()
     Load();
 }
 
-void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Description,
+void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const TSharedText& Description,
                                   const std::optional<TFoundFile>* Found)
 {
     if (Plugin == nullptr)
@@ -218,7 +218,10 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
             Plugin->Caption = DescriptionAt(item);
         } else if (item >= 0) {
             const std::wstring text = GetFileDescription(ExpandedPath(Plugin->FileName));
-            Plugin->Caption = text.empty() ? Description : text;
+            if (text.empty())
+                Plugin->Caption = Description;
+            else
+                Plugin->Caption = text;
             SetDescription(item, Plugin->Caption);
         } else {
             Plugin->Caption = Description;
@@ -235,11 +238,11 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const std::wstring& Descripti
         if (text.empty())
             text = GetFileDescription(path);
         if (text.empty())
-            text = CleanDescription(Description);
+            text = CleanDescription(Description.str());
         Plugin->Description = text;
         SetDescription(item, text);
     } else {
-        Plugin->Description = CleanDescription(Description);
+        Plugin->Description = CleanDescription(Description.str());
     }
     Plugin->Caption = Plugin->Description;
 }

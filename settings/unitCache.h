@@ -35,12 +35,17 @@ public:
     // the registry's text: an expert's value name, a package's value data.
     // Found is what LookUpFiles found of its file; without it the file is
     // looked up here.
-    void ProcessPlugin(TPlugin* Plugin, const std::wstring& Description,
+    void ProcessPlugin(TPlugin* Plugin, const TSharedText& Description,
                        const std::optional<TFoundFile>* Found = nullptr);
+    void ProcessPlugin(TPlugin* Plugin, const std::wstring& Description,
+                       const std::optional<TFoundFile>* Found = nullptr)
+    {
+        ProcessPlugin(Plugin, TSharedText(Description), Found);
+    }
 
     // Looks the files of many records (their FileName) up at once, for the
     // ProcessPlugin calls that follow: an answer per name, in order.
-    std::vector<std::optional<TFoundFile>> LookUpFiles(const std::vector<const std::wstring*>& FileNames) const;
+    std::vector<std::optional<TFoundFile>> LookUpFiles(const std::vector<std::wstring_view>& FileNames) const;
 
     // While set, the folders LookUpFiles lists are kept there for the next
     // batch (see TFolderListingsKept).

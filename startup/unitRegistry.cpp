@@ -397,7 +397,7 @@ bool ReadRawValues(HKEY key, DWORD count, DWORD longestName, DWORD longestData, 
             continue;
         }
         TRegRawValue& value = values.emplace_back();
-        value.Name.assign(name.data(), nameLength);
+        value.Name = std::wstring_view(name.data(), nameLength);
         value.Type = type;
         value.Data.assign(data.begin(), data.begin() + size);
     }
@@ -522,7 +522,7 @@ bool RegWriteTree(HKEY root, const std::wstring& subKey, const TRegTree& tree)
         return false;
     bool landed = true;
     for (const TRegRawValue& value : tree.Values)
-        landed = RegWriteRaw(key, value.Name, value.Type, value.Data) && landed;
+        landed = RegWriteRaw(key, value.Name.str(), value.Type, value.Data) && landed;
     for (const TRegTree& sub : tree.SubKeys)
         landed = RegWriteTree(key, sub.Name, sub) && landed;
     return landed;

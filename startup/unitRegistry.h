@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/unitHandles.h"
+#include "common/unitSharedText.h"
 
 // What a test may change in the layer: DenyMachineWrites makes every key
 // below HKEY_LOCAL_MACHINE open for reading only, as for a user without
@@ -75,7 +76,8 @@ bool RegWriteBinary(HKEY key, const std::wstring& name, const void* data, DWORD 
 
 // One value exactly as stored: its name, type and raw data.
 struct TRegRawValue {
-    std::wstring Name;
+    // Shared with the records loaded from it: a package's path as read.
+    TSharedText Name;
     DWORD Type = REG_NONE;
     std::vector<BYTE> Data;
 };

@@ -48,7 +48,7 @@ std::vector<TBackupTree> UserKeys()
         std::vector<TRegRawValue> values;
         RegRawValues(settings, values);
         for (TRegRawValue& value : values)
-            tree.Contents.Values.push_back({value.Name, value.Type, std::move(value.Data)});
+            tree.Contents.Values.push_back({value.Name.str(), value.Type, std::move(value.Data)});
         for (const std::wstring& name : RegSubKeyNames(settings))
             tree.Contents.SubKeys.push_back({name, {}, {}});
     }

@@ -135,7 +135,8 @@ TEST_F(FileTest, TheEmptyModelWritesSixteenBytes)
 TEST_F(FileTest, AnExpertRecordIsStoredAsItsHeadAndThreeTexts)
 {
     Load();
-    Group(pgtExpert).CreatePlugin(L"", L"Foo", L"$(BDS)\\bin\\x.dll", true, HKEY_CURRENT_USER, rsStudio, true);
+    Group(pgtExpert).CreatePlugin(TSharedText(), TSharedText(L"Foo"), TSharedText(L"$(BDS)\\bin\\x.dll"), true,
+                                  HKEY_CURRENT_USER, rsStudio, true);
     Model().SaveToFile(ListFile());
     const TBytes bytes = ReadFileBytes(ListFile());
     const std::wstring fileName = L"$(BDS)\\bin\\x.dll";

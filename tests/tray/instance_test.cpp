@@ -188,7 +188,7 @@ std::map<std::wstring, std::vector<BYTE>> StoredSettings()
     std::vector<TRegRawValue> raw;
     RegRawValues(key, raw);
     for (const TRegRawValue& value : raw)
-        values[value.Name] = value.Data;
+        values[value.Name.str()] = value.Data;
     return values;
 }
 
