@@ -69,7 +69,8 @@ void DescribeKey(const std::wstring& Key, const TBackupKey& Wanted, const TRegTr
     const auto currentValue = [Current](const std::wstring& Name) -> const TRegRawValue* {
         if (!Current)
             return nullptr;
-        const auto found = std::ranges::find_if(Current->Values, [&](const TRegRawValue& Value) { return Value.Name == Name; });
+        const auto found =
+            std::ranges::find_if(Current->Values, [&](const TRegRawValue& Value) { return Value.Name == Name; });
         return found == Current->Values.end() ? nullptr : &*found;
     };
     for (const TBackupValue& value : Wanted.Values)

@@ -121,7 +121,8 @@ void CompareGroup(const TPluginGroup& Group, const TListKeys& Keys, std::vector<
             continue;
         const auto record = deleted.find(identity);
         removed.push_back({lcRemoved, type, entry.Name,
-                           record != deleted.end() ? record->second->Caption.str() : entry.Description, entry.ValueName});
+                           record != deleted.end() ? record->second->Caption.str() : entry.Description,
+                           entry.ValueName});
     }
     std::sort(removed.begin(), removed.end(), [](const TLoadChange& Left, const TLoadChange& Right) {
         return CompareLocale(Left.Name, Right.Name, NORM_IGNORECASE) < 0;

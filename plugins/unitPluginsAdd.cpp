@@ -22,8 +22,8 @@ PPlugin TPluginGroup::AddPlugin(const std::wstring& Description, const std::wstr
             plugin->Enabled = true;
             return plugin.get();
         }
-    std::unique_ptr<TPlugin> plugin = MakePlugin(TSharedText(), TSharedText(Description), TSharedText(FileName), true, HKEY_CURRENT_USER,
-                                                 rsStudio, true);
+    std::unique_ptr<TPlugin> plugin = MakePlugin(TSharedText(), TSharedText(Description), TSharedText(FileName), true,
+                                                 HKEY_CURRENT_USER, rsStudio, true);
     plugin->Added = true;
     FIndex.Add(plugin.get());
     const auto place = std::upper_bound(FList.begin(), FList.end(), plugin, [](const auto& Left, const auto& Right) {

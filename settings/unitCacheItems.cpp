@@ -97,15 +97,15 @@ bool TCacheItems::ReadData(TMemoryStream& Stream, int Version)
         texts.reserve(Stream.Remaining() / 2);
     }
     TCacheItem read;
+    std::wstring previous;
     for (std::int32_t i = 0; i < count; ++i) {
         if (!ReadCacheItem(Stream, read) || Stream.Failed())
             return false;
-        TPackedItem item{read.FileSize, read.FileTime, Append(texts, read.FileName), Append(texts, read.Description)};
         // Strictly ascending, as the binary search needs.
-        if (!items.empty() && !(std::wstring_view(texts).substr(items.back().FileName.Start, items.back().FileName.Length) <
-                                std::wstring_view(read.FileName)))
+        if (i > 0 && !(previous < read.FileName))
             return false;
-        items.push_back(item);
+        items.push_back({read.FileSize, read.FileTime, Append(texts, read.FileName), Append(texts, read.Description)});
+        previous.swap(read.FileName);
     }
     FItems = std::move(items);
     FTexts = std::move(texts);

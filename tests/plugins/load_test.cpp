@@ -157,6 +157,41 @@ TEST_F(PluginsTest, RecordsTellWhereTheyWereFound)
     EXPECT_EQ(Group(pgtExpert).RegistryKey(parked), L"HKEY_LOCAL_MACHINE\\" + testsupport::MachineSoftwareIn64BitView() + L"\\D101Vorlane\\Experts");
 }
 
+// Thousands of records are kept beside the snapshot they were read from, so
+// they hold its texts rather than copies: a path that folds to itself and an
+// expert's name are the value's own name, a package's caption its
+// description, the entries of one personality sub-key one name.
+TEST_F(PluginsTest, RecordsShareTheTextsTheyWereReadFrom)
+{
+    Put(HKEY_CURRENT_USER, UserKnown, L"D:\\C\\a.bpl", L"A");
+    Put(HKEY_CURRENT_USER, UserKnown + L"\\Delphi", L"D:\\C\\d1.bpl", L"D1");
+    Put(HKEY_CURRENT_USER, UserKnown + L"\\Delphi", L"D:\\C\\d2.bpl", L"D2");
+    Put(HKEY_CURRENT_USER, UserExperts, L"Expert", L"D:\\C\\e.dll");
+    Load();
+    const PPlugin package = Find(pgtDesign, L"D:\\C\\a.bpl");
+    const PPlugin first = Find(pgtDesign, L"D:\\C\\d1.bpl");
+    const PPlugin second = Find(pgtDesign, L"D:\\C\\d2.bpl");
+    const PPlugin expert = Find(pgtExpert, L"Expert");
+    ASSERT_TRUE(package && first && second && expert);
+    const auto valueName = [&](const std::wstring& Path, std::wstring_view Name) -> const TSharedText* {
+        const TRegTree* tree = Model().ListKeys().Tree(HKEY_CURRENT_USER, Path);
+        if (!tree)
+            return nullptr;
+        for (const TRegRawValue& value : tree->Values)
+            if (value.Name == Name)
+                return &value.Name;
+        return nullptr;
+    };
+    const TSharedText* packageName = valueName(UserKnown, L"D:\\C\\a.bpl");
+    const TSharedText* expertName = valueName(UserExperts, L"Expert");
+    ASSERT_TRUE(packageName && expertName);
+    EXPECT_TRUE(package->FileName.SharesWith(*packageName));
+    EXPECT_TRUE(package->Caption.SharesWith(package->Description));
+    EXPECT_TRUE(expert->Description.SharesWith(*expertName));
+    EXPECT_TRUE(first->Personality.SharesWith(second->Personality));
+    EXPECT_EQ(first->Personality, L"Delphi");
+}
+
 TEST_F(PluginsTest, StartUpLoadShowsEachGroupOnTheSplashAndFillsTheList)
 {
     Put(HKEY_CURRENT_USER, UserKnownIDE, L"D:\\C\\i1.bpl", L"I1");

@@ -170,7 +170,9 @@ TEST_F(ViewTest, CustomDrawShadesEveryOtherItemOfAGroupGreysSwitchedOffAndBolden
 
 int CALLBACK CompareCaptionsDescending(LPARAM Left, LPARAM Right, LPARAM)
 {
-    return -reinterpret_cast<const TPlugin*>(Left)->Caption.view().compare(reinterpret_cast<const TPlugin*>(Right)->Caption);
+    const auto* left = reinterpret_cast<const TPlugin*>(Left);
+    const auto* right = reinterpret_cast<const TPlugin*>(Right);
+    return -left->Caption.view().compare(right->Caption);
 }
 
 TEST_F(ViewTest, ReindexNumbersEachGroupInTheOrderShown)
