@@ -57,6 +57,13 @@ public:
     operator std::wstring_view() const noexcept { return view(); }
     std::wstring str() const { return std::wstring(view()); }
 
+    // Text as a shared text: Held itself where it holds the same, so that
+    // no second block is made for it.
+    static TSharedText Reusing(std::wstring_view Text, const TSharedText& Held)
+    {
+        return Held == Text ? Held : TSharedText(Text);
+    }
+
     // Whether both hold the very same block (the same text for certain).
     bool SharesWith(const TSharedText& Other) const noexcept { return FBlock == Other.FBlock; }
 

@@ -118,18 +118,20 @@ void TPluginGroup::Delete(PPlugin Plugin, bool DeleteFile)
 // than a locale comparison per step: loading sorts thousands of records.
 void TPluginGroup::Sort()
 {
-    // The keys share one buffer: thousands of them are not a block each.
+    // The keys share one buffer: thousands of them are not a block each;
+    // it and the entries lie in the system's pages, given back once sorted,
+    // not left in the heap beside the records.
     struct TSortEntry {
         std::unique_ptr<TPlugin> Plugin;
         std::size_t KeyAt = 0;
         std::size_t KeySize = 0;
     };
-    std::vector<TSortEntry> entries;
+    std::vector<TSortEntry, TSystemPages<TSortEntry>> entries;
     entries.reserve(FList.size());
-    std::string keys;
+    std::basic_string<char, std::char_traits<char>, TSystemPages<char>> keys;
     for (auto& plugin : FList) {
         const std::size_t at = keys.size();
-        keys += LocaleSortKey(plugin->Caption, 0);
+        keys += std::string_view(LocaleSortKey(plugin->Caption, 0));
         entries.push_back({std::move(plugin), at, keys.size() - at});
     }
     const auto keyOf = [&keys](const TSortEntry& Entry) {

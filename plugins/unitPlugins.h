@@ -216,21 +216,26 @@ private:
     void ForEachShownItem(const std::function<bool(TPlugin& Plugin, int Item)>& Action);
     // Loading: the values of the group's keys are read first, in order, and
     // the records made from them afterwards.
-    // Shared with the snapshot: what the records take costs no copy.
+    // Shared with the snapshot: what the records take costs no copy. A
+    // package's text is made from Raw only as its record is, so that the
+    // load leaves no thousands of texts freed behind it.
     struct TReadValue {
         TSharedText Personality;
-        TSharedText Description;
+        const TRegRawValue* Raw = nullptr;
+        TSharedText Description; // experts: the value's name
         TSharedText FileName;
         bool Enabled = false;
         HKEY Root = nullptr;
         TRegistrySource Source = rsStudio;
         bool RegistryEnabled = false;
     };
+    // Held in the system's pages: given back once the load is done.
+    using TReadValues = std::vector<TReadValue, TSystemPages<TReadValue>>;
     void ReadKey(const TRegTree* Key, bool Enabled, HKEY Root, TRegistrySource Source, bool RegistryEnabled,
-                 std::vector<TReadValue>& Values) const;
+                 TReadValues& Values) const;
     void ReadValues(const std::vector<TRegRawValue>& Read, const TSharedText& Personality, bool Enabled, HKEY Root,
-                    TRegistrySource Source, bool RegistryEnabled, std::vector<TReadValue>& Values) const;
-    void AddReadValues(std::vector<TReadValue>& Values);
+                    TRegistrySource Source, bool RegistryEnabled, TReadValues& Values) const;
+    void AddReadValues(TReadValues& Values);
     // Saving.
     void PlanMachineKeyMove(bool State, const TListKeys& Keys, const TPlanIndex& Index,
                             const std::vector<const TPlugin*>& Written, TRegistryPlan& Plan) const;

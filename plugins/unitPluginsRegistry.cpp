@@ -61,7 +61,7 @@ std::wstring TPluginGroup::RegistryKey(const TPlugin* Plugin) const
 void TPluginGroup::LoadFromRegistry(const TListKeys& Keys)
 {
     Clear();
-    std::vector<TReadValue> values;
+    TReadValues values;
     for (bool state : {false, true})
         ReadKey(Keys.Tree(HKEY_CURRENT_USER, UserKeyPath(state)), state, HKEY_CURRENT_USER, rsStudio, state, values);
     // Machine-wide entries the user's lists do not name are shown switched off.
@@ -80,7 +80,7 @@ void TPluginGroup::LoadFromRegistry(const TListKeys& Keys)
 }
 
 void TPluginGroup::ReadKey(const TRegTree* Key, bool Enabled, HKEY Root, TRegistrySource Source,
-                           bool RegistryEnabled, std::vector<TReadValue>& Values) const
+                           bool RegistryEnabled, TReadValues& Values) const
 {
     if (!Key)
         return;
@@ -93,20 +93,20 @@ void TPluginGroup::ReadKey(const TRegTree* Key, bool Enabled, HKEY Root, TRegist
 
 void TPluginGroup::ReadValues(const std::vector<TRegRawValue>& Read, const TSharedText& Personality, bool Enabled,
                               HKEY Root, TRegistrySource Source, bool RegistryEnabled,
-                              std::vector<TReadValue>& Values) const
+                              TReadValues& Values) const
 {
     const bool expert = FGroupType == pgtExpert;
     for (const TRegRawValue& value : Read) {
-        TSharedText text(RegValueText(value));
-        Values.push_back({Personality, expert ? value.Name : text, CollapseMacros(expert ? text : value.Name), Enabled,
-                          Root, Source, RegistryEnabled});
+        TSharedText file = expert ? CollapseMacros(TSharedText(RegValueText(value))) : CollapseMacros(value.Name);
+        Values.push_back({Personality, &value, expert ? value.Name : TSharedText(), std::move(file), Enabled, Root,
+                          Source, RegistryEnabled});
     }
 }
 
 // The first value of a personality and file name wins, in the order read.
-void TPluginGroup::AddReadValues(std::vector<TReadValue>& Values)
+void TPluginGroup::AddReadValues(TReadValues& Values)
 {
-    std::vector<std::wstring_view> files;
+    std::vector<std::wstring_view, TSystemPages<std::wstring_view>> files;
     files.reserve(Values.size());
     for (const TReadValue& value : Values)
         files.push_back(value.FileName);
@@ -115,10 +115,12 @@ void TPluginGroup::AddReadValues(std::vector<TReadValue>& Values)
     // goes as they are made: thousands of texts are not held twice.
     for (std::size_t index = 0; index < Values.size(); ++index) {
         TReadValue& value = Values[index];
-        if (!PluginExists(value.Personality, value.FileName))
-            CreatePlugin(std::move(value.Personality), value.Description, std::move(value.FileName), value.Enabled,
-                         value.Root, value.Source, value.RegistryEnabled, &found[index]);
-        value.Description.clear();
+        if (PluginExists(value.Personality, value.FileName))
+            continue;
+        const TSharedText description = FGroupType == pgtExpert ? value.Description
+                                                                : TSharedText(RegValueText(*value.Raw));
+        CreatePlugin(std::move(value.Personality), description, std::move(value.FileName), value.Enabled,
+                     value.Root, value.Source, value.RegistryEnabled, &found[index]);
     }
 }
 

@@ -141,7 +141,7 @@ std::wstring GetFileDescription(const std::wstring& FileName)
 // The paths go before the records they are for are made, and no path is
 // kept with its answer: what the look-up held is free again for the records.
 std::vector<std::optional<TFoundFile>> TPluginsCache::LookUpFiles(
-    const std::vector<std::wstring_view>& FileNames) const
+    std::span<const std::wstring_view> FileNames) const
 {
     std::vector<std::wstring> paths;
     paths.reserve(FileNames.size());
@@ -214,14 +214,12 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const TSharedText& Descriptio
 
     if (Plugin->GroupType == pgtExpert) {
         Plugin->Description = Description;
+        // A text the registry gave already is shared, not made again.
         if (upToDate) {
-            Plugin->Caption = DescriptionAt(item);
+            Plugin->Caption = TSharedText::Reusing(DescriptionAt(item), Description);
         } else if (item >= 0) {
             const std::wstring text = GetFileDescription(ExpandedPath(Plugin->FileName));
-            if (text.empty())
-                Plugin->Caption = Description;
-            else
-                Plugin->Caption = text;
+            Plugin->Caption = text.empty() ? Description : TSharedText::Reusing(text, Description);
             SetDescription(item, Plugin->Caption);
         } else {
             Plugin->Caption = Description;
@@ -229,8 +227,9 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const TSharedText& Descriptio
         return;
     }
 
+    // The registry's text is most often the package's own description.
     if (upToDate) {
-        Plugin->Description = DescriptionAt(item);
+        Plugin->Description = TSharedText::Reusing(DescriptionAt(item), Description);
     } else if (item >= 0) {
         const std::wstring path = ExpandedPath(Plugin->FileName);
         // The version text wins for some packages, so their resource is not read.
@@ -239,10 +238,10 @@ void TPluginsCache::ProcessPlugin(TPlugin* Plugin, const TSharedText& Descriptio
             text = GetFileDescription(path);
         if (text.empty())
             text = CleanDescription(Description.str());
-        Plugin->Description = text;
+        Plugin->Description = TSharedText::Reusing(text, Description);
         SetDescription(item, text);
     } else {
-        Plugin->Description = CleanDescription(Description.str());
+        Plugin->Description = TSharedText::Reusing(CleanDescription(Description.str()), Description);
     }
     Plugin->Caption = Plugin->Description;
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ public:
 
     // Looks the files of many records (their FileName) up at once, for the
     // ProcessPlugin calls that follow: an answer per name, in order.
-    std::vector<std::optional<TFoundFile>> LookUpFiles(const std::vector<std::wstring_view>& FileNames) const;
+    std::vector<std::optional<TFoundFile>> LookUpFiles(std::span<const std::wstring_view> FileNames) const;
 
     // While set, the folders LookUpFiles lists are kept there for the next
     // batch (see TFolderListingsKept).
