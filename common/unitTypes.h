@@ -108,21 +108,22 @@ inline constexpr TListItem NoListItem = -1;
 // group's list; a fresh record has every field cleared.
 struct TPlugin {
     TPluginGroupType GroupType = pgtIDE;
-    bool Default = false;         // one of the IDE's own packages
-    bool Required = false;        // on the user's list of required plugins
-    bool Favorite = false;        // on the user's list of favourite plugins
-    bool Exists = false;          // the file, macros expanded, exists on disk
-    bool Enabled = false;         // switched on; what saving writes
-    bool EnabledInitial = false;  // Enabled as loaded or as last saved
-    bool Deleted = false;         // removed by the user: neither shown nor saved
+    TRegistrySource RegistrySource = rsStudio;
+    // The flags are bits: thousands of records are kept.
+    bool Default : 1 = false;         // one of the IDE's own packages
+    bool Required : 1 = false;        // on the user's list of required plugins
+    bool Favorite : 1 = false;        // on the user's list of favourite plugins
+    bool Exists : 1 = false;          // the file, macros expanded, exists on disk
+    bool Enabled : 1 = false;         // switched on; what saving writes
+    bool EnabledInitial : 1 = false;  // Enabled as loaded or as last saved
+    bool Deleted : 1 = false;         // removed by the user: neither shown nor saved
     // Added by the user from its file: in none of the lists the model was
     // loaded from, so a save writes it as an edit (cleared once saved).
-    bool Added = false;
+    bool Added : 1 = false;
     // With Deleted: delete the file itself when the change is saved.
     // (windows.h maps this name to DeleteFileW everywhere this header is seen.)
-    bool DeleteFile = false;
-    TRegistrySource RegistrySource = rsStudio;
-    bool RegistryEnabled = false; // read from the key of enabled entries
+    bool DeleteFile : 1 = false;
+    bool RegistryEnabled : 1 = false; // read from the key of enabled entries
     HKEY RegistryRoot = nullptr;  // HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE
     // The texts are shared: a package's caption is its description, and a
     // path as read is the registry value's own name.
@@ -136,4 +137,5 @@ struct TPlugin {
     TListItem ListItem = NoListItem;
     std::int32_t ListIndex = 0;   // position among the shown records of its group
 };
+static_assert(sizeof(void*) != 4 || sizeof(TPlugin) == 36, "a record stays small");
 using PPlugin = TPlugin*;

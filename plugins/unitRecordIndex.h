@@ -1,50 +1,36 @@
 #pragma once
 // Which (personality, file name) pairs a group's records carry, file names
 // compared without regard to case: answers PluginExists without a walk over
-// the records, and holds no copy of their texts (one pointer per record).
+// the records, and holds no copy of their texts. An open table of one hash
+// and one pointer per slot, in the system's pages: thousands of records are
+// indexed, and a node each would cost three times as much.
+#include "common/unitFileLookup.h"
 #include "common/unitTypes.h"
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 class TRecordIndex {
 public:
     // The record must keep its personality and file name while it is here.
-    void Add(const TPlugin* Plugin) { FRecords.insert(Plugin); }
+    void Add(const TPlugin* Plugin);
     void Remove(const TPlugin* Plugin);
-    bool Contains(std::wstring_view Personality, std::wstring_view FileName) const
-    {
-        return FRecords.find(TProbe{Personality, FileName}) != FRecords.end();
-    }
-    void Clear() { FRecords.clear(); }
+    bool Contains(std::wstring_view Personality, std::wstring_view FileName) const;
+    void Clear();
 
 private:
-    struct TProbe {
-        std::wstring_view Personality;
-        std::wstring_view FileName;
+    struct TSlot {
+        std::uint32_t Hash = 0;
+        const TPlugin* Plugin = nullptr; // null: free
     };
-    static TProbe ProbeOf(const TPlugin* Plugin) { return {Plugin->Personality, Plugin->FileName}; }
-    static TProbe ProbeOf(const TProbe& Probe) { return Probe; }
-    static std::size_t HashOf(const TProbe& Probe);
-    static bool SameKey(const TProbe& Left, const TProbe& Right);
+    static std::uint32_t HashOf(std::wstring_view Personality, std::wstring_view FileName);
+    std::size_t Home(std::uint32_t Hash) const { return Hash & (FSlots.size() - 1); }
+    std::size_t Next(std::size_t Slot) const { return (Slot + 1) & (FSlots.size() - 1); }
+    void Place(TSlot Slot);
+    void Grow();
 
-    struct THash {
-        using is_transparent = void;
-        template <class T>
-        std::size_t operator()(const T& Key) const
-        {
-            return HashOf(ProbeOf(Key));
-        }
-    };
-    struct TEqual {
-        using is_transparent = void;
-        template <class L, class R>
-        bool operator()(const L& Left, const R& Right) const
-        {
-            return SameKey(ProbeOf(Left), ProbeOf(Right));
-        }
-    };
-    std::unordered_multiset<const TPlugin*, THash, TEqual> FRecords;
+    std::vector<TSlot, TSystemPages<TSlot>> FSlots; // a power of two long, or empty
+    std::size_t FCount = 0;
 };
