@@ -3,6 +3,7 @@
 #include "common/unitFiles.h"
 #include "common/unitHandles.h"
 #include "common/unitText.h"
+#include "common/unitUtils.h"
 #include "settings/unitStreams.h"
 
 #include <algorithm>
@@ -21,8 +22,7 @@ std::uint64_t SizeOf(const WIN32_FIND_DATAW& File)
 
 std::uint64_t WrittenOf(const WIN32_FIND_DATAW& File)
 {
-    return (static_cast<std::uint64_t>(File.ftLastWriteTime.dwHighDateTime) << 32) |
-           File.ftLastWriteTime.dwLowDateTime;
+    return FileTimeValue(File.ftLastWriteTime);
 }
 
 void WriteUInt64(TMemoryStream& Stream, std::uint64_t Value)

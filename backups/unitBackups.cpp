@@ -143,12 +143,9 @@ void RemoveLeftoverPartials()
 {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    const auto ticks = [](const FILETIME& Time) {
-        return (static_cast<std::uint64_t>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime;
-    };
     constexpr std::uint64_t OneMinute = 60ULL * 10000000ULL;
     for (const WIN32_FIND_DATAW& file : FolderFiles(L"*.partial"))
-        if (ticks(now) > ticks(file.ftLastWriteTime) + OneMinute)
+        if (FileTimeValue(now) > FileTimeValue(file.ftLastWriteTime) + OneMinute)
             DeleteFileW((BackupsFolder() + L"\\" + file.cFileName).c_str());
 }
 
@@ -207,7 +204,7 @@ bool BackupOfListKeys(const TListKeys& Keys, TBackupReason Reason, TBackup& Back
     TBackup backup;
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    backup.Time = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    backup.Time = FileTimeValue(now);
     backup.Reason = Reason;
     for (const TListKey& key : Keys.Keys()) {
         TBackupTree& tree = backup.Trees.emplace_back();

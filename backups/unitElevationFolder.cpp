@@ -261,8 +261,7 @@ bool MakerRunning(const std::wstring& Name, const FILETIME& FolderCreated)
     const TOwnedKernelHandle process(OpenProcessToQuery(static_cast<DWORD>(processId), SYNCHRONIZE));
     if (!process)
         return GetLastError() == ERROR_ACCESS_DENIED; // there, but not ours to judge
-    const ULONGLONG folderCreated =
-        (static_cast<ULONGLONG>(FolderCreated.dwHighDateTime) << 32) | FolderCreated.dwLowDateTime;
+    const ULONGLONG folderCreated = FileTimeValue(FolderCreated);
     const ULONGLONG created = ProcessCreationTime(process);
     return WaitForSingleObject(process, 0) == WAIT_TIMEOUT && created != 0 && created <= folderCreated;
 }

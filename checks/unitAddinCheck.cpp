@@ -120,8 +120,7 @@ const TModuleFacts& TAddinCheck::Facts(const std::wstring& Path, const TFileData
     const WIN32_FILE_ATTRIBUTE_DATA data = looked.value_or(WIN32_FILE_ATTRIBUTE_DATA{});
     const bool file = looked && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    const std::uint64_t time =
-        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    const std::uint64_t time = FileTimeValue(data.ftLastWriteTime);
     if (file && FCache)
         if (const TCachedModule* cached = FCache->Find(key, size, time))
             return FFacts.emplace(key, FactsOf(*cached)).first->second;

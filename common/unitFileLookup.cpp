@@ -49,11 +49,6 @@ WIN32_FILE_ATTRIBUTE_DATA AttributeData(const WIN32_FIND_DATAW& Found)
 // Coarser than any file system's stamp of a folder's changes.
 constexpr ULONGLONG SettledAfter = 3ULL * 10000000ULL; // 100-ns units
 
-ULONGLONG FileTimeValue(const FILETIME& Time)
-{
-    return ULONGLONG(Time.dwHighDateTime) << 32 | Time.dwLowDateTime;
-}
-
 std::optional<FILETIME> FolderWritten(const std::wstring& Folder)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};

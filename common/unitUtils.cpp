@@ -157,7 +157,7 @@ std::uint64_t ProcessCreationTime(HANDLE Process)
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!GetProcessTimes(Process, &created, &exited, &kernel, &user))
         return 0;
-    return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    return FileTimeValue(created);
 }
 
 bool DirectoryExists(const std::wstring& path)

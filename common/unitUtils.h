@@ -76,6 +76,11 @@ inline std::wstring FolderOf(const std::wstring& FileName)
 }
 std::wstring IncludeTrailingDelimiter(const std::wstring& path);
 bool FileExists(const std::wstring& fileName);
+// A file time as the one number of 100-ns units it stands for.
+inline std::uint64_t FileTimeValue(const FILETIME& Time)
+{
+    return static_cast<std::uint64_t>(Time.dwHighDateTime) << 32 | Time.dwLowDateTime;
+}
 // A process's creation time (0 when it cannot be asked): with its id it
 // names the process, as an id alone is given again once the process ended.
 std::uint64_t ProcessCreationTime(HANDLE Process);

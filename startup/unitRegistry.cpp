@@ -1,5 +1,7 @@
 #include "startup/unitRegistry.h"
 
+#include "common/unitUtils.h"
+
 #include <shlwapi.h>
 
 #include <cstring>
@@ -407,11 +409,6 @@ bool ReadRawValues(HKEY key, DWORD count, DWORD longestName, DWORD longestData, 
 // How long after its last write a key counts as settled: far longer than
 // the coarsest tick of the clock that stamps registry writes (15.6 ms).
 constexpr ULONGLONG SettleTime = 10'000'000; // one second in 100 ns units
-
-ULONGLONG FileTimeValue(const FILETIME& Time)
-{
-    return (static_cast<ULONGLONG>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime;
-}
 
 } // namespace
 
