@@ -128,8 +128,8 @@ void TRestore::Remove(HKEY Parent, const std::wstring& SubKey, const TBackupKey&
     std::vector<const TRegTree*> subKeys;   // not backed up: they go
     std::vector<const TBackupKey*> respelt; // backed up under another spelling: made again
     for (const TRegRawValue& value : tree.Values)
-        if (!backedUpValues.contains(value.Name.str()))
-            values.push_back(value.Name.str());
+        if (std::wstring name = value.Name.str(); !backedUpValues.contains(name))
+            values.push_back(std::move(name));
     for (const TRegTree& sub : tree.SubKeys) {
         const auto backedUp = backedUpSubKeys.find(LowerText(sub.Name));
         if (backedUp == backedUpSubKeys.end())

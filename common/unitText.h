@@ -18,14 +18,14 @@ inline std::wstring LowerText(std::wstring Text)
     return Text;
 }
 
-// Lower-cases the ASCII letters A to Z only: the description cache's keys,
-// which must not depend on the user's locale.
 // A shared text lower-cased into a text of its own.
 inline std::wstring LowerText(const TSharedText& Text)
 {
     return LowerText(Text.str());
 }
 
+// Lower-cases the ASCII letters A to Z only: the description cache's keys,
+// which must not depend on the user's locale.
 inline std::wstring AsciiLowerText(std::wstring Text)
 {
     for (wchar_t& c : Text)

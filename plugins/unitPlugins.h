@@ -89,12 +89,12 @@ struct TPluginsHooks {
     std::function<int(const TPlugin& Left, const TPlugin& Right)> CompareItems;
 };
 
-// One group of records, kept in sorted order; owns its records.
 // The places 0 to n-1 in an order where each comes after the places it
 // needs (Needs[place]): depth first in place order; a cycle keeps place
 // order where it closes.
 std::vector<std::size_t> NeedsFirstOrder(const std::vector<std::vector<std::size_t>>& Needs);
 
+// One group of records, kept in sorted order; owns its records.
 class TPluginGroup {
 public:
     TPluginGroup(TPlugins* Plugins, TPluginGroupType GroupType);
@@ -215,10 +215,9 @@ private:
     // answers false.
     void ForEachShownItem(const std::function<bool(TPlugin& Plugin, int Item)>& Action);
     // Loading: the values of the group's keys are read first, in order, and
-    // the records made from them afterwards.
-    // Shared with the snapshot: what the records take costs no copy. A
-    // package's text is made from Raw only as its record is, so that the
-    // load leaves no thousands of texts freed behind it.
+    // the records made from them afterwards. The texts are the snapshot's,
+    // shared; a package's text is made from Raw only as its record is, so
+    // that the load leaves no thousands of texts freed behind it.
     struct TReadValue {
         TSharedText Personality;
         const TRegRawValue* Raw = nullptr;

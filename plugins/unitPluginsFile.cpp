@@ -125,8 +125,7 @@ void TPluginGroup::LoadFromStream(const TPluginListRecords& Records)
     for (const TPluginListRecord& record : Records)
         if (record.GroupType == FGroupType)
             CreatePlugin(TSharedText(record.Personality), TSharedText(record.Description), TSharedText(record.FileName),
-                         record.Enabled,
-                         HKEY_CURRENT_USER, rsStudio, record.Enabled, &found[index++]);
+                         record.Enabled, HKEY_CURRENT_USER, rsStudio, record.Enabled, &found[index++]);
     Sort();
     UpdateView();
     FChanged = true;

@@ -111,8 +111,6 @@ void TPluginGroup::AddReadValues(TReadValues& Values)
     for (const TReadValue& value : Values)
         files.push_back(value.FileName);
     const std::vector<std::optional<TFoundFile>> found = FPlugins->Cache().LookUpFiles(files);
-    // The texts move into the records, and what the records do not take
-    // goes as they are made: thousands of texts are not held twice.
     for (std::size_t index = 0; index < Values.size(); ++index) {
         TReadValue& value = Values[index];
         if (PluginExists(value.Personality, value.FileName))

@@ -30,7 +30,7 @@ std::wstring FormatHeader(TPluginGroupType GroupType, int Enabled, int Listed)
     return text;
 }
 
-// The file name column of a new item: where the list asks the records as it
+// The file name column of an item: where the list asks the records as it
 // paints (the main window's), the item is left without a sub-item at all,
 // which a list view asks for as it asks for a callback's text (and which
 // spares it a sub-item record per entry).

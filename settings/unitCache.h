@@ -38,11 +38,6 @@ public:
     // looked up here.
     void ProcessPlugin(TPlugin* Plugin, const TSharedText& Description,
                        const std::optional<TFoundFile>* Found = nullptr);
-    void ProcessPlugin(TPlugin* Plugin, const std::wstring& Description,
-                       const std::optional<TFoundFile>* Found = nullptr)
-    {
-        ProcessPlugin(Plugin, TSharedText(Description), Found);
-    }
 
     // Looks the files of many records (their FileName) up at once, for the
     // ProcessPlugin calls that follow: an answer per name, in order.
@@ -60,9 +55,9 @@ public:
 private:
     // The records read again after a Release.
     void Hold();
+    std::wstring ExpandedPath(std::wstring_view FileName) const;
 
     bool FReleased = false;
-    std::wstring ExpandedPath(std::wstring_view FileName) const;
 };
 
 // Keeps the folder listings of the cache's LookUpFiles while it lives: the

@@ -18,10 +18,15 @@ namespace {
 // Begun by the start before the window exists; taken by the window.
 std::unique_ptr<TListKeysReading> EarlyListKeysReading;
 
+// A reading of the lists, or none where a plugin list file is to be opened.
+std::unique_ptr<TListKeysReading> ReadingForTheStart()
+{
+    return CmdLineFile && *CmdLineFile ? nullptr : std::make_unique<TListKeysReading>();
+}
+
 void BeginReadingLists()
 {
-    if (!(CmdLineFile && *CmdLineFile))
-        EarlyListKeysReading = std::make_unique<TListKeysReading>();
+    EarlyListKeysReading = ReadingForTheStart();
 }
 
 } // namespace
@@ -31,7 +36,7 @@ std::unique_ptr<TListKeysReading> TakeListKeysReading()
     if (EarlyListKeysReading)
         return std::move(EarlyListKeysReading);
     // A window made without the start (the tests) reads while it is made.
-    return CmdLineFile && *CmdLineFile ? nullptr : std::make_unique<TListKeysReading>();
+    return ReadingForTheStart();
 }
 
 void InitializeApplication()

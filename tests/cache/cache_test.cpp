@@ -16,19 +16,19 @@ TEST_F(CacheTest, MissingFileTakesTheRegistryText)
     auto cache = LoadCache();
     const int opens = PackageFileOpenCount();
     TPlugin package = Plugin(pgtDesign, L"$(BDSBIN)\\missing.bpl");
-    cache->ProcessPlugin(&package, L"__Missing package");
+    cache->ProcessPlugin(&package, TSharedText(L"__Missing package"));
     EXPECT_FALSE(package.Exists);
     EXPECT_EQ(package.Description, L"Missing package");
     EXPECT_EQ(package.Caption, L"Missing package");
 
     TPlugin expert = Plugin(pgtExpert, L"D:\\nowhere\\expert.dll");
-    cache->ProcessPlugin(&expert, L"__ExpertValue");
+    cache->ProcessPlugin(&expert, TSharedText(L"__ExpertValue"));
     EXPECT_FALSE(expert.Exists);
     EXPECT_EQ(expert.Description, L"__ExpertValue");
     EXPECT_EQ(expert.Caption, L"__ExpertValue");
 
     TPlugin unnamed = Plugin(pgtIDE, L"");
-    cache->ProcessPlugin(&unnamed, L"");
+    cache->ProcessPlugin(&unnamed, TSharedText(L""));
     EXPECT_FALSE(unnamed.Exists || unnamed.Default || unnamed.Required || unnamed.Favorite);
     EXPECT_EQ(unnamed.Caption, L"(Untitled)");
 
@@ -43,7 +43,7 @@ TEST_F(CacheTest, FileWithoutResourcesTakesTheRegistryText)
     MakeFile(BinFile(L"plain.bpl"), 100);
     auto cache = LoadCache();
     TPlugin package = Plugin(pgtIDE, L"$(BDSBIN)\\Plain.BPL");
-    cache->ProcessPlugin(&package, L"__Plain package");
+    cache->ProcessPlugin(&package, TSharedText(L"__Plain package"));
     EXPECT_TRUE(package.Exists);
     EXPECT_EQ(package.Caption, L"Plain package");
     ASSERT_EQ(cache->Count(), 1);
@@ -64,9 +64,9 @@ TEST_F(CacheTest, WarmStartOpensOnlyChangedFiles)
         TPlugin one = Plugin(pgtIDE, L"$(BDSBIN)\\one.bpl");
         TPlugin two = Plugin(pgtDesign, L"$(BDSBIN)\\two.bpl");
         TPlugin expert = Plugin(pgtExpert, L"$(BDSBIN)\\expert.dll");
-        cache.ProcessPlugin(&one, text);
-        cache.ProcessPlugin(&two, text);
-        cache.ProcessPlugin(&expert, text);
+        cache.ProcessPlugin(&one, TSharedText(text));
+        cache.ProcessPlugin(&two, TSharedText(text));
+        cache.ProcessPlugin(&expert, TSharedText(text));
         return std::array<std::wstring, 3>{one.Caption.str(), two.Caption.str(), expert.Caption.str()};
     };
     {
@@ -114,8 +114,8 @@ TEST_F(CacheTest, ReleasedBetweenLoadsLosesNothing)
     const auto load = [&](const wchar_t* text) {
         TPlugin one = Plugin(pgtIDE, L"$(BDSBIN)\\one.bpl");
         TPlugin expert = Plugin(pgtExpert, L"$(BDSBIN)\\expert.dll");
-        cache->ProcessPlugin(&one, text);
-        cache->ProcessPlugin(&expert, text);
+        cache->ProcessPlugin(&one, TSharedText(text));
+        cache->ProcessPlugin(&expert, TSharedText(text));
         cache->Release();
         return std::array<std::wstring, 2>{one.Caption.str(), expert.Caption.str()};
     };
@@ -142,11 +142,11 @@ TEST_F(CacheTest, NewWriteTimeIsReadAgain)
     SetWriteTime(path, 132000000000000000ull);
     auto cache = LoadCache();
     TPlugin first = Plugin(pgtIDE, path);
-    cache->ProcessPlugin(&first, L"Before");
+    cache->ProcessPlugin(&first, TSharedText(L"Before"));
     SetWriteTime(path, 132000000000000000ull + (1ull << 32));
     TPlugin second = Plugin(pgtIDE, path);
     const int opens = PackageFileOpenCount();
-    cache->ProcessPlugin(&second, L"After");
+    cache->ProcessPlugin(&second, TSharedText(L"After"));
     EXPECT_GT(PackageFileOpenCount(), opens);
     EXPECT_EQ(second.Caption, L"After");
     EXPECT_EQ(cache->Item(0).FileTime.HighDateTime, static_cast<std::uint32_t>((132000000000000000ull >> 32) + 1));
@@ -162,13 +162,13 @@ TEST_F(CacheTest, SameNameInTwoFoldersSharesOneRecord)
     auto cache = LoadCache();
     TPlugin a = Plugin(pgtIDE, L"$(BDSBIN)\\twin.bpl");
     TPlugin b = Plugin(pgtIDE, L"$(BDS)\\Other\\TWIN.bpl");
-    cache->ProcessPlugin(&a, L"A");
-    cache->ProcessPlugin(&b, L"B");
+    cache->ProcessPlugin(&a, TSharedText(L"A"));
+    cache->ProcessPlugin(&b, TSharedText(L"B"));
     ASSERT_EQ(cache->Count(), 1);
     EXPECT_EQ(cache->Item(0).FileSize, 11u);
     TPlugin again = Plugin(pgtIDE, L"$(BDSBIN)\\twin.bpl");
     const int opens = PackageFileOpenCount();
-    cache->ProcessPlugin(&again, L"A again");
+    cache->ProcessPlugin(&again, TSharedText(L"A again"));
     EXPECT_GT(PackageFileOpenCount(), opens);
     EXPECT_EQ(again.Caption, L"A again");
     EXPECT_EQ(cache->Item(0).FileSize, 10u);
@@ -192,7 +192,7 @@ TEST_F(CacheTest, MarksFromTheLists)
     for (const Case& c : cases) {
         MakeFile(BinFile(c.File), 4);
         TPlugin plugin = Plugin(pgtDesign, std::wstring(L"$(BDSBIN)\\") + c.File);
-        cache->ProcessPlugin(&plugin, L"x");
+        cache->ProcessPlugin(&plugin, TSharedText(L"x"));
         EXPECT_TRUE(plugin.Exists) << c.File;
         EXPECT_EQ(plugin.Default, c.Default) << c.File;
         EXPECT_EQ(plugin.Required, c.Required) << c.File;
@@ -200,7 +200,7 @@ TEST_F(CacheTest, MarksFromTheLists)
     }
     // A missing file is still marked by its name.
     TPlugin missing = Plugin(pgtIDE, L"$(BDSBIN)\\vcl240.bpl");
-    cache->ProcessPlugin(&missing, L"x");
+    cache->ProcessPlugin(&missing, TSharedText(L"x"));
     EXPECT_FALSE(missing.Exists);
     EXPECT_TRUE(missing.Default);
 }
@@ -213,7 +213,7 @@ TEST_F(CacheTest, NewProgramVersionReadsEverythingAgain)
     {
         auto cold = LoadCache();
         TPlugin one = Plugin(pgtIDE, L"$(BDSBIN)\\one.bpl");
-        cold->ProcessPlugin(&one, L"First");
+        cold->ProcessPlugin(&one, TSharedText(L"First"));
     }
     FOptions->Restart(true);
     ASSERT_TRUE(Options->VersionChanged());
@@ -221,7 +221,7 @@ TEST_F(CacheTest, NewProgramVersionReadsEverythingAgain)
     EXPECT_FALSE(cache->Changed());
     const int opens = PackageFileOpenCount();
     TPlugin one = Plugin(pgtIDE, L"$(BDSBIN)\\one.bpl");
-    cache->ProcessPlugin(&one, L"Second");
+    cache->ProcessPlugin(&one, TSharedText(L"Second"));
     EXPECT_GT(PackageFileOpenCount(), opens);
     EXPECT_EQ(one.Caption, L"Second");
     EXPECT_TRUE(cache->Changed());
@@ -230,7 +230,7 @@ TEST_F(CacheTest, NewProgramVersionReadsEverythingAgain)
     ASSERT_FALSE(Options->VersionChanged());
     const int saved = PackageFileOpenCount();
     TPlugin again = Plugin(pgtIDE, L"$(BDSBIN)\\one.bpl");
-    cache->ProcessPlugin(&again, L"Third");
+    cache->ProcessPlugin(&again, TSharedText(L"Third"));
     EXPECT_EQ(PackageFileOpenCount(), saved);
     EXPECT_EQ(again.Caption, L"Second");
 }

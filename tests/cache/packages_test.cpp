@@ -70,7 +70,7 @@ TEST_F(CacheTest, PackageTextFallBackOrder)
         TPluginsCache cache;
         cache.Hooks.ExpandFileName = ExpandMacros;
         TPlugin plugin = Plugin(pgtDesign, L"$(BDS)\\" + std::wstring(c.File) + L"\\" + c.File);
-        cache.ProcessPlugin(&plugin, c.Registry);
+        cache.ProcessPlugin(&plugin, TSharedText(c.Registry));
         EXPECT_TRUE(plugin.Exists) << c.File;
         EXPECT_EQ(plugin.Description, c.Expected) << c.File;
         EXPECT_EQ(plugin.Caption, c.Expected) << c.File;
@@ -87,11 +87,11 @@ TEST_F(CacheTest, ExpertCaptions)
                                           Package(PackageVariant::NoVersion, L"Own text", L"")));
     auto cache = LoadCache();
     TPlugin expert = Plugin(pgtExpert, L"$(BDSBIN)\\expert.dll");
-    cache->ProcessPlugin(&expert, L"__MyExpert");
+    cache->ProcessPlugin(&expert, TSharedText(L"__MyExpert"));
     EXPECT_EQ(expert.Description, L"__MyExpert");
     EXPECT_EQ(expert.Caption, L"Expert version");
     TPlugin bare = Plugin(pgtExpert, L"$(BDSBIN)\\bare.dll");
-    cache->ProcessPlugin(&bare, L"__BareExpert");
+    cache->ProcessPlugin(&bare, TSharedText(L"__BareExpert"));
     EXPECT_EQ(bare.Description, L"__BareExpert");
     EXPECT_EQ(bare.Caption, L"__BareExpert");
 }
@@ -107,7 +107,7 @@ TEST_F(CacheTest, WarmStartOpensNoPackageFile)
         std::vector<std::wstring> captions;
         for (const wchar_t* name : names) {
             TPlugin plugin = Plugin(pgtIDE, L"$(BDSBIN)\\" + std::wstring(name));
-            cache.ProcessPlugin(&plugin, L"Registry");
+            cache.ProcessPlugin(&plugin, TSharedText(L"Registry"));
             captions.push_back(plugin.Caption.str());
         }
         return captions;
